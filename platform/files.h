@@ -1,0 +1,79 @@
+// Files in the current directory.
+//
+// Names are matched without regard to letter case when a file is opened,
+// searched for, deleted or renamed; a new file gets the name as the program
+// spells it. Failures of files the program needs end the program with a
+// run-time error (runtime.h); Try* functions report failure instead.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace pc::files {
+
+// The name of the existing entry that matches `name` without regard to case
+// (the exact match first), or `name` itself when none does.
+std::string Resolve(std::string_view name);
+// Directory search with any attributes: true when an entry of that name
+// (file, directory or anything else) exists.
+bool Exists(std::string_view name);
+void Erase(std::string_view name);                         // runtime error on failure
+void Rename(std::string_view from, std::string_view to);  // runtime error on failure
+
+// A file of fixed-size records.
+class RecordFile {
+public:
+    explicit RecordFile(std::size_t recordSize);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Opens an existing file for reading; returns 0 or the run-time error
+    // number (2 missing, 5 a directory or no permission).
+    int TryOpenRead(std::string_view name);
+    // Creates (or truncates) a file for writing; runtime error on failure.
+    void Create(std::string_view name);
+    // True when no whole record is left to read (a shorter tail counts as end).
+    bool Eof();
+    // Reads the next whole record; runtime error 100 on a read error or when
+    // no whole record is left.
+    void Read(void* record);
+    void Write(const void* record);  // runtime error 101 on failure
+    void Flush();                    // flush to disk (fsync); runtime error 101
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+
+private:
+    std::size_t recordSize_;
+    std::FILE* file_ = nullptr;
+    std::string name_;
+};
+
+// A text file of lines ending in CR LF.
+class TextFile {
+public:
+    TextFile() = default;
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    int TryOpenRead(std::string_view name);  // 0 or the error number
+    void OpenRead(std::string_view name);    // runtime error on failure
+    void Create(std::string_view name);      // runtime error on failure
+    void Append(std::string_view name);      // runtime error on failure (creates if missing)
+    bool Eof();
+    // Reads one line (without its line end; CR LF, LF or CR alone end a line);
+    // a longer line counts as its first 255 characters.
+    std::string ReadLine();
+    void Write(std::string_view bytes);      // runtime error 101 on failure
+    void WriteLine(std::string_view bytes);  // bytes then CR LF
+    void Close();                            // runtime error 101 when the final flush fails
+    bool IsOpen() const { return file_ != nullptr; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string name_;
+};
+
+}  // namespace pc::files

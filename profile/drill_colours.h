@@ -1,0 +1,37 @@
+// The drill colour scheme: element names and default attributes. Used by the
+// drill program and by the editor for a pupil's colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace profile {
+
+enum DrillElement : int {
+    kScreenBackground = 0,
+    kAnnouncementFrame = 1,
+    kAnnouncementText = 2,
+    kTimerBar = 3,
+    kCompletedProblems = 4,
+    kCurrentProblem = 5,
+    kProblemsLeft = 6,
+    kBannerHeader = 7,
+    kClueWindow = 8,
+    kMenuChoices = 9,
+    kHelpWindowFrame = 10,
+    kHelpWindowText = 11,
+    kFunctionBar = 12,
+    kEditFieldSignon = 13,
+    kErrorWarningFrame = 14,
+    kErrorWarningText = 15,
+};
+
+// Element names, each 20 characters filled with blanks on the right.
+extern const std::array<const char*, 16> kDrillElementNames;
+extern const std::array<std::uint16_t, 16> kDrillDefaultColours;
+
+// Writes the drill element names and default attributes into the current
+// colour scheme.
+void SetDrillColourScheme();
+
+}  // namespace profile
