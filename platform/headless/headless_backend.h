@@ -1,0 +1,60 @@
+// The virtual PC: keys from a script, a virtual clock that waits advance at
+// once, a speaker log, snapshots of the screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless/key_script.h"
+
+namespace pc::headless {
+
+struct Options {
+    TimeOfDay startTime{9, 0, 0, 0};
+    Date startDate{1992, 1, 15, 3};
+    std::string outDir;              // empty: no snapshot files, no sound.log
+    int snapWaitsMs = 0;             // 0: off
+    std::int64_t maxMs = 3600000;    // virtual time limit: exit code 91
+};
+
+constexpr int kExitScriptEnded = 90;
+constexpr int kExitTimeLimit = 91;
+
+class HeadlessBackend : public Backend {
+public:
+    HeadlessBackend(std::vector<ScriptCommand> script, Options options);
+
+    void OnLook(bool blocking) override;
+    void Delay(int ms) override;
+    void Tone(int hz) override;
+    TimeOfDay Now() override;
+    Date Today() override;
+
+    // Virtual milliseconds since the program started.
+    std::int64_t ElapsedMs() const { return elapsedMs_; }
+    // "T tone F" / "T off", one entry a speaker request.
+    const std::vector<std::string>& SoundLog() const { return soundLog_; }
+    // Names of the snapshots taken so far, in order (also without outDir).
+    const std::vector<std::string>& SnapshotNames() const { return snapshotNames_; }
+    // Writes `final` and sound.log (with outDir). The runner calls it when the
+    // program ends; it is also called before exit code 90.
+    void Finish();
+
+private:
+    void Snapshot(const std::string& name);
+    void DeliverAhead();
+
+    std::vector<ScriptCommand> script_;
+    std::size_t next_ = 0;
+    Options options_;
+    std::int64_t elapsedMs_ = 0;
+    std::int64_t waitDeadline_ = -1;  // pending `wait`: when its press is due
+    int waitSnapCount_ = 0;
+    bool finished_ = false;
+    std::vector<std::string> soundLog_;
+    std::vector<std::string> snapshotNames_;
+};
+
+}  // namespace pc::headless
