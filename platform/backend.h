@@ -46,12 +46,17 @@ public:
     // The program is ending with a run-time error; `message` is the full text
     // ("Runtime error 2 at ..."). Already printed to stderr by the platform.
     virtual void ReportFatal(const std::string& message) { (void)message; }
+
+    // Called by Attach once the machine is at power-on state, so a backend
+    // can put keys typed before the program starts into the keyboard buffer.
+    virtual void Attached() {}
 };
 
 // Installs the backend every platform call goes through, and resets the whole
 // machine model to power-on state: 80 x 25 colour text mode, every cell blank
 // with attribute 07, attribute 07 current, the whole screen as text window,
-// cursor at (1,1), empty keyboard buffer, speaker off, graphics closed.
+// cursor at (1,1), empty keyboard buffer, speaker off, graphics closed (and
+// available), random seed 0. Then calls backend->Attached().
 void Attach(Backend* backend);
 Backend& Host();
 

@@ -31,6 +31,8 @@ public:
     void Tone(int hz) override;
     TimeOfDay Now() override;
     Date Today() override;
+    // Puts the leading `ahead` presses into the keyboard buffer.
+    void Attached() override;
 
     // Virtual milliseconds since the program started.
     std::int64_t ElapsedMs() const { return elapsedMs_; }
@@ -45,6 +47,7 @@ public:
 private:
     void Snapshot(const std::string& name);
     void DeliverAhead();
+    void Advance(std::int64_t ms);  // moves the virtual clock; exit 91 past maxMs
 
     std::vector<ScriptCommand> script_;
     std::size_t next_ = 0;

@@ -1,0 +1,45 @@
+#include "platform/backend.h"
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/power_on.h"
+#include "platform/runtime.h"
+#include "platform/text_screen.h"
+
+namespace pc {
+
+namespace {
+
+// What runs when no backend is attached: no keys ever arrive, waits return at
+// once, the clock stands at its defaults. A blocking look ends the program,
+// as the key script running out does in the runner.
+class IdleBackend : public Backend {
+public:
+    void OnLook(bool blocking) override {
+        if (blocking && kbd::BufferEmpty()) throw ProgramExit{90};
+    }
+    void Delay(int) override {}
+    void Tone(int) override {}
+    TimeOfDay Now() override { return {}; }
+    Date Today() override { return {}; }
+};
+
+IdleBackend idle;
+Backend* host = &idle;
+
+}  // namespace
+
+void Attach(Backend* backend) {
+    host = backend ? backend : &idle;
+    detail::ResetGraphics();
+    detail::ResetSpeaker();
+    text::SetAttr(0x07);
+    text::SetMode(text::kCO80);
+    kbd::Clear();
+    SetRandSeed(0);
+    host->Attached();
+}
+
+Backend& Host() { return *host; }
+
+}  // namespace pc

@@ -1,0 +1,238 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/runtime.h"
+
+namespace pc::files {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The run-time error number for a failed open, create, erase or rename.
+int OpenErrorCode(int err) {
+    switch (err) {
+        case ENOENT:
+            return kFileNotFound;
+        case ENOTDIR:
+            return kPathNotFound;
+        default:
+            return kAccessDenied;
+    }
+}
+
+}  // namespace
+
+std::string Resolve(std::string_view name) {
+    std::string wanted(name);
+    if (wanted.empty() || EntryExists(wanted)) return wanted;
+    // Only the last part of the name is matched; a folder part stays as spelled.
+    const auto slash = wanted.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : wanted.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
+    DIR* d = opendir(dir.c_str());
+    if (!d) return wanted;
+    std::string found;
+    while (const dirent* entry = readdir(d)) {
+        if (SameIgnoringCase(entry->d_name, base)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    if (found.empty()) return wanted;
+    return slash == std::string::npos ? found : dir + found;
+}
+
+bool Exists(std::string_view name) { return !name.empty() && EntryExists(Resolve(name)); }
+
+void Erase(std::string_view name) {
+    const std::string path = Resolve(name);
+    if (IsDirectory(path)) RuntimeError(kAccessDenied, "erasing " + std::string(name));
+    if (std::remove(path.c_str()) != 0) RuntimeError(OpenErrorCode(errno), "erasing " + std::string(name));
+}
+
+void Rename(std::string_view from, std::string_view to) {
+    const std::string source = Resolve(from);
+    const std::string place = "renaming " + std::string(from) + " to " + std::string(to);
+    if (!EntryExists(source)) RuntimeError(kFileNotFound, place);
+    // As on the PC, a rename never replaces another file; a change of letter
+    // case alone renames the file itself.
+    const std::string target = Resolve(to);
+    if (EntryExists(target) && target != source) RuntimeError(kAccessDenied, place);
+    if (std::rename(source.c_str(), std::string(to).c_str()) != 0) RuntimeError(OpenErrorCode(errno), place);
+}
+
+namespace {
+
+// Opens an existing entry for reading: 0 and the stream, or the error number.
+int OpenForReading(std::string_view name, std::FILE** file) {
+    const std::string path = Resolve(name);
+    if (IsDirectory(path)) return kAccessDenied;
+    *file = std::fopen(path.c_str(), "rb");
+    return *file ? 0 : OpenErrorCode(errno);
+}
+
+// Creates or truncates a file for writing; an existing entry of the same name
+// in other letter case is the same file, as on the PC.
+std::FILE* OpenForWriting(std::string_view name, const char* how, const std::string& place) {
+    const std::string path = Resolve(name);
+    if (IsDirectory(path)) RuntimeError(kAccessDenied, place);
+    std::FILE* file = std::fopen(path.c_str(), how);
+    if (!file) RuntimeError(OpenErrorCode(errno), place);
+    return file;
+}
+
+}  // namespace
+
+// ---- RecordFile ----
+
+RecordFile::RecordFile(std::size_t recordSize) : recordSize_(recordSize) {}
+
+RecordFile::~RecordFile() {
+    if (file_) std::fclose(file_);
+}
+
+int RecordFile::TryOpenRead(std::string_view name) {
+    if (file_) Close();
+    name_ = std::string(name);
+    return OpenForReading(name, &file_);
+}
+
+void RecordFile::Create(std::string_view name) {
+    if (file_) Close();
+    name_ = std::string(name);
+    file_ = OpenForWriting(name, "w+b", "creating " + name_);
+}
+
+bool RecordFile::Eof() {
+    if (!file_) RuntimeError(kFileNotOpen, "testing the end of " + name_);
+    const long position = std::ftell(file_);
+    struct stat st;
+    if (position < 0 || fstat(fileno(file_), &st) != 0) RuntimeError(kDiskReadError, "reading " + name_);
+    return position >= st.st_size || static_cast<std::size_t>(st.st_size - position) < recordSize_;
+}
+
+void RecordFile::Read(void* record) {
+    if (!file_) RuntimeError(kFileNotOpen, "reading " + name_);
+    if (std::fread(record, 1, recordSize_, file_) != recordSize_) RuntimeError(kDiskReadError, "reading " + name_);
+}
+
+void RecordFile::Write(const void* record) {
+    if (!file_) RuntimeError(kFileNotOpen, "writing " + name_);
+    if (std::fwrite(record, 1, recordSize_, file_) != recordSize_) RuntimeError(kDiskWriteError, "writing " + name_);
+}
+
+void RecordFile::Flush() {
+    if (!file_) RuntimeError(kFileNotOpen, "writing " + name_);
+    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) RuntimeError(kDiskWriteError, "writing " + name_);
+}
+
+void RecordFile::Close() {
+    if (!file_) RuntimeError(kFileNotOpen, "closing " + name_);
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) RuntimeError(kDiskWriteError, "closing " + name_);
+}
+
+// ---- TextFile ----
+
+TextFile::~TextFile() {
+    if (file_) std::fclose(file_);
+}
+
+int TextFile::TryOpenRead(std::string_view name) {
+    if (file_) Close();
+    name_ = std::string(name);
+    return OpenForReading(name, &file_);
+}
+
+void TextFile::OpenRead(std::string_view name) {
+    const int code = TryOpenRead(name);
+    if (code != 0) RuntimeError(code, "opening " + name_);
+}
+
+void TextFile::Create(std::string_view name) {
+    if (file_) Close();
+    name_ = std::string(name);
+    file_ = OpenForWriting(name, "wb", "creating " + name_);
+}
+
+void TextFile::Append(std::string_view name) {
+    if (file_) Close();
+    name_ = std::string(name);
+    file_ = OpenForWriting(name, "ab", "opening " + name_ + " for appending");
+}
+
+bool TextFile::Eof() {
+    if (!file_) RuntimeError(kFileNotOpen, "testing the end of " + name_);
+    const int c = std::fgetc(file_);
+    if (c == EOF) {
+        if (std::ferror(file_)) RuntimeError(kDiskReadError, "reading " + name_);
+        return true;
+    }
+    std::ungetc(c, file_);
+    return false;
+}
+
+std::string TextFile::ReadLine() {
+    if (!file_) RuntimeError(kFileNotOpen, "reading " + name_);
+    std::string line;
+    int c;
+    while ((c = std::fgetc(file_)) != EOF) {
+        if (c == '\n') break;
+        if (c == '\r') {
+            const int next = std::fgetc(file_);
+            if (next != '\n' && next != EOF) std::ungetc(next, file_);
+            break;
+        }
+        // A line longer than 255 characters is cut; the rest of it is skipped.
+        if (line.size() < 255) line += static_cast<char>(c);
+    }
+    if (std::ferror(file_)) RuntimeError(kDiskReadError, "reading " + name_);
+    return line;
+}
+
+void TextFile::Write(std::string_view bytes) {
+    if (!file_) RuntimeError(kFileNotOpen, "writing " + name_);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        RuntimeError(kDiskWriteError, "writing " + name_);
+    }
+}
+
+void TextFile::WriteLine(std::string_view bytes) {
+    Write(bytes);
+    Write("\r\n");
+}
+
+void TextFile::Close() {
+    if (!file_) RuntimeError(kFileNotOpen, "closing " + name_);
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) RuntimeError(kDiskWriteError, "writing " + name_);
+}
+
+}  // namespace pc::files

@@ -1,0 +1,9 @@
+// Power-on reset of the machine parts that keep hidden state; used by Attach.
+#pragma once
+
+namespace pc::detail {
+
+void ResetSpeaker();   // speaker off, without a request to the backend
+void ResetGraphics();  // graphics closed, driver and hardware available
+
+}  // namespace pc::detail
