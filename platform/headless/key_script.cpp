@@ -77,6 +77,7 @@ public:
         std::string_view command = NextWord(rest);
         if (command == "ahead") {
             ahead = true;
+            while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
             command = NextWord(rest);
             if (command != "type" && command != "key") Fail("ahead must be followed by type or key");
         }

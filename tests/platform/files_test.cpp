@@ -1,0 +1,194 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/runtime.h"
+#include "tests/platform/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using numbo_test::Machine;
+
+// Each test runs in a fresh empty folder as the current directory.
+class Files : public Machine {
+protected:
+    void SetUp() override {
+        Machine::SetUp();
+        old_ = fs::current_path();
+        char pattern[] = "/tmp/numbo-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+        Machine::TearDown();
+    }
+    static void Put(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    static std::string Get(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs `body` and returns the run-time error's exit code (0 if none).
+    template <typename F>
+    static int ErrorOf(F body) {
+        try {
+            body();
+        } catch (const pc::ProgramExit& e) {
+            return e.code;
+        }
+        return 0;
+    }
+
+private:
+    fs::path old_, dir_;
+};
+
+TEST_F(Files, NamesMatchWithoutRegardToCaseExactFirst) {
+    Put("numbo.hlp", "lower");
+    EXPECT_EQ(pc::files::Resolve("Numbo.hlp"), "numbo.hlp");
+    EXPECT_TRUE(pc::files::Exists("NUMBO.HLP"));
+    pc::files::TextFile help;
+    ASSERT_EQ(help.TryOpenRead("Numbo.hlp"), 0);
+    EXPECT_EQ(help.ReadLine(), "lower");
+    Put("NUMBO.HLP", "upper");
+    EXPECT_EQ(pc::files::Resolve("NUMBO.HLP"), "NUMBO.HLP");
+    EXPECT_EQ(pc::files::Resolve("numbo.hlp"), "numbo.hlp");
+    EXPECT_EQ(pc::files::Resolve("missing.TXT"), "missing.TXT");
+    EXPECT_FALSE(pc::files::Exists("missing.txt"));
+}
+
+TEST_F(Files, NewFileKeepsProgramSpellingExistingOneIsReused) {
+    pc::files::TextFile log;
+    log.Create("Progress");
+    log.WriteLine("one");
+    log.Close();
+    EXPECT_TRUE(fs::exists("Progress"));
+    log.Append("PROGRESS");  // the same file
+    log.WriteLine("two");
+    log.Close();
+    EXPECT_EQ(Get("Progress"), "one\r\ntwo\r\n");
+    EXPECT_FALSE(fs::exists("PROGRESS"));
+}
+
+TEST_F(Files, EraseAndRenameIgnoreCaseAndNeverReplace) {
+    Put("numbo.cfg", "new");
+    Put("numbo.cfx", "old");
+    pc::files::Erase("NUMBO.CFX");
+    EXPECT_FALSE(fs::exists("numbo.cfx"));
+    pc::files::Rename("Numbo.CFG", "numbo.cfx");
+    EXPECT_EQ(Get("numbo.cfx"), "new");
+    Put("other", "x");
+    EXPECT_EQ(ErrorOf([] { pc::files::Rename("other", "NUMBO.cfx"); }), 5);
+    EXPECT_EQ(Get("numbo.cfx"), "new");
+    EXPECT_EQ(ErrorOf([] { pc::files::Erase("nothing"); }), 2);
+    EXPECT_EQ(ErrorOf([] { pc::files::Rename("nothing", "else"); }), 2);
+}
+
+TEST_F(Files, OpeningDirectoryOrMissingFileFailsAtOpen) {
+    fs::create_directory("numbo.cfg");
+    pc::files::RecordFile records(117);
+    EXPECT_EQ(records.TryOpenRead("NUMBO.CFG"), 5);
+    EXPECT_FALSE(records.IsOpen());
+    EXPECT_EQ(records.TryOpenRead("absent"), 2);
+    pc::files::TextFile text;
+    EXPECT_EQ(text.TryOpenRead("numbo.cfg"), 5);
+    EXPECT_EQ(ErrorOf([&] { text.Create("numbo.cfg"); }), 5);
+    EXPECT_EQ(ErrorOf([&] { text.Append("Numbo.cfg"); }), 5);
+    EXPECT_EQ(ErrorOf([&] { records.Create("numbo.cfg"); }), 5);
+    EXPECT_EQ(ErrorOf([&] { text.OpenRead("absent"); }), 2);
+}
+
+TEST_F(Files, RuntimeErrorMessageNamesThePlace) {
+    testing::internal::CaptureStderr();
+    pc::files::TextFile text;
+    EXPECT_EQ(ErrorOf([&] { text.OpenRead("numbo.hlp"); }), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 2 at opening numbo.hlp\n");
+}
+
+TEST_F(Files, ReadLineEndsAndCutAt255) {
+    const std::string longLine(300, 'x');
+    Put("t.txt", "dos\r\nunix\nmac\rlast-no-end" + std::string("\r\n") + longLine + "\r\nafter\r\n\r\n");
+    pc::files::TextFile text;
+    text.OpenRead("T.TXT");
+    EXPECT_EQ(text.ReadLine(), "dos");
+    EXPECT_EQ(text.ReadLine(), "unix");
+    EXPECT_EQ(text.ReadLine(), "mac");
+    EXPECT_EQ(text.ReadLine(), "last-no-end");
+    EXPECT_EQ(text.ReadLine(), std::string(255, 'x'));  // the rest of the line is skipped
+    EXPECT_EQ(text.ReadLine(), "after");
+    EXPECT_FALSE(text.Eof());
+    EXPECT_EQ(text.ReadLine(), "");
+    EXPECT_TRUE(text.Eof());
+    text.Close();
+}
+
+TEST_F(Files, RecordEofCountsOnlyWholeRecords) {
+    Put("r.dat", std::string(7, 'a') + std::string(7, 'b') + "ccc");  // two records and a partial tail
+    pc::files::RecordFile records(7);
+    ASSERT_EQ(records.TryOpenRead("R.dat"), 0);
+    char buffer[7];
+    EXPECT_FALSE(records.Eof());
+    records.Read(buffer);
+    EXPECT_EQ(std::string(buffer, 7), "aaaaaaa");
+    records.Read(buffer);
+    EXPECT_EQ(std::string(buffer, 7), "bbbbbbb");
+    EXPECT_TRUE(records.Eof());
+    EXPECT_EQ(ErrorOf([&] { records.Read(buffer); }), 100);
+    records.Close();
+    EXPECT_EQ(ErrorOf([&] { records.Read(buffer); }), 103);
+}
+
+TEST_F(Files, RecordWriteFlushAndRead) {
+    pc::files::RecordFile out(3);
+    out.Create("Data");
+    out.Write("abc");
+    out.Write("def");
+    out.Flush();
+    EXPECT_EQ(Get("Data"), "abcdef");
+    out.Close();
+    pc::files::RecordFile in(3);
+    ASSERT_EQ(in.TryOpenRead("data"), 0);
+    char buffer[3];
+    in.Read(buffer);
+    in.Read(buffer);
+    EXPECT_EQ(std::string(buffer, 3), "def");
+    EXPECT_TRUE(in.Eof());
+}
+
+TEST_F(Files, WriteErrorIs101) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", "full");
+    pc::files::RecordFile out(4);
+    out.Create("full");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ErrorOf([&] {
+                  out.Write("abcd");
+                  out.Flush();
+              }),
+              101);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 101 at writing full\n");
+}
+
+TEST(Run, ExitCodesOfProgramEnds) {
+    EXPECT_EQ(pc::Run([] {}), 0);
+    EXPECT_EQ(pc::Run([] { pc::Halt(10); }), 10);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pc::Run([] { throw std::bad_alloc(); }), 203);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 203 at allocating memory\n");
+}
+
+}  // namespace
