@@ -1,0 +1,27 @@
+// Translation of window key presses into PC keyboard bytes. The key codes and
+// modifier bits are SDL's (SDL_Keycode, SDL_Keymod), passed as plain integers so
+// that no SDL type leaves this folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc::sdl {
+
+// The bytes a key press puts into the keyboard buffer for the keys that do not
+// type a character: Enter, Esc, Backspace, Tab as their control codes; function
+// and navigation keys as 0 and the BIOS scan code (with the Shift, Ctrl and Alt
+// variants the BIOS knows); keypad keys as navigation keys when NumLock (or
+// Shift with NumLock on) leaves them that way. Empty for every other key, and
+// for keys that type a character, which arrive as text input instead.
+std::string KeyBytes(std::int32_t keycode, std::uint16_t mod);
+
+// Typed text (UTF-8) as code page 437 bytes; characters the code page lacks
+// and control characters are dropped.
+std::string TextBytes(std::string_view utf8);
+
+// Alt+Enter switches between window and full screen instead of typing Enter.
+bool IsFullscreenToggle(std::int32_t keycode, std::uint16_t mod);
+
+}  // namespace pc::sdl

@@ -1,0 +1,399 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/close_request.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/runtime.h"
+#include "platform/sdl/frame.h"
+#include "platform/sdl/key_map.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/square_wave.h"
+
+namespace pc::sdl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Duration = Clock::duration;
+using namespace std::chrono_literals;
+
+// At most about 60 pictures a second.
+constexpr Duration kFrameInterval = std::chrono::microseconds(16667);
+// The cursor changes every 133 ms, blinking characters every second change
+// (about 1.9 times a second on and off, as on a VGA).
+constexpr Duration kBlinkStep = 133ms;
+// Bytes the keyboard buffer takes before further keys are dropped, about what
+// the BIOS buffer holds.
+constexpr std::size_t kKeyBufferBytes = 32;
+// A wait that overran its deadline (a late wake-up, a slow picture) shortens
+// the next wait by as much, so that runs of waits keep wall-clock time; but
+// never by more than this.
+constexpr Duration kMaxCarry = 100ms;
+// Below this the rest of a wait is slept precisely instead of in the event wait,
+// whose timeout has only millisecond resolution.
+constexpr Duration kFineSleep = 2ms;
+
+constexpr int kSampleRate = 48000;
+constexpr std::int16_t kAmplitude = 3000;  // of 32767: clearly audible, not loud
+
+struct Audio {
+    std::atomic<int> hz{0};
+    SquareWave wave;  // only touched by the audio thread
+    int sampleRate = kSampleRate;
+};
+
+void AudioCallback(void* userdata, Uint8* stream, int len) {
+    auto* audio = static_cast<Audio*>(userdata);
+    FillSquareWave(audio->wave, audio->hz.load(std::memory_order_relaxed), audio->sampleRate,
+                   kAmplitude, reinterpret_cast<std::int16_t*>(stream),
+                   len / static_cast<int>(sizeof(std::int16_t)));
+}
+
+// Milliseconds to wait for `span`, rounded up so a wake-up is never early.
+int CeilMs(Duration span) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(span).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 1000));
+}
+
+class WindowBackend final : public Backend {
+public:
+    WindowBackend(const char* title, SDL_Window* window, SDL_Renderer* renderer,
+                  SDL_Texture* textTexture, SDL_Texture* graphicsTexture, Audio* audio)
+        : title_(title),
+          window_(window),
+          renderer_(renderer),
+          textTexture_(textTexture),
+          graphicsTexture_(graphicsTexture),
+          audio_(audio),
+          epoch_(Clock::now()) {}
+
+    void OnLook(bool blocking) override {
+        modelChanged_ = true;
+        Pump();
+        Refresh(Clock::now());
+        if (!blocking) return;
+        carry_ = Duration::zero();  // the program waits for a person now
+        while (pc::kbd::BufferEmpty()) {
+            const auto now = Clock::now();
+            const auto wake = NextRefresh(now);
+            if (wake == Clock::time_point::max()) {
+                SDL_WaitEvent(nullptr);
+            } else {
+                SDL_WaitEventTimeout(nullptr, std::max(1, CeilMs(wake - now)));
+            }
+            Pump();
+            Refresh(Clock::now());
+        }
+    }
+
+    void Delay(int ms) override {
+        modelChanged_ = true;
+        auto now = Clock::now();
+        if (ms <= 0) {
+            Pump();
+            Refresh(now);
+            return;
+        }
+        const auto deadline = now + std::chrono::milliseconds(ms) - carry_;
+        for (;;) {
+            Pump();
+            Refresh(Clock::now());
+            now = Clock::now();
+            if (now >= deadline) break;
+            const auto wake = std::min(deadline, NextRefresh(now));
+            if (wake - now > kFineSleep) {
+                // Sleep in the event wait so keys and window events are taken
+                // at once; wake a little early and sleep the rest precisely.
+                SDL_WaitEventTimeout(nullptr, std::max(1, CeilMs(wake - now - kFineSleep)));
+            } else {
+                std::this_thread::sleep_until(wake);
+            }
+        }
+        carry_ = std::min(Clock::now() - deadline, kMaxCarry);
+    }
+
+    void Tone(int hz) override {
+        if (audio_ != nullptr) audio_->hz.store(std::max(hz, 0), std::memory_order_relaxed);
+    }
+
+    TimeOfDay Now() override {
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            now.time_since_epoch()).count() % 1000;
+        return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(ms / 10)};
+    }
+
+    Date Today() override {
+        const std::time_t seconds = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+    }
+
+    void ReportFatal(const std::string& message) override {
+        // Without a display (dummy or offscreen driver) the message on stderr
+        // is all there is; a message box would fail or, worse, find some
+        // other display.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || std::strcmp(driver, "dummy") == 0 ||
+            std::strcmp(driver, "offscreen") == 0) {
+            return;
+        }
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(),
+                                 pc::cp437::ToUtf8(message).c_str(), window_);
+    }
+
+    // Shows the power-on screen at once, before the program first looks.
+    void ShowFirstPicture() {
+        repaint_ = true;
+        Refresh(Clock::now());
+    }
+
+private:
+    // Takes every waiting window event. Closing the window ends the program,
+    // unless the program's close handler asks to go on.
+    void Pump() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Handle(event);
+        if (closeRequested_) {
+            closeRequested_ = false;  // the handler may look at the keyboard itself
+            if (pc::CloseRequested()) throw pc::ProgramExit{0};
+        }
+    }
+
+    void Handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                closeRequested_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESTORED: repaint_ = true; break;
+                    default: break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                repaint_ = true;
+                break;
+            case SDL_KEYDOWN: {
+                const auto keycode = static_cast<std::int32_t>(event.key.keysym.sym);
+                const auto mod = static_cast<std::uint16_t>(event.key.keysym.mod);
+                if (IsFullscreenToggle(keycode, mod)) {
+                    if (event.key.repeat == 0) ToggleFullscreen();
+                    break;
+                }
+                PushKey(KeyBytes(keycode, mod));
+                break;
+            }
+            case SDL_TEXTINPUT:
+                for (const char byte : TextBytes(event.text.text)) PushKey(std::string(1, byte));
+                break;
+            default:
+                break;
+        }
+    }
+
+    // One key's bytes into the keyboard buffer, unless the buffer is full.
+    // The buffer does not tell how much it holds; the bytes pushed since it
+    // was last seen empty are an upper bound.
+    void PushKey(const std::string& bytes) {
+        if (bytes.empty()) return;
+        if (pc::kbd::BufferEmpty()) pushedSinceEmpty_ = 0;
+        if (pushedSinceEmpty_ + bytes.size() > kKeyBufferBytes) return;
+        pushedSinceEmpty_ += bytes.size();
+        if (bytes.size() == 2 && bytes[0] == '\0') {
+            pc::kbd::PushExtended(static_cast<std::uint8_t>(bytes[1]));
+        } else {
+            for (const char byte : bytes) pc::kbd::Push(static_cast<std::uint8_t>(byte));
+        }
+    }
+
+    void ToggleFullscreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        repaint_ = true;
+    }
+
+    BlinkPhase PhaseAt(Clock::time_point now) const {
+        const auto steps = (now - epoch_) / kBlinkStep;
+        return {steps % 4 < 2, steps % 2 == 0};
+    }
+
+    // When the picture may next need an update: a frame interval after the
+    // last one when the model may have changed, else the next blink step in
+    // text mode, else never.
+    Clock::time_point NextRefresh(Clock::time_point now) const {
+        if (modelChanged_ || repaint_) return std::max(now, lastPresent_ + kFrameInterval);
+        if (pc::gfx::Active()) return Clock::time_point::max();
+        const auto steps = (now - epoch_) / kBlinkStep;
+        return epoch_ + (steps + 1) * kBlinkStep;
+    }
+
+    // Shows the model if it (or the blink phase) changed and a frame is due.
+    void Refresh(Clock::time_point now) {
+        if (now - lastPresent_ < kFrameInterval) return;
+        const BlinkPhase phase = PhaseAt(now);
+        const bool phaseChanged =
+            phase.characters != shownPhase_.characters || phase.cursor != shownPhase_.cursor;
+        if (!modelChanged_ && !repaint_ && !phaseChanged) return;
+        RenderFrame(frame_, phase);
+        modelChanged_ = false;
+        shownPhase_ = phase;
+        if (!repaint_ && frame_.width == shown_.width && frame_.pixels == shown_.pixels) return;
+        Present(frame_);
+        std::swap(frame_, shown_);
+        repaint_ = false;
+        lastPresent_ = Clock::now();
+    }
+
+    void Present(const Frame& frame) {
+        SDL_Texture* texture = frame.height == kTextHeight ? textTexture_ : graphicsTexture_;
+        SDL_UpdateTexture(texture, nullptr, frame.pixels.data(),
+                          frame.width * static_cast<int>(sizeof(std::uint32_t)));
+        int width = 0;
+        int height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        const Rect fit = FitPicture(width, height);
+        const SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture, nullptr, &target);
+        SDL_RenderPresent(renderer_);
+    }
+
+    std::string title_;
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* textTexture_;
+    SDL_Texture* graphicsTexture_;
+    Audio* audio_;  // null when there is no sound
+
+    Clock::time_point epoch_;  // blink phases count from here
+    Clock::time_point lastPresent_{};
+    bool modelChanged_ = true;  // the program ran since the last picture
+    bool repaint_ = true;       // the window needs the picture again
+    bool closeRequested_ = false;
+    BlinkPhase shownPhase_;
+    Frame frame_;
+    Frame shown_;
+    Duration carry_ = Duration::zero();
+    std::size_t pushedSinceEmpty_ = 0;
+};
+
+// Everything SDL, released in reverse order however the program ends.
+struct Session {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* textTexture = nullptr;
+    SDL_Texture* graphicsTexture = nullptr;
+    SDL_AudioDeviceID audioDevice = 0;
+    Audio audio;
+
+    ~Session() {
+        if (audioDevice != 0) SDL_CloseAudioDevice(audioDevice);
+        if (graphicsTexture != nullptr) SDL_DestroyTexture(graphicsTexture);
+        if (textTexture != nullptr) SDL_DestroyTexture(textTexture);
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+// The window's first size: twice 640 x 480 when that fits on the display,
+// else the largest 4:3 size that fits, but not below 640 x 480.
+void FirstWindowSize(int& width, int& height) {
+    width = 1280;
+    height = 960;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+    // Room for the title bar and borders the window manager adds.
+    const int roomW = usable.w - 16;
+    const int roomH = usable.h - 48;
+    if (roomW >= 1280 && roomH >= 960) return;
+    width = std::max(640, std::min(roomW, roomH * 4 / 3));
+    height = width * 3 / 4;
+}
+
+bool OpenAudio(Session& session) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 256;  // about 5 ms, so tones start and stop on time
+    want.callback = AudioCallback;
+    want.userdata = &session.audio;
+    SDL_AudioSpec have{};
+    session.audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (session.audioDevice == 0) return false;
+    session.audio.sampleRate = have.freq;
+    SDL_PauseAudioDevice(session.audioDevice, 0);
+    return true;
+}
+
+}  // namespace
+
+int RunInWindow(const char* title, const std::function<void()>& body) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", title, SDL_GetError());
+        return 1;
+    }
+    Session session;
+    int width = 0;
+    int height = 0;
+    FirstWindowSize(width, height);
+    session.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                      height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (session.window != nullptr) {
+        SDL_SetWindowMinimumSize(session.window, 320, 240);
+        // No SDL_RENDERER_PRESENTVSYNC: a picture must never hold up a wait.
+        session.renderer = SDL_CreateRenderer(session.window, -1, 0);
+        if (session.renderer == nullptr) {
+            session.renderer = SDL_CreateRenderer(session.window, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    if (session.renderer != nullptr) {
+        session.textTexture = SDL_CreateTexture(session.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
+        session.graphicsTexture =
+            SDL_CreateTexture(session.renderer, SDL_PIXELFORMAT_ARGB8888,
+                              SDL_TEXTUREACCESS_STREAMING, pc::gfx::kWidth, pc::gfx::kHeight);
+    }
+    if (session.textTexture == nullptr || session.graphicsTexture == nullptr) {
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", title, SDL_GetError());
+        return 1;
+    }
+    const bool sound = OpenAudio(session);  // without a sound device the program runs silent
+    SDL_StartTextInput();
+
+    WindowBackend backend(title, session.window, session.renderer, session.textTexture,
+                          session.graphicsTexture, sound ? &session.audio : nullptr);
+    pc::Attach(&backend);
+    backend.ShowFirstPicture();
+    const int code = pc::Run(body);
+    backend.Tone(0);
+    pc::Attach(nullptr);  // the backend goes with the window
+    return code;
+}
+
+}  // namespace pc::sdl
