@@ -183,12 +183,8 @@ int main(int argc, char** argv) {
     pc::headless::HeadlessBackend backend(std::move(script), options);
     pc::Attach(&backend);
     pc::gfx::SetAvailability(graphics);
-    int code = pc::Run(program);
-    try {
-        backend.Finish();
-    } catch (const pc::ProgramExit& e) {
-        code = e.code;
-    }
+    const int code = pc::Run(program);
+    backend.Finish();  // `final` and sound.log, unless already written
     pc::Attach(nullptr);
     return code;
 }
