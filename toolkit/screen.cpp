@@ -43,8 +43,7 @@ void ResetColourScheme() {
 }
 
 void ClearWindow(AttributeWord attribute) {
-    // The cells take the background colour as foreground too, so nothing
-    // written into them later in another attribute shows stray colours.
+    // Cleared cells carry the high nibble in both halves: 1E clears with 11.
     pc::text::SetAttr(static_cast<std::uint8_t>((attribute / 16) * 17));
     pc::text::ClrScr();
     pc::text::SetAttr(LowByte(attribute));
