@@ -18,6 +18,9 @@ constexpr int kDriverNumber = 9;  // the VGA driver's number in the driver table
 std::uint8_t pixels[kWidth * kHeight];
 Availability availability = Availability::Ok;
 bool active = false;
+// Setting a text mode while graphics are open shows the text screen again
+// (graphics stay open until Close).
+bool shown = false;
 int textModeBefore = text::kCO80;
 int result = grOk;
 int bkColor = 0;
@@ -161,6 +164,7 @@ void Init() {
     textScale = 1;
     result = grOk;
     active = true;
+    shown = true;
 }
 
 int Result() {
@@ -193,10 +197,11 @@ std::string ErrorMessage(int code) {
 void Close() {
     if (!active) return;
     active = false;
+    shown = false;
     text::SetMode(textModeBefore);
 }
 
-bool Active() { return active; }
+bool Active() { return active && shown; }
 
 void SetBkColor(int colour) { bkColor = colour & 15; }
 int BkColor() { return bkColor; }
@@ -284,9 +289,12 @@ std::uint8_t PixelAt(int x, int y) {
 
 namespace pc::detail {
 
+void HideGraphics() { gfx::shown = false; }
+
 void ResetGraphics() {
     gfx::availability = gfx::Availability::Ok;
     gfx::active = false;
+    gfx::shown = false;
     gfx::result = gfx::grOk;
     gfx::textModeBefore = text::kCO80;
     std::memset(gfx::pixels, 0, sizeof gfx::pixels);

@@ -41,6 +41,7 @@ std::string ErrorMessage(int code);
 // Closes graphics and returns the display to the text mode in force before
 // Init (setting that mode, which clears the text screen).
 void Close();
+// True while the graphics screen is shown: open, and no text mode set since.
 bool Active();
 
 // Palette entry 0 shows standard colour `colour` (0..15).

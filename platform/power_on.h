@@ -4,6 +4,7 @@
 namespace pc::detail {
 
 void ResetSpeaker();   // speaker off, without a request to the backend
-void ResetGraphics();  // graphics closed, driver and hardware available
+void ResetGraphics();
+void HideGraphics();    // a text mode was set: the text screen is shown  // graphics closed, driver and hardware available
 
 }  // namespace pc::detail

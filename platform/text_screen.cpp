@@ -1,5 +1,7 @@
 #include "platform/text_screen.h"
 
+#include "platform/power_on.h"
+
 #include <cstring>
 
 namespace pc::text {
@@ -73,6 +75,7 @@ void PutGlyph(std::uint8_t ch) {
 }  // namespace
 
 void SetMode(int newMode) {
+    detail::HideGraphics();
     mode = newMode;
     columns = (newMode == kBW40 || newMode == kCO40) ? 40 : 80;
     for (int row = 0; row < kRows; ++row) BlankCells(0, row, columns, 0x07);
