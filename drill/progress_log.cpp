@@ -64,11 +64,10 @@ ElapsedTime ElapsedTimeText(std::int16_t startHour, std::int16_t startMinute, st
     }
     std::size_t first = 0;
     while (first < text.size() && (text[first] == '0' || text[first] == ':')) ++first;
-    text.erase(0, first);
     // No time at all would leave nothing to show.
-    if (text.empty()) text = "0";
-    if (text.size() < 4) text += " sec";
-    return {text, seconds};
+    std::string shown = first < text.size() ? text.substr(first) : std::string(1, '0');
+    if (shown.size() < 4) shown += " sec";
+    return {shown, seconds};
 }
 
 void WriteStartLine() {
