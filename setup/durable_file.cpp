@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -25,7 +26,7 @@ void SyncFolder() {
     ::close(fd);
 }
 
-int RenameError(int err) {
+int FileError(int err) {
     switch (err) {
         case ENOENT: return pc::kFileNotFound;
         case ENOTDIR: return pc::kPathNotFound;
@@ -40,7 +41,7 @@ void MoveIntoPlace(const std::string& temp, std::string_view target) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         const int err = errno;
         std::remove(from.c_str());
-        pc::RuntimeError(RenameError(err), "renaming " + from + " to " + to);
+        pc::RuntimeError(FileError(err), "renaming " + from + " to " + to);
     }
     SyncFolder();
 }
@@ -72,19 +73,24 @@ void ReplaceWithRecords(std::string_view name, const std::vector<profile::Record
 }
 
 void ReplaceWithCopy(std::string_view from, std::string_view to) {
+    const std::string source = pc::files::Resolve(from);
+    std::string content;
+    {
+        std::FILE* in = std::fopen(source.c_str(), "rb");
+        if (in == nullptr) pc::RuntimeError(FileError(errno), "opening " + source + " for copying");
+        char block[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(block, 1, sizeof block, in)) > 0) content.append(block, got);
+        const bool failed = std::ferror(in) != 0;
+        std::fclose(in);
+        if (failed) pc::RuntimeError(pc::kDiskReadError, "reading " + source);
+    }
     const std::string temp = TempNameFor(to);
     WriteTemp(temp, [&] {
-        pc::files::RecordFile source(1);
-        const int error = source.TryOpenRead(from);
-        if (error != 0) pc::RuntimeError(error, "opening " + std::string(from) + " for copying");
-        pc::files::RecordFile copy(1);
+        // The whole copy is one record of the file's own size.
+        pc::files::RecordFile copy(std::max<std::size_t>(content.size(), 1));
         copy.Create(temp);
-        std::uint8_t byte = 0;
-        while (!source.Eof()) {
-            source.Read(&byte);
-            copy.Write(&byte);
-        }
-        source.Close();
+        if (!content.empty()) copy.Write(content.data());
         copy.Flush();
         copy.Close();
     });
