@@ -1,5 +1,5 @@
-// The picture a monitor shows of the machine model, as 0xAARRGGBB pixels, and
-// where it goes in the window. No SDL here, so the picture can be checked
+// The picture a monitor shows of the machine model, as colour numbers 0..15,
+// and where it goes in the window. No SDL here, so the picture can be checked
 // without a window.
 #pragma once
 
@@ -23,7 +23,7 @@ struct BlinkPhase {
 struct Frame {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;  // row-major, width * height
+    std::vector<std::uint8_t> pixels;  // colour numbers 0..15, row-major, width * height
 };
 
 // Renders the current display (graphics when open, else the text screen with

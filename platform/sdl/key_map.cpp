@@ -18,8 +18,8 @@ struct NavKey {
     std::uint8_t ctrl;
 };
 
-// The grey navigation keys, and the keypad keys when they act as such.
-bool FindNavKey(std::int32_t keycode, bool keypadNavigates, NavKey& key) {
+// The grey navigation keys and the keypad's digit keys.
+bool FindNavKey(std::int32_t keycode, NavKey& key) {
     using namespace pc::kbd;
     switch (keycode) {
         case SDLK_HOME: key = {kHome, kCtrlHome}; return true;
@@ -34,7 +34,6 @@ bool FindNavKey(std::int32_t keycode, bool keypadNavigates, NavKey& key) {
         case SDLK_DELETE: key = {kDel, 0}; return true;
         default: break;
     }
-    if (!keypadNavigates) return false;
     switch (keycode) {
         case SDLK_KP_7: key = {kHome, kCtrlHome}; return true;
         case SDLK_KP_1: key = {kEnd, kCtrlEnd}; return true;
@@ -74,10 +73,8 @@ std::string KeyBytes(std::int32_t keycode, std::uint16_t mod) {
         default: break;
     }
 
-    // With NumLock on the keypad types digits (as text input); Shift reverses that.
-    const bool numLock = (mod & KMOD_NUM) != 0;
     NavKey key{};
-    if (!FindNavKey(keycode, numLock == shift, key)) return {};
+    if (!FindNavKey(keycode, key)) return {};
     if (alt) return {};  // the BIOS drops Alt with navigation keys
     if (ctrl) return key.ctrl != 0 ? Extended(key.ctrl) : std::string{};
     return Extended(key.plain);
@@ -119,6 +116,10 @@ std::string TextBytes(std::string_view utf8) {
         if (byte > 0) out.push_back(static_cast<char>(byte));
     }
     return out;
+}
+
+bool IsKeypadDigit(std::int32_t keycode) {
+    return (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_0) || keycode == SDLK_KP_PERIOD;
 }
 
 bool IsFullscreenToggle(std::int32_t keycode, std::uint16_t mod) {

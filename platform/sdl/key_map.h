@@ -12,10 +12,14 @@ namespace pc::sdl {
 // The bytes a key press puts into the keyboard buffer for the keys that do not
 // type a character: Enter, Esc, Backspace, Tab as their control codes; function
 // and navigation keys as 0 and the BIOS scan code (with the Shift, Ctrl and Alt
-// variants the BIOS knows); keypad keys as navigation keys when NumLock (or
-// Shift with NumLock on) leaves them that way. Empty for every other key, and
-// for keys that type a character, which arrive as text input instead.
+// variants the BIOS knows); the keypad's digit keys as the navigation keys
+// printed on them. Empty for every other key: characters arrive as text input.
 std::string KeyBytes(std::int32_t keycode, std::uint16_t mod);
+
+// A keypad key that types a digit or point when NumLock is on (as the system
+// decides, Shift included): its navigation bytes count only when no text
+// input comes with the press.
+bool IsKeypadDigit(std::int32_t keycode);
 
 // Typed text (UTF-8) as code page 437 bytes; characters the code page lacks
 // and control characters are dropped.

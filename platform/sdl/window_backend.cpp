@@ -14,7 +14,9 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/palette.h"
 #include "platform/runtime.h"
+#include "platform/sdl/blit.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_backend.h"
@@ -68,13 +70,9 @@ int CeilMs(Duration span) {
 
 class WindowBackend final : public Backend {
 public:
-    WindowBackend(const char* title, SDL_Window* window, SDL_Renderer* renderer,
-                  SDL_Texture* textTexture, SDL_Texture* graphicsTexture, Audio* audio)
+    WindowBackend(const char* title, SDL_Window* window, Audio* audio)
         : title_(title),
           window_(window),
-          renderer_(renderer),
-          textTexture_(textTexture),
-          graphicsTexture_(graphicsTexture),
           audio_(audio),
           epoch_(Clock::now()) {}
 
@@ -168,7 +166,15 @@ private:
     // unless the program's close handler asks to go on.
     void Pump() {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) Handle(event);
+        while (SDL_PollEvent(&event)) {
+            // A keypad digit key's text input comes right after its key event:
+            // with it the key typed its digit, without it the key navigates.
+            if (!pendingKeypad_.empty() && event.type != SDL_TEXTINPUT) PushKey(pendingKeypad_);
+            pendingKeypad_.clear();
+            Handle(event);
+        }
+        PushKey(pendingKeypad_);
+        pendingKeypad_.clear();
         if (closeRequested_) {
             closeRequested_ = false;  // the handler may look at the keyboard itself
             if (pc::CloseRequested()) throw pc::ProgramExit{0};
@@ -200,7 +206,11 @@ private:
                     if (event.key.repeat == 0) ToggleFullscreen();
                     break;
                 }
-                PushKey(KeyBytes(keycode, mod));
+                if (IsKeypadDigit(keycode)) {
+                    pendingKeypad_ = KeyBytes(keycode, mod);
+                } else {
+                    PushKey(KeyBytes(keycode, mod));
+                }
                 break;
             }
             case SDL_TEXTINPUT:
@@ -257,33 +267,60 @@ private:
         RenderFrame(frame_, phase);
         modelChanged_ = false;
         shownPhase_ = phase;
-        if (!repaint_ && frame_.width == shown_.width && frame_.pixels == shown_.pixels) return;
-        Present(frame_);
-        std::swap(frame_, shown_);
-        repaint_ = false;
-        lastPresent_ = Clock::now();
+        if (Present()) lastPresent_ = Clock::now();
     }
 
-    void Present(const Frame& frame) {
-        SDL_Texture* texture = frame.height == kTextHeight ? textTexture_ : graphicsTexture_;
-        SDL_UpdateTexture(texture, nullptr, frame.pixels.data(),
-                          frame.width * static_cast<int>(sizeof(std::uint32_t)));
-        int width = 0;
-        int height = 0;
-        SDL_GetRendererOutputSize(renderer_, &width, &height);
-        const Rect fit = FitPicture(width, height);
-        const SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture, nullptr, &target);
-        SDL_RenderPresent(renderer_);
+    // Puts the parts of the new frame that changed (everything after a
+    // resize or an exposure) into the window. False when nothing changed.
+    bool Present() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr) return false;
+        const bool whole = repaint_ || surface != shownSurface_ || surface->w != shownWidth_ ||
+                           surface->h != shownHeight_ || frame_.width != shown_.width ||
+                           frame_.height != shown_.height;
+        std::vector<Rect> areas;
+        if (!whole) {
+            areas = ChangedAreas(shown_, frame_);
+            if (areas.empty()) return false;
+        }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        Target target;
+        target.pixels = static_cast<std::uint8_t*>(surface->pixels);
+        target.pitch = surface->pitch;
+        target.bytesPerPixel = surface->format->BytesPerPixel;
+        target.width = surface->w;
+        target.height = surface->h;
+        for (int i = 0; i < 16; ++i) {
+            target.colours[i] = SDL_MapRGB(surface->format, (kPalette[i] >> 16) & 0xFF,
+                                           (kPalette[i] >> 8) & 0xFF, kPalette[i] & 0xFF);
+        }
+        const Rect fit = FitPicture(surface->w, surface->h);
+        std::vector<SDL_Rect> rects;
+        if (whole) {
+            FillArea(target, {0, 0, surface->w, surface->h}, SDL_MapRGB(surface->format, 0, 0, 0));
+            DrawArea(frame_, {0, 0, frame_.width, frame_.height}, fit, target);
+        } else {
+            for (const Rect& area : areas) {
+                const Rect drawn = DrawArea(frame_, area, fit, target);
+                if (drawn.w > 0 && drawn.h > 0) rects.push_back({drawn.x, drawn.y, drawn.w, drawn.h});
+            }
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (whole || rects.size() > 64) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!rects.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        }
+        std::swap(frame_, shown_);
+        shownSurface_ = surface;
+        shownWidth_ = surface->w;
+        shownHeight_ = surface->h;
+        repaint_ = false;
+        return true;
     }
 
     std::string title_;
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* textTexture_;
-    SDL_Texture* graphicsTexture_;
     Audio* audio_;  // null when there is no sound
 
     Clock::time_point epoch_;  // blink phases count from here
@@ -292,26 +329,24 @@ private:
     bool repaint_ = true;       // the window needs the picture again
     bool closeRequested_ = false;
     BlinkPhase shownPhase_;
-    Frame frame_;
-    Frame shown_;
+    Frame frame_;  // the picture being made
+    Frame shown_;  // the picture in the window
+    const SDL_Surface* shownSurface_ = nullptr;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
     Duration carry_ = Duration::zero();
     std::size_t pushedSinceEmpty_ = 0;
+    std::string pendingKeypad_;  // a keypad key's navigation bytes, unless text follows
 };
 
 // Everything SDL, released in reverse order however the program ends.
 struct Session {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* textTexture = nullptr;
-    SDL_Texture* graphicsTexture = nullptr;
     SDL_AudioDeviceID audioDevice = 0;
     Audio audio;
 
     ~Session() {
         if (audioDevice != 0) SDL_CloseAudioDevice(audioDevice);
-        if (graphicsTexture != nullptr) SDL_DestroyTexture(graphicsTexture);
-        if (textTexture != nullptr) SDL_DestroyTexture(textTexture);
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
         SDL_Quit();
     }
@@ -343,7 +378,10 @@ bool OpenAudio(Session& session) {
     want.userdata = &session.audio;
     SDL_AudioSpec have{};
     session.audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (session.audioDevice == 0) return false;
+    if (session.audioDevice == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);  // no device: stop looking for one
+        return false;
+    }
     session.audio.sampleRate = have.freq;
     SDL_PauseAudioDevice(session.audioDevice, 0);
     return true;
@@ -352,42 +390,35 @@ bool OpenAudio(Session& session) {
 }  // namespace
 
 int RunInWindow(const char* title, const std::function<void()>& body) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The picture goes straight into the window's pixels, only the parts that
+    // changed: no renderer, so nothing ever waits for vsync, and a blinking
+    // cursor on an idle screen costs next to nothing.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", title, SDL_GetError());
         return 1;
     }
     Session session;
+    // On X11 the shared-memory window image takes small updates best; SDL
+    // would otherwise route every update through an OpenGL texture.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     int width = 0;
     int height = 0;
     FirstWindowSize(width, height);
     session.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                      height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (session.window != nullptr) {
-        SDL_SetWindowMinimumSize(session.window, 320, 240);
-        // No SDL_RENDERER_PRESENTVSYNC: a picture must never hold up a wait.
-        session.renderer = SDL_CreateRenderer(session.window, -1, 0);
-        if (session.renderer == nullptr) {
-            session.renderer = SDL_CreateRenderer(session.window, -1, SDL_RENDERER_SOFTWARE);
-        }
-    }
-    if (session.renderer != nullptr) {
-        session.textTexture = SDL_CreateTexture(session.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
-        session.graphicsTexture =
-            SDL_CreateTexture(session.renderer, SDL_PIXELFORMAT_ARGB8888,
-                              SDL_TEXTUREACCESS_STREAMING, pc::gfx::kWidth, pc::gfx::kHeight);
-    }
-    if (session.textTexture == nullptr || session.graphicsTexture == nullptr) {
+                                      height, SDL_WINDOW_RESIZABLE);
+    if (session.window == nullptr || SDL_GetWindowSurface(session.window) == nullptr) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", title, SDL_GetError());
         return 1;
     }
+    SDL_SetWindowMinimumSize(session.window, 320, 240);
     const bool sound = OpenAudio(session);  // without a sound device the program runs silent
     SDL_StartTextInput();
 
-    WindowBackend backend(title, session.window, session.renderer, session.textTexture,
-                          session.graphicsTexture, sound ? &session.audio : nullptr);
+    WindowBackend backend(title, session.window, sound ? &session.audio : nullptr);
     pc::Attach(&backend);
     backend.ShowFirstPicture();
     const int code = pc::Run(body);

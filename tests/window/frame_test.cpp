@@ -5,7 +5,6 @@
 #include "platform/backend.h"
 #include "platform/fonts.h"
 #include "platform/graphics.h"
-#include "platform/palette.h"
 #include "platform/text_screen.h"
 
 namespace {
@@ -13,8 +12,6 @@ namespace {
 using pc::sdl::BlinkPhase;
 using pc::sdl::Frame;
 using pc::sdl::RenderFrame;
-
-constexpr std::uint32_t Rgb(int colour) { return 0xFF000000u | pc::kPalette[colour]; }
 
 // A powered-on PC without a host: the model alone.
 class Picture : public ::testing::Test {
@@ -27,11 +24,11 @@ protected:
         cell[0] = ch;
         cell[1] = attr;
     }
-    std::uint32_t At(int x, int y) const { return frame_.pixels[y * frame_.width + x]; }
+    int At(int x, int y) const { return frame_.pixels[y * frame_.width + x]; }
 
     // Checks the 8 x 16 cell at pixel (x0, y0), `scaleX` pixels a glyph column:
     // set glyph bits in `fg`, the rest in `bg`.
-    void ExpectGlyph(int x0, int y0, int scaleX, std::uint8_t ch, std::uint32_t fg, std::uint32_t bg) {
+    void ExpectGlyph(int x0, int y0, int scaleX, std::uint8_t ch, int fg, int bg) {
         for (int line = 0; line < 16; ++line) {
             for (int x = 0; x < 8 * scaleX; ++x) {
                 const bool set = pc::fonts::kVga8x16[ch][line] & (0x80 >> (x / scaleX));
@@ -40,7 +37,7 @@ protected:
             }
         }
     }
-    void ExpectSolid(int x0, int y0, int w, int h, std::uint32_t colour) {
+    void ExpectSolid(int x0, int y0, int w, int h, int colour) {
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x) ASSERT_EQ(At(x, y), colour) << x << "," << y;
     }
@@ -56,10 +53,10 @@ TEST_F(Picture, TextCellsShowTheirGlyphInTheirColours) {
     RenderFrame(frame_, BlinkPhase{});
     ASSERT_EQ(frame_.width, 640);
     ASSERT_EQ(frame_.height, 400);
-    ExpectGlyph(2 * 8, 3 * 16, 1, 'A', Rgb(14), Rgb(1));
-    ExpectGlyph(79 * 8, 24 * 16, 1, 0xDB, Rgb(15), Rgb(4));
-    ExpectGlyph(0, 0, 1, 'g', Rgb(0), Rgb(7));
-    ExpectSolid(8, 0, 8, 16, Rgb(0));  // a power-on blank, attribute 07
+    ExpectGlyph(2 * 8, 3 * 16, 1, 'A', 14, 1);
+    ExpectGlyph(79 * 8, 24 * 16, 1, 0xDB, 15, 4);
+    ExpectGlyph(0, 0, 1, 'g', 0, 7);
+    ExpectSolid(8, 0, 8, 16, 0);  // a power-on blank, attribute 07
 }
 
 TEST_F(Picture, BlinkingCharactersVanishInTheOffPhaseOverABackgroundOf0To7) {
@@ -68,12 +65,12 @@ TEST_F(Picture, BlinkingCharactersVanishInTheOffPhaseOverABackgroundOf0To7) {
     Put(7, 5, 'X', 0x1E);  // not blinking
     pc::text::GotoXY(1, 20);
     RenderFrame(frame_, BlinkPhase{true, true});
-    ExpectGlyph(5 * 8, 5 * 16, 1, 'X', Rgb(14), Rgb(1));
-    ExpectGlyph(6 * 8, 5 * 16, 1, 'X', Rgb(0), Rgb(7));
+    ExpectGlyph(5 * 8, 5 * 16, 1, 'X', 14, 1);
+    ExpectGlyph(6 * 8, 5 * 16, 1, 'X', 0, 7);
     RenderFrame(frame_, BlinkPhase{false, true});
-    ExpectSolid(5 * 8, 5 * 16, 8, 16, Rgb(1));
-    ExpectSolid(6 * 8, 5 * 16, 8, 16, Rgb(7));
-    ExpectGlyph(7 * 8, 5 * 16, 1, 'X', Rgb(14), Rgb(1));
+    ExpectSolid(5 * 8, 5 * 16, 8, 16, 1);
+    ExpectSolid(6 * 8, 5 * 16, 8, 16, 7);
+    ExpectGlyph(7 * 8, 5 * 16, 1, 'X', 14, 1);
 }
 
 TEST_F(Picture, FortyColumnModesShowDoubleWidthCells) {
@@ -84,8 +81,8 @@ TEST_F(Picture, FortyColumnModesShowDoubleWidthCells) {
     RenderFrame(frame_, BlinkPhase{});
     ASSERT_EQ(frame_.width, 640);
     ASSERT_EQ(frame_.height, 400);
-    ExpectGlyph(39 * 16, 0, 2, 'W', Rgb(15), Rgb(2));
-    ExpectGlyph(16, 12 * 16, 2, 'i', Rgb(10), Rgb(0));
+    ExpectGlyph(39 * 16, 0, 2, 'W', 15, 2);
+    ExpectGlyph(16, 12 * 16, 2, 'i', 10, 0);
 }
 
 TEST_F(Picture, CursorIsABlinkingUnderlineInTheCellOfTheWindowPosition) {
@@ -98,12 +95,12 @@ TEST_F(Picture, CursorIsABlinkingUnderlineInTheCellOfTheWindowPosition) {
     for (int line = 0; line < 14; ++line) {
         for (int x = 0; x < 8; ++x) {
             const bool set = pc::fonts::kVga8x16['a'][line] & (0x80 >> x);
-            ASSERT_EQ(At(x0 + x, y0 + line), set ? Rgb(12) : Rgb(1));
+            ASSERT_EQ(At(x0 + x, y0 + line), set ? 12 : 1);
         }
     }
-    ExpectSolid(x0, y0 + 14, 8, 2, Rgb(12));
+    ExpectSolid(x0, y0 + 14, 8, 2, 12);
     RenderFrame(frame_, BlinkPhase{true, false});
-    ExpectGlyph(x0, y0, 1, 'a', Rgb(12), Rgb(1));
+    ExpectGlyph(x0, y0, 1, 'a', 12, 1);
 }
 
 TEST_F(Picture, GraphicsShowTheFramebufferWithTheBackgroundColourForEntry0) {
@@ -115,13 +112,13 @@ TEST_F(Picture, GraphicsShowTheFramebufferWithTheBackgroundColourForEntry0) {
     RenderFrame(frame_, BlinkPhase{});
     ASSERT_EQ(frame_.width, 640);
     ASSERT_EQ(frame_.height, 480);
-    EXPECT_EQ(At(10, 20), Rgb(4));
-    EXPECT_EQ(At(639, 479), Rgb(15));
-    EXPECT_EQ(At(0, 0), Rgb(0));
+    EXPECT_EQ(At(10, 20), 4);
+    EXPECT_EQ(At(639, 479), 15);
+    EXPECT_EQ(At(0, 0), 0);
     pc::gfx::SetBkColor(1);
     RenderFrame(frame_, BlinkPhase{});
-    EXPECT_EQ(At(0, 0), Rgb(1));
-    EXPECT_EQ(At(10, 20), Rgb(4));
+    EXPECT_EQ(At(0, 0), 1);
+    EXPECT_EQ(At(10, 20), 4);
     pc::gfx::Close();
     RenderFrame(frame_, BlinkPhase{});
     EXPECT_EQ(frame_.height, 400);

@@ -54,17 +54,14 @@ TEST(KeyMap, KeysBecomeTheBytesOfThePcKeyboard) {
         {"Ctrl+PgDn", SDLK_PAGEDOWN, KMOD_LCTRL, Ext(118)},
         {"Ctrl+Up has no code", SDLK_UP, KMOD_LCTRL, ""},
         {"Alt+Home has no code", SDLK_HOME, KMOD_LALT, ""},
-        {"keypad 7 without NumLock", SDLK_KP_7, KMOD_NONE, Ext(71)},
-        {"keypad 8 without NumLock", SDLK_KP_8, KMOD_NONE, Ext(72)},
-        {"keypad 3 without NumLock", SDLK_KP_3, KMOD_NONE, Ext(81)},
-        {"keypad 0 without NumLock", SDLK_KP_0, KMOD_NONE, Ext(82)},
-        {"keypad . without NumLock", SDLK_KP_PERIOD, KMOD_NONE, Ext(83)},
-        {"keypad 5 without NumLock", SDLK_KP_5, KMOD_NONE, ""},
-        {"Ctrl+keypad 9 without NumLock", SDLK_KP_9, KMOD_LCTRL, Ext(132)},
-        {"keypad 7 with NumLock types", SDLK_KP_7, KMOD_NUM, ""},
-        {"keypad . with NumLock types", SDLK_KP_PERIOD, KMOD_NUM, ""},
-        {"keypad 8 with NumLock and Shift", SDLK_KP_8, KMOD_NUM | KMOD_LSHIFT, Ext(72)},
-        {"keypad 8 with Shift alone types", SDLK_KP_8, KMOD_LSHIFT, ""},
+        {"keypad 7", SDLK_KP_7, KMOD_NONE, Ext(71)},
+        {"keypad 8", SDLK_KP_8, KMOD_NUM, Ext(72)},
+        {"keypad 3", SDLK_KP_3, KMOD_NONE, Ext(81)},
+        {"keypad 0", SDLK_KP_0, KMOD_NONE, Ext(82)},
+        {"keypad .", SDLK_KP_PERIOD, KMOD_NONE, Ext(83)},
+        {"keypad 5", SDLK_KP_5, KMOD_NONE, ""},
+        {"Ctrl+keypad 9", SDLK_KP_9, KMOD_LCTRL, Ext(132)},
+        {"keypad +", SDLK_KP_PLUS, KMOD_NONE, ""},
         {"letters type", SDLK_a, KMOD_NONE, ""},
         {"digits type", SDLK_1, KMOD_NONE, ""},
         {"space types", SDLK_SPACE, KMOD_NONE, ""},
@@ -73,6 +70,13 @@ TEST(KeyMap, KeysBecomeTheBytesOfThePcKeyboard) {
     for (const auto& c : cases) {
         EXPECT_EQ(KeyBytes(c.key, static_cast<std::uint16_t>(c.mod)), c.bytes) << c.what;
     }
+}
+
+TEST(KeyMap, KeypadDigitKeysMayTypeInstead) {
+    for (const SDL_Keycode key : {SDLK_KP_0, SDLK_KP_1, SDLK_KP_5, SDLK_KP_9, SDLK_KP_PERIOD})
+        EXPECT_TRUE(pc::sdl::IsKeypadDigit(key)) << key;
+    for (const SDL_Keycode key : {SDLK_KP_ENTER, SDLK_KP_PLUS, SDLK_0, SDLK_HOME, SDLK_PERIOD})
+        EXPECT_FALSE(pc::sdl::IsKeypadDigit(key)) << key;
 }
 
 TEST(KeyMap, AltEnterTogglesFullScreenOnly) {

@@ -165,11 +165,15 @@ TEST_F(Window, KeysReachTheProgramAsPcKeyboardBytes) {
         PushKey(SDLK_RETURN);
         PushText("\xE2\x82\xAC");  // € is not in the code page
         PushKey(SDLK_PAGEUP, KMOD_LCTRL);
-        for (int i = 0; i < 6; ++i) bytes.push_back(pc::kbd::ReadKey());
+        PushKey(SDLK_KP_8);  // with NumLock: the key and its digit as text
+        PushText("8");
+        PushKey(SDLK_KP_8);  // without: the key alone, Up
+        PushKey(SDLK_KP_1);  // End
+        for (int i = 0; i < 11; ++i) bytes.push_back(pc::kbd::ReadKey());
         bytes.push_back(pc::kbd::KeyPressed());
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(bytes, (std::vector<int>{0x82, 0, 59, 13, 0, 132, 0}));
+    EXPECT_EQ(bytes, (std::vector<int>{0x82, 0, 59, 13, 0, 132, '8', 0, 72, 0, 79, 0}));
 }
 
 TEST_F(Window, KeysBeyondAFullBufferAreDropped) {
