@@ -1,0 +1,61 @@
+// A scratch classroom folder for runs of numbo-headless on files a teacher's
+// editor never wrote, and the checks every such run must pass.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace hostile {
+
+// How one run of numbo-headless ended.
+struct Outcome {
+    bool signalled = false;  // killed by a signal (a crash, or the real-time guard)
+    int code = -1;           // exit code, or the signal number when signalled
+    std::string stderrText;
+};
+
+class Room {
+public:
+    Room();  // a fresh temporary folder holding the shipped help file
+    ~Room();
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+
+    const std::filesystem::path& dir() const { return dir_; }
+    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+    void WriteFile(const std::string& name, const std::string& bytes) const;
+    std::string ReadFile(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+
+    // Mounts a tmpfs of `bytes` over the folder (the help file is copied
+    // back in). Returns an empty text, or why it could not be mounted.
+    std::string MountSmallDisk(std::size_t bytes);
+    // Fills the mounted disk to the last byte with a file "filler".
+    void FillDisk() const;
+
+    // Runs `numbo-headless program` in the folder with the key script. Virtual
+    // time is limited to `maxMs` (exit 91 past it) and real time to two
+    // minutes (the run is then killed with SIGALRM and counts as a hang).
+    Outcome Run(const std::string& program, const std::string& keys, long maxMs = 600000) const;
+
+    // Text snapshot written by `snap NAME` in the last run.
+    std::string Snapshot(const std::string& name) const;
+
+private:
+    std::filesystem::path base_;
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+};
+
+// Read and write permission bits do not stop this process (it runs as root
+// or with the capability to override them).
+bool PermissionsAreIgnored(const std::filesystem::path& dir);
+
+// The run ended by itself without a signal or a sanitizer report, with exit
+// code `expected`; a code other than 0, 90 and 91 must come with its
+// "Runtime error N" message.
+::testing::AssertionResult EndedWith(const Outcome& outcome, int expected);
+
+}  // namespace hostile
