@@ -195,10 +195,6 @@ private:
                     default: break;
                 }
                 break;
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET:
-                repaint_ = true;
-                break;
             case SDL_KEYDOWN: {
                 const auto keycode = static_cast<std::int32_t>(event.key.keysym.sym);
                 const auto mod = static_cast<std::uint16_t>(event.key.keysym.mod);
@@ -391,8 +387,9 @@ bool OpenAudio(Session& session) {
 
 int RunInWindow(const char* title, const std::function<void()>& body) {
     // The picture goes straight into the window's pixels, only the parts that
-    // changed: no renderer, so nothing ever waits for vsync, and a blinking
-    // cursor on an idle screen costs next to nothing.
+    // changed, so a blinking cursor on an idle screen costs next to nothing.
+    // Where SDL shows those pixels through a texture of its own (not on X11),
+    // that must not wait for vsync either: a wait would lose time.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", title, SDL_GetError());
