@@ -1,0 +1,21 @@
+// The files numbo-report reads and writes.
+#pragma once
+
+#include <string>
+
+namespace report {
+
+// `path` when it exists; otherwise an entry of its folder whose name differs
+// from it only in letter case (as the classroom programs find their files);
+// otherwise `path` unchanged.
+std::string ResolveIgnoringCase(const std::string& path);
+
+// The whole file; throws std::runtime_error with a message fit for the user.
+std::string ReadWholeFile(const std::string& path);
+
+// Writes through a temporary file beside `path` and renames it over `path`,
+// so a report open in a browser is never seen half written. Throws
+// std::runtime_error.
+void ReplaceFile(const std::string& path, const std::string& bytes);
+
+}  // namespace report
