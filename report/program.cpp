@@ -53,9 +53,10 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     const std::string input = ResolveIgnoringCase(o.input.empty() ? "Progress" : o.input);
     const std::string html = o.html.empty() ? FolderOf(input) + "report.html" : o.html;
-    // The log is the teacher's only record: never write over it.
+    // The log is the teacher's only record: never write over it, nor beside
+    // it under a name that differs only in letter case.
     for (const std::string& target : {html, o.csv}) {
-        if (!target.empty() && (target == input || SameFile(target, input))) {
+        if (!target.empty() && (target == input || SameFile(ResolveIgnoringCase(target), input))) {
             err << kProgram << "will not write over the log '" << input << "'\n";
             return 2;
         }
