@@ -27,7 +27,7 @@ void Usage() {
     std::fputs(
         "usage: numbo-headless drill|setup [--dir DIR] [--keys FILE] [--out DIR]\n"
         "                      [--start \"YYYY-MM-DD HH:MM:SS\"] [--graphics ok|no-driver|no-init]\n"
-        "                      [--snap-waits MS] [--max-ms N]\n",
+        "                      [--snap-waits MS] [--max-ms N] [--png-text WxH]\n",
         stderr);
 }
 
@@ -35,6 +35,14 @@ template <typename T>
 bool ParseNumber(const std::string& text, T& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+// "WxH", each from 1 to 8192: the window size text snapshots are drawn for.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    return ParseNumber(text.substr(0, x), width) && ParseNumber(text.substr(x + 1), height) && width >= 1 &&
+           height >= 1 && width <= 8192 && height <= 8192;
 }
 
 bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -137,6 +145,8 @@ int main(int argc, char** argv) {
             }
         } else if (option == "--snap-waits") {
             ok = ParseNumber(value, options.snapWaitsMs) && options.snapWaitsMs > 0;
+        } else if (option == "--png-text") {
+            ok = ParseSize(value, options.textPngWidth, options.textPngHeight);
         } else if (option == "--max-ms") {
             ok = ParseNumber(value, options.maxMs) && options.maxMs >= 0;
         } else {

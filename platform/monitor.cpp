@@ -1,4 +1,4 @@
-#include "platform/sdl/frame.h"
+#include "platform/monitor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "platform/graphics.h"
 #include "platform/text_screen.h"
 
-namespace pc::sdl {
+namespace pc::monitor {
 
 namespace {
 
@@ -121,4 +121,4 @@ Rect FitPicture(int width, int height) {
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
-}  // namespace pc::sdl
+}  // namespace pc::monitor

@@ -1,12 +1,12 @@
 // The picture a monitor shows of the machine model, as colour numbers 0..15,
-// and where it goes in the window. No SDL here, so the picture can be checked
-// without a window.
+// and where it goes in a window. Shared by the window backend and the
+// headless runner's pictures of text screens, so both draw the same pixels.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace pc::sdl {
+namespace pc::monitor {
 
 // Text mode is 25 rows of 16-line cells, 640 pixels wide (40-column modes show
 // double-width cells); graphics is the 640 x 480 framebuffer.
@@ -39,4 +39,4 @@ struct Rect {
 // output, else as large as fits; never wider or taller than the output.
 Rect FitPicture(int width, int height);
 
-}  // namespace pc::sdl
+}  // namespace pc::monitor

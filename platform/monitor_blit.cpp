@@ -1,9 +1,9 @@
-#include "platform/sdl/blit.h"
+#include "platform/monitor_blit.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace pc::sdl {
+namespace pc::monitor {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::vector<Rect> ChangedAreas(const Frame& before, const Frame& now) {
     return areas;
 }
 
-}  // namespace pc::sdl
+}  // namespace pc::monitor

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/frame.h"
+#include "platform/monitor.h"
 
-namespace pc::sdl {
+namespace pc::monitor {
 
-// The window's pixel memory (no SDL type: the backend fills it in).
+// A window's pixel memory (no SDL type: the backend fills it in).
 struct Target {
     std::uint8_t* pixels = nullptr;
     int pitch = 0;          // bytes a row
@@ -33,4 +33,4 @@ void FillArea(Target& target, Rect rect, std::uint32_t pixel);
 // the same size: tiles of 32 x 16 pixels, runs of neighbouring tiles merged.
 std::vector<Rect> ChangedAreas(const Frame& before, const Frame& now);
 
-}  // namespace pc::sdl
+}  // namespace pc::monitor

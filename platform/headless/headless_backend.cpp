@@ -131,7 +131,9 @@ Date HeadlessBackend::Today() {
 
 void HeadlessBackend::Snapshot(const std::string& name) {
     snapshotNames_.push_back(name);
-    if (!options_.outDir.empty()) WriteSnapshot(options_.outDir, name);
+    if (!options_.outDir.empty()) {
+        WriteSnapshot(options_.outDir, name, options_.textPngWidth, options_.textPngHeight);
+    }
 }
 
 void HeadlessBackend::Finish() {

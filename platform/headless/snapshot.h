@@ -10,7 +10,15 @@ namespace pc::headless {
 std::string TextSnapshot();
 // The framebuffer as a 640 x 480 RGB PNG in the standard palette.
 std::string GraphicsPng();
-// Writes NAME.txt or NAME.png into dir, as the display is now in text or graphics.
-void WriteSnapshot(const std::string& dir, const std::string& name);
+// The text screen as an RGB PNG of `width` x `height` pixels, drawn as a
+// window of that size shows it (the same code draws both), in the phase with
+// blinking characters shown and the cursor hidden: the window passes through
+// that phase for 133 ms in every 532, so a picture of it can be matched.
+std::string TextPng(int width, int height);
+// Writes NAME.txt or NAME.png into dir, as the display is now in text or
+// graphics; with a `textPngWidth` x `textPngHeight` above zero a text screen
+// is also written as NAME.png by TextPng.
+void WriteSnapshot(const std::string& dir, const std::string& name, int textPngWidth = 0,
+                   int textPngHeight = 0);
 
 }  // namespace pc::headless

@@ -14,10 +14,10 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/monitor.h"
+#include "platform/monitor_blit.h"
 #include "platform/palette.h"
 #include "platform/runtime.h"
-#include "platform/sdl/blit.h"
-#include "platform/sdl/frame.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/square_wave.h"
@@ -26,6 +26,15 @@ namespace pc::sdl {
 
 namespace {
 
+using pc::monitor::BlinkPhase;
+using pc::monitor::ChangedAreas;
+using pc::monitor::DrawArea;
+using pc::monitor::FillArea;
+using pc::monitor::FitPicture;
+using pc::monitor::Frame;
+using pc::monitor::Rect;
+using pc::monitor::RenderFrame;
+using pc::monitor::Target;
 using Clock = std::chrono::steady_clock;
 using Duration = Clock::duration;
 using namespace std::chrono_literals;

@@ -1,4 +1,4 @@
-#include "platform/sdl/blit.h"
+#include "platform/monitor_blit.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 
 namespace {
 
-using pc::sdl::ChangedAreas;
-using pc::sdl::DrawArea;
-using pc::sdl::Frame;
-using pc::sdl::Rect;
-using pc::sdl::Target;
+using pc::monitor::ChangedAreas;
+using pc::monitor::DrawArea;
+using pc::monitor::Frame;
+using pc::monitor::Rect;
+using pc::monitor::Target;
 
 Frame RandomFrame(int width, int height, unsigned seed) {
     Frame frame;
@@ -40,7 +40,7 @@ struct Window {
 TEST(DrawArea, TwiceTheSizeMakesEachPixelATwoByTwoBlockInsideTheBlackBorder) {
     const Frame frame = RandomFrame(640, 480, 1);
     Window window(1920, 1080, 0xDEAD);
-    const Rect fit = pc::sdl::FitPicture(1920, 1080);  // 1280 x 960 at (320, 60)
+    const Rect fit = pc::monitor::FitPicture(1920, 1080);  // 1280 x 960 at (320, 60)
     const Rect drawn = DrawArea(frame, {0, 0, 640, 480}, fit, window.target);
     EXPECT_EQ(drawn.x, 320);
     EXPECT_EQ(drawn.y, 60);
@@ -70,7 +70,7 @@ TEST(DrawArea, PartsDrawnOneByOneGiveTheWholePicture) {
     };
     for (const auto& c : cases) {
         const Frame frame = RandomFrame(c.frameW, c.frameH, 7);
-        const Rect fit = pc::sdl::FitPicture(c.windowW, c.windowH);
+        const Rect fit = pc::monitor::FitPicture(c.windowW, c.windowH);
         Window whole(c.windowW, c.windowH, 0);
         DrawArea(frame, {0, 0, frame.width, frame.height}, fit, whole.target);
         Window parts(c.windowW, c.windowH, 0);

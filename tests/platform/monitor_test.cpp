@@ -1,4 +1,4 @@
-#include "platform/sdl/frame.h"
+#include "platform/monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 namespace {
 
-using pc::sdl::BlinkPhase;
-using pc::sdl::Frame;
-using pc::sdl::RenderFrame;
+using pc::monitor::BlinkPhase;
+using pc::monitor::Frame;
+using pc::monitor::RenderFrame;
 
 // A powered-on PC without a host: the model alone.
 class Picture : public ::testing::Test {
@@ -127,7 +127,7 @@ TEST_F(Picture, GraphicsShowTheFramebufferWithTheBackgroundColourForEntry0) {
 TEST(FitPicture, FourByThreeCentredAtWholeMultiplesWhereTheyFillMostOfTheOutput) {
     const struct {
         int w, h;
-        pc::sdl::Rect fit;
+        pc::monitor::Rect fit;
     } cases[] = {
         {1280, 960, {0, 0, 1280, 960}},
         {1920, 1080, {320, 60, 1280, 960}},   // 2x fills 89% of the height
@@ -141,7 +141,7 @@ TEST(FitPicture, FourByThreeCentredAtWholeMultiplesWhereTheyFillMostOfTheOutput)
         {0, 0, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        const auto r = pc::sdl::FitPicture(c.w, c.h);
+        const auto r = pc::monitor::FitPicture(c.w, c.h);
         EXPECT_EQ(r.x, c.fit.x) << c.w << "x" << c.h;
         EXPECT_EQ(r.y, c.fit.y) << c.w << "x" << c.h;
         EXPECT_EQ(r.w, c.fit.w) << c.w << "x" << c.h;

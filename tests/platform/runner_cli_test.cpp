@@ -62,6 +62,9 @@ TEST_F(RunnerCli, BadArgumentsGiveUsageAndExit2) {
         "drill --start 1992-01-15",
         "drill --max-ms lots",
         "drill --snap-waits",
+        "drill --png-text 640",
+        "drill --png-text 0x480",
+        "drill --png-text 640x480x2",
         "drill --colour red",
         "drill --keys /nonexistent/run.keys",
     };

@@ -122,4 +122,39 @@ TEST_F(Snapshots, PngHoldsThePaletteColours) {
     EXPECT_EQ(rgb(0, 0), pc::kPalette[1]);
 }
 
+// The text screen drawn as a window of a given size shows it: the 640 x 400
+// picture scaled into the 4:3 area, black around it, blinking characters
+// shown and the cursor hidden.
+TEST_F(Snapshots, TextPngIsTheWindowsPictureWithoutCursor) {
+    std::uint8_t* memory = pc::text::Memory();
+    memory[0] = 0xDB;  // full block: a yellow cell
+    memory[1] = 0x1E;
+    memory[(25 * 80 - 1) * 2] = 0xDB;  // the last cell, blinking light red
+    memory[(25 * 80 - 1) * 2 + 1] = 0x9C;
+    pc::text::GotoXY(3, 1);  // the cursor on a black blank cell
+    struct Case {
+        int w, h;
+        int left;  // where the picture starts
+    };
+    for (const Case c : {Case{640, 480, 0}, Case{1280, 960, 0}, Case{800, 480, 80}}) {
+        const DecodedPng png = Decode(pc::headless::TextPng(c.w, c.h));
+        ASSERT_EQ(png.width, std::uint32_t(c.w));
+        ASSERT_EQ(png.height, std::uint32_t(c.h));
+        auto rgb = [&](int x, int y) {
+            const std::size_t at = std::size_t(y) * (1 + c.w * 3) + 1 + x * 3;
+            return (std::uint32_t(std::uint8_t(png.raw[at])) << 16) |
+                   (std::uint32_t(std::uint8_t(png.raw[at + 1])) << 8) | std::uint32_t(std::uint8_t(png.raw[at + 2]));
+        };
+        const int scale = c.h / 480;
+        EXPECT_EQ(rgb(c.left, 0), pc::kPalette[14]) << c.w;
+        EXPECT_EQ(rgb(c.left + 8 * scale, 0), pc::kPalette[0]) << c.w;  // a blank cell
+        // No underline on the cursor's cell (line 15 of row 0).
+        EXPECT_EQ(rgb(c.left + 17 * scale, c.h * 15 / 400), pc::kPalette[0]) << c.w;
+        EXPECT_EQ(rgb(c.left + 639 * scale, c.h - 1), pc::kPalette[12]) << c.w;  // blinking, shown
+        if (c.left > 0) {
+            EXPECT_EQ(rgb(c.left - 1, 0), 0u) << c.w;
+        }
+    }
+}
+
 }  // namespace

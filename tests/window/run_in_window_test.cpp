@@ -18,7 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/runtime.h"
-#include "platform/sdl/frame.h"
+#include "platform/monitor.h"
 #include "platform/speaker.h"
 #include "platform/text_screen.h"
 
@@ -120,7 +120,7 @@ TEST_F(Window, ShowsTheTextScreenAsA4To3Picture) {
     const Shot shot = LastPicture();
     ASSERT_GT(shot.width, 0) << "no picture was shown";
     EXPECT_EQ(shot.width * 3, shot.height * 4) << "the first window is 4:3";
-    const pc::sdl::Rect fit = pc::sdl::FitPicture(shot.width, shot.height);
+    const pc::monitor::Rect fit = pc::monitor::FitPicture(shot.width, shot.height);
     // The middle of text cell (col, row) in the window.
     auto cell = [&](int col, int row) {
         return shot.At(fit.x + (col * 8 + 4) * fit.w / 640, fit.y + (row * 16 + 8) * fit.h / 400);
@@ -150,7 +150,7 @@ TEST_F(Window, ShowsGraphicsWithTheBackgroundColour) {
     EXPECT_EQ(code, 0);
     const Shot shot = LastPicture();
     ASSERT_GT(shot.width, 0) << "no picture was shown";
-    const pc::sdl::Rect fit = pc::sdl::FitPicture(shot.width, shot.height);
+    const pc::monitor::Rect fit = pc::monitor::FitPicture(shot.width, shot.height);
     auto pixel = [&](int x, int y) { return shot.At(fit.x + x * fit.w / 640, fit.y + y * fit.h / 480); };
     EXPECT_EQ(pixel(100, 100), pc::kPalette[1]);
     EXPECT_EQ(pixel(500, 400), pc::kPalette[14]);
