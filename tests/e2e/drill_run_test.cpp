@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "headless_run.h"
+#include "png_read.h"
 #include "profile_file.h"
 
 namespace {
@@ -61,7 +62,34 @@ TEST(Drill, WholeDrillWithAWrongAnswerAndATimeoutIsLogged) {
     EXPECT_NE(done[11].find("You Completed 10 Problems"), std::string::npos);
     EXPECT_NE(done[12].find("With  2 Errors"), std::string::npos);
     EXPECT_NE(room.Rows("menu")[12].find("Choose an Action"), std::string::npos);
-    EXPECT_TRUE(room.Exists("out/hint.png"));
+
+    // The board after a wrong answer to problem 1 (1+0), with the retry's bar full.
+    struct Spot {
+        int x, y;
+        std::uint32_t rgb;
+        const char* what;
+    };
+    const Spot spots[] = {
+        {7, 5, 0xAA5500, "card 0 outline: completed, brown"},
+        {31, 12, 0x000000, "card 0 box: completed, black"},
+        {37, 5, 0xAA5500, "card 1 outline: current, brown"},
+        {61, 12, 0x00AA00, "card 1 box: current, green"},
+        {67, 5, 0x00AA00, "card 2 outline: still to do, green"},
+        {91, 12, 0x000000, "card 2 box: still to do, black"},
+        {285, 108, 0x55FFFF, "hint dot of 1+0 (centre 285,100): light cyan"},
+        {284, 97, 0xAA00AA, "its label 1: magenta, inside the dot"},
+        {60, 200, 0xAA00AA, "hint area: magenta"},
+        {11, 51, 0xAA5500, "hint frame: brown"},
+        {625, 240, 0xFF5555, "timer bar: light red"},
+        {615, 240, 0x00AA00, "timer strip: green"},
+        {400, 10, 0xAAAAAA, "way-out box: light grey"},
+    };
+    const e2e::Picture hint = e2e::ReadPng(room.ReadFile("out/hint.png"));
+    ASSERT_EQ(hint.width, 640);
+    ASSERT_EQ(hint.height, 480);
+    for (const auto& s : spots) {
+        EXPECT_EQ(hint.At(s.x, s.y), s.rgb) << s.what << " at " << s.x << "," << s.y;
+    }
 }
 
 TEST(Drill, ZeroTotalIsRefusedAndNothingIsLogged) {
