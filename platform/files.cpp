@@ -32,6 +32,13 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Entries that cannot be opened as a file: a directory, and a named pipe,
+// whose open would wait for another program for good.
+bool IsNotAFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
 // The run-time error number for a failed open, create, erase or rename.
 int OpenErrorCode(int err) {
     switch (err) {
@@ -91,7 +98,7 @@ namespace {
 // Opens an existing entry for reading: 0 and the stream, or the error number.
 int OpenForReading(std::string_view name, std::FILE** file) {
     const std::string path = Resolve(name);
-    if (IsDirectory(path)) return kAccessDenied;
+    if (IsNotAFile(path)) return kAccessDenied;
     *file = std::fopen(path.c_str(), "rb");
     return *file ? 0 : OpenErrorCode(errno);
 }
@@ -100,7 +107,7 @@ int OpenForReading(std::string_view name, std::FILE** file) {
 // in other letter case is the same file, as on the PC.
 std::FILE* OpenForWriting(std::string_view name, const char* how, const std::string& place) {
     const std::string path = Resolve(name);
-    if (IsDirectory(path)) RuntimeError(kAccessDenied, place);
+    if (IsNotAFile(path)) RuntimeError(kAccessDenied, place);
     std::FILE* file = std::fopen(path.c_str(), how);
     if (!file) RuntimeError(OpenErrorCode(errno), place);
     return file;

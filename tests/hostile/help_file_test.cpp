@@ -3,6 +3,8 @@
 // list. Every one must show a window (the entry or a warning), close it on a
 // key and give back the very screen it covered; nothing may crash, hang or
 // trip a sanitizer.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,11 +55,16 @@ std::string Binary(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+enum class Entry { File, Directory, Pipe };
+
 struct Case {
     std::string what;
     std::string bytes;
-    bool directory = false;
+    Entry entry = Entry::File;
 };
+
+// Test names in listings show the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 std::vector<Case> Cases() {
     const std::string text = "Some help.\r\n";
@@ -99,7 +106,8 @@ std::vector<Case> Cases() {
         {"no final line end", EveryEntry(at(",5,5"), text) + ".331,5,5\r\nlast line without an end"},
         {"a header as the last line without an end", text + ".100,5,5\r\n" + text + ".101,6,6"},
         {"entries after a megabyte of junk", std::string(1 << 20, 'j') + "\r\n" + EveryEntry(at(",5,5"), text)},
-        {"a directory named numbo.hlp", "", true},
+        {"a directory named numbo.hlp", "", Entry::Directory},
+        {"a named pipe named numbo.hlp", "", Entry::Pipe},
     };
 }
 
@@ -121,10 +129,16 @@ const char kSetupScript[] =
 
 void Prepare(Room& room, const Case& c) {
     fs::remove(room.Path("numbo.hlp"));
-    if (c.directory) {
-        fs::create_directory(room.Path("numbo.hlp"));
-    } else {
-        room.WriteFile("numbo.hlp", c.bytes);
+    switch (c.entry) {
+        case Entry::File:
+            room.WriteFile("numbo.hlp", c.bytes);
+            break;
+        case Entry::Directory:
+            fs::create_directory(room.Path("numbo.hlp"));
+            break;
+        case Entry::Pipe:
+            ASSERT_EQ(mkfifo(room.Path("numbo.hlp").c_str(), 0644), 0);
+            break;
     }
     room.WriteFile("numbo.cfg", e2e::ProfileFile({e2e::Pupil("ANNA")}));
 }

@@ -4,6 +4,8 @@
 // student and saves. Each program must go on with the decided behaviour or
 // end with its run-time error; nothing may crash, hang, trip a sanitizer or
 // write more than 200 records.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,7 +76,7 @@ std::string ByteRange(int from, int to) {
 std::string Numbered(int count, const profile::StudentRecord& last) {
     std::vector<profile::StudentRecord> records;
     for (int i = 1; i < count; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "S%03d", i);
         records.push_back(e2e::Pupil(name));
     }
@@ -82,7 +84,7 @@ std::string Numbered(int count, const profile::StudentRecord& last) {
     return e2e::ProfileFile(records);
 }
 
-enum class Entry { File, Directory, Unreadable };
+enum class Entry { File, Directory, Pipe, Unreadable };
 
 struct Case {
     std::string what;
@@ -94,6 +96,9 @@ struct Case {
     int setupExit;           // 0, or the run-time error the editor ends with
     int savedRecords;        // records in "numbo.cfg" after the editor's save
 };
+
+// Test names in listings show the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 std::vector<Case> Cases() {
     const std::string anna = Bytes(Anna());
@@ -151,6 +156,7 @@ std::vector<Case> Cases() {
          200},
         {"250 records", Numbered(250, Anna()), Entry::File, "anna", true, "+++++++", 0, 200},
         {"a directory named numbo.cfg", "", Entry::Directory, "anna", false, "+++++++", 5, 0},
+        {"a named pipe named numbo.cfg", "", Entry::Pipe, "anna", false, "+++++++", 5, 0},
         {"a file without read permission", anna, Entry::Unreadable, "anna", false, "+++++++", 5, 0},
     };
 }
@@ -162,6 +168,9 @@ void Prepare(Room& room, const Case& c) {
             break;
         case Entry::Directory:
             fs::create_directory(room.Path("numbo.cfg"));
+            break;
+        case Entry::Pipe:
+            ASSERT_EQ(mkfifo(room.Path("numbo.cfg").c_str(), 0644), 0);
             break;
         case Entry::Unreadable:
             room.WriteFile("numbo.cfg", c.bytes);
@@ -280,6 +289,9 @@ TEST_P(HostileProfileFile, SetupLoadsEditsAddsAndSaves) {
         // A list that could not be read is left exactly as it was.
         if (c.entry == Entry::Directory) {
             EXPECT_TRUE(fs::is_directory(room.Path("numbo.cfg")));
+        }
+        if (c.entry == Entry::Pipe) {
+            EXPECT_TRUE(fs::is_fifo(room.Path("numbo.cfg")));
         }
         if (c.entry == Entry::Unreadable) {
             fs::permissions(room.Path("numbo.cfg"), fs::perms::owner_all);

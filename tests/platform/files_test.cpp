@@ -112,6 +112,17 @@ TEST_F(Files, OpeningDirectoryOrMissingFileFailsAtOpen) {
     EXPECT_EQ(ErrorOf([&] { text.OpenRead("absent"); }), 2);
 }
 
+TEST_F(Files, ANamedPipeIsRefusedAtOpenInsteadOfWaiting) {
+    ASSERT_EQ(mkfifo("Progress", 0644), 0);
+    pc::files::TextFile text;
+    EXPECT_EQ(text.TryOpenRead("progress"), 5);
+    EXPECT_EQ(ErrorOf([&] { text.Append("Progress"); }), 5);
+    EXPECT_EQ(ErrorOf([&] { text.Create("PROGRESS"); }), 5);
+    pc::files::RecordFile records(117);
+    EXPECT_EQ(records.TryOpenRead("Progress"), 5);
+    EXPECT_TRUE(fs::is_fifo("Progress"));
+}
+
 TEST_F(Files, RuntimeErrorMessageNamesThePlace) {
     testing::internal::CaptureStderr();
     pc::files::TextFile text;
