@@ -1,6 +1,7 @@
 #include "setup/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,13 +48,16 @@ void MoveIntoPlace(const std::string& temp, std::string_view target) {
 }
 
 // Runs `write` on the temporary file; if it ends the program, the half-written
-// temporary file goes too.
+// temporary file goes too. An entry of that name that is not a plain file (a
+// folder or a pipe, which the write refused) belongs to somebody else and stays.
 template <typename Write>
 void WriteTemp(const std::string& temp, Write write) {
     try {
         write();
     } catch (const pc::ProgramExit&) {
-        std::remove(pc::files::Resolve(temp).c_str());
+        const std::string path = pc::files::Resolve(temp);
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
         throw;
     }
 }

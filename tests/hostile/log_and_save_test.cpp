@@ -1,6 +1,8 @@
 // "Progress" that cannot take a line, and a save on a full disk: the program
 // ends with the run-time error and every line or record already on disk
 // stays as it was.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +45,14 @@ TEST(HostileProgress, ADirectoryNamedInOtherLetterCaseIsTheSameName) {
     fs::create_directory(room.Path("PROGRESS"));
     EXPECT_TRUE(EndedWith(room.Run("drill", kStartDrill), 5));
     EXPECT_FALSE(room.Exists("Progress"));
+}
+
+TEST(HostileProgress, ANamedPipeOfThatNameEndsWithRuntimeError5) {
+    Room room;
+    WriteAnna(room);
+    ASSERT_EQ(mkfifo(room.Path("Progress").c_str(), 0644), 0);
+    EXPECT_TRUE(EndedWith(room.Run("drill", kStartDrill), 5));
+    EXPECT_TRUE(fs::is_fifo(room.Path("Progress")));
 }
 
 TEST(HostileProgress, NoWritePermissionEndsWithRuntimeError5) {
@@ -93,6 +103,37 @@ TEST(HostileSave, AFullDiskEndsWithRuntimeError101AndKeepsTheList) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "numbo.cfg" || name == "numbo.hlp" || name == "numbo.lck" || name == "filler")
             << "left behind: " << name;
+    }
+}
+
+// Entries that are not files where a save puts its new files: the save ends
+// with run-time error 5, the list stays as it was and so does the entry.
+TEST(HostileSave, AFolderOrPipeInTheWayOfTheNewFilesIsLeftAlone) {
+    struct Case {
+        const char* name;
+        bool pipe;
+        bool backupWritten;  // the old list is already kept as numbo.cfx
+    };
+    for (const Case c : {Case{"numbo.cfx.new", false, false}, Case{"numbo.cfx.new", true, false},
+                         Case{"numbo.cfg.new", false, true}, Case{"numbo.cfg.new", true, true},
+                         Case{"NUMBO.CFX", false, false}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.pipe ? " pipe" : " folder"));
+        Room room;
+        const std::string list = e2e::ProfileFile({e2e::Pupil("ANNA"), e2e::Pupil("BEN")});
+        room.WriteFile("numbo.cfg", list);
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(room.Path(c.name).c_str(), 0644), 0);
+        } else {
+            fs::create_directory(room.Path(c.name));
+        }
+        EXPECT_TRUE(EndedWith(room.Run("setup", "key Enter\ntype a\ntype cal\nkey Enter\nkey F10\ntype s\nkey Enter\n"
+                                                "key Esc\n"),
+                              5));
+        EXPECT_EQ(room.ReadFile("numbo.cfg"), list);
+        EXPECT_EQ(c.pipe ? fs::is_fifo(room.Path(c.name)) : fs::is_directory(room.Path(c.name)), true);
+        if (c.backupWritten) {
+            EXPECT_EQ(room.ReadFile("numbo.cfx"), list);
+        }
     }
 }
 
