@@ -2,8 +2,11 @@
 # Builds every fuzz/*_fuzz.cpp into a libFuzzer program build/fuzz/<name>_fuzz.
 #
 # The program code (every .cpp of the code folders except main.cpp) is
-# compiled once with clang++ -fsanitize=fuzzer-no-link,address,undefined into
-# build/fuzz/libnumbo_fuzz.a; each target links what it uses from it.
+# compiled with clang++ -fsanitize=fuzzer-no-link,address,undefined into a
+# library kept under a digest of the code's contents, so a change anywhere in
+# the code (headers included) builds it afresh and an unchanged tree reuses
+# it; each target links what it uses from it. Builds running at the same time
+# wait for each other.
 #
 #   bash fuzz/build.sh            # all targets
 #   bash fuzz/build.sh help_file  # only fuzz/help_file_fuzz.cpp
@@ -13,8 +16,9 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/build/fuzz"
-objdir="$out/obj"
-mkdir -p "$objdir"
+mkdir -p "$out"
+exec 9>"$out/.build.lock"
+flock 9
 
 if [[ -z "${CXX:-}" ]]; then
   if command -v clang++-14 >/dev/null; then CXX=clang++-14; else CXX=clang++; fi
@@ -22,51 +26,47 @@ fi
 common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root"
         -fsanitize=address,undefined -fno-sanitize-recover=all)
 # Folders whose code the targets may use; a folder that does not exist yet is skipped.
-code_dirs=(platform platform/headless toolkit profile drill setup report)
-
-jobs="$(nproc 2>/dev/null || echo 4)"
-newest_header="$(find "$root"/{platform,toolkit,profile,drill,setup,report} -name '*.h' -printf '%T@\n' 2>/dev/null |
-                 sort -n | tail -1)"
-
-# Compiles one source into an object unless the object is newer than it and
-# than every header.
-compile() {
-  local src="$1" obj="$2"
-  shift 2
-  if [[ -f "$obj" && "$obj" -nt "$src" ]]; then
-    local objtime
-    objtime="$(stat -c %Y "$obj")"
-    if [[ -z "$newest_header" || "${newest_header%.*}" -lt "$objtime" ]]; then return 0; fi
-  fi
-  "$CXX" "${common[@]}" "$@" -c "$src" -o "$obj"
-}
+code_dirs=()
+for dir in platform platform/headless toolkit profile drill setup report; do
+  [[ -d "$root/$dir" ]] && code_dirs+=("$dir")
+done
 
 sources=()
 for dir in "${code_dirs[@]}"; do
-  [[ -d "$root/$dir" ]] || continue
   for src in "$root/$dir"/*.cpp; do
     [[ -e "$src" && "$(basename "$src")" != main.cpp ]] && sources+=("$src")
   done
 done
 
-objects=()
-pids=()
-for src in "${sources[@]}"; do
-  rel="${src#"$root"/}"
-  obj="$objdir/${rel//\//_}.o"
-  objects+=("$obj")
-  compile "$src" "$obj" -fsanitize=fuzzer-no-link &
-  pids+=($!)
-  while (( $(jobs -rp | wc -l) >= jobs )); do wait -n; done
-done
-failed=0
-for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
-(( failed == 0 )) || { echo "fuzz/build.sh: compiling the program code failed" >&2; exit 1; }
+digest="$(cd "$root" && {
+  find "${code_dirs[@]}" -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) -type f | LC_ALL=C sort | xargs sha1sum
+  echo "$CXX ${common[*]}"
+  "$CXX" --version
+} | sha1sum | cut -c1-16)"
+objdir="$out/obj-$digest"
+lib="$objdir/libnumbo_fuzz.a"
 
-lib="$out/libnumbo_fuzz.a"
-rm -f "$lib"
-ar qc "$lib" "${objects[@]}"
-ranlib "$lib"
+if [[ ! -f "$lib" ]]; then
+  rm -rf "$out"/obj-*
+  mkdir -p "$objdir"
+  jobs="$(nproc 2>/dev/null || echo 4)"
+  objects=()
+  pids=()
+  for src in "${sources[@]}"; do
+    rel="${src#"$root"/}"
+    obj="$objdir/${rel//\//_}.o"
+    objects+=("$obj")
+    "$CXX" "${common[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
+    pids+=($!)
+    while (( $(jobs -rp | wc -l) >= jobs )); do wait -n; done
+  done
+  failed=0
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  (( failed == 0 )) || { echo "fuzz/build.sh: compiling the program code failed" >&2; exit 1; }
+  ar qc "$lib.tmp" "${objects[@]}"
+  ranlib "$lib.tmp"
+  mv "$lib.tmp" "$lib"
+fi
 
 targets=()
 if (( $# > 0 )); then
@@ -78,5 +78,6 @@ for target in "${targets[@]}"; do
   [[ -f "$target" ]] || { echo "fuzz/build.sh: no $target" >&2; exit 1; }
   name="$(basename "$target" .cpp)"
   echo "building $name"
-  "$CXX" "${common[@]}" -fsanitize=fuzzer "$target" "$lib" -lz -o "$out/$name"
+  "$CXX" "${common[@]}" -fsanitize=fuzzer "$target" "$lib" -lz -o "$out/$name.tmp"
+  mv "$out/$name.tmp" "$out/$name"
 done

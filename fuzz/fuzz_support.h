@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -32,6 +33,12 @@ public:
                 std::perror("numbo fuzz: scratch folder");
                 std::abort();
             }
+            // Gone when the fuzzer ends normally; kept after a crash.
+            static std::string path = pattern;
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            });
         }
         previous_ = open(".", O_RDONLY | O_DIRECTORY);
         if (previous_ < 0 || fchdir(scratch) != 0) {
