@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: once in a
-# normal build, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything and runs every test:
+#   1. the normal build, and the acceptance run in real windows under Xvfb;
+#   2. every fuzz target for NUMBO_FUZZ_SECONDS (default 60) seconds;
+#   3. the unit and scripted tests (ctest);
+#   4. the whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+# Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
+# window runs, Chromium for the report's browser check.
+bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium
 
 jobs=$(nproc)
-run_suite() {
+export SDL_AUDIODRIVER=dummy
+
+configure_and_build() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DNUMBO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j "$jobs")
 }
 
-echo "== Build and test =="
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer =="
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMBO_SANITIZE=ON
+run_ctest() {
+  (cd "$1" && SDL_VIDEODRIVER=dummy ctest --output-on-failure -j "$jobs")
+}
+
+echo "== Build =="
+configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== Acceptance in real windows =="
+bash tests/acceptance/run.sh build/test
+
+echo "== Fuzzing =="
+bash fuzz/run.sh "${NUMBO_FUZZ_SECONDS:-60}"
+
+echo "== Tests =="
+run_ctest build/test
+
+echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
+configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMBO_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/sanitize
