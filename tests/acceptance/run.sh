@@ -12,8 +12,9 @@
 # picture must come up in the window exactly: text screens cell for cell,
 # graphics pixel for pixel (the window is 1280 x 960, twice 640 x 480). The
 # files the window programs write must match those of the headless runs.
-# Last, the Debian package is built (or taken from --deb), installed into a
-# throwaway root, and numbo-drill is started through its desktop entry.
+# Last, the Debian package is built in build/pkg (or taken from --deb),
+# installed into a throwaway root, and both programs are started as their
+# desktop entries start them, in a fresh classroom folder.
 #
 #   tests/acceptance/run.sh [--deb FILE | --no-package] [--keep] BUILD_DIR
 #
@@ -419,7 +420,7 @@ check_package() {
   # Install into a throwaway root: dpkg with its own empty database (the
   # package has no maintainer scripts; the libraries it depends on are this
   # machine's), else just its files.
-  local root=$work/root
+  root=$work/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
   : >"$root/var/lib/dpkg/status"
   if dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 &&
@@ -431,39 +432,61 @@ check_package() {
     dpkg -x "$deb" "$root" || { fail "package: cannot unpack $deb"; return; }
   fi
 
-  # Start numbo-drill as the desktop entry does, in a fresh classroom folder.
-  local entry exec_line
-  entry=$root/usr/share/applications/numbo-drill.desktop
-  grep -qx 'Name=Numbo Drill' "$entry" || fail "package: numbo-drill.desktop is not named 'Numbo Drill'"
+  grep -qx 'Name=Numbo Drill' "$root/usr/share/applications/numbo-drill.desktop" ||
+    fail "package: numbo-drill.desktop is not named 'Numbo Drill'"
   grep -qx 'Name=Numbo Setup' "$root/usr/share/applications/numbo-setup.desktop" ||
     fail "package: numbo-setup.desktop is not named 'Numbo Setup'"
-  exec_line=$(sed -n 's/^Exec=//p' "$entry")
+
+  # Each program as its desktop entry starts it, in a fresh classroom folder:
+  # the window shows the same first screen as the build's.
   local classroom=$work/installed-classroom
-  local command
+  if launch_entry drill "Numbo Drill" "$work/headless-anna" signon "$classroom"; then
+    cmp -s "$classroom/numbo.hlp" "$source_dir/data/numbo.hlp" ||
+      fail "package: the launcher did not put the help file into the classroom folder"
+  fi
+  # The editor's first start writes the list with the default profile.
+  if launch_entry setup "Numbo Setup" "$work/headless-teacher" intro "$classroom" Return; then
+    [[ $(stat -c %s "$classroom/numbo.cfg" 2>/dev/null) == 117 ]] ||
+      fail "package: the installed numbo-setup did not write numbo.cfg with the default profile"
+  fi
+}
+
+# Starts the program of the desktop entry numbo-NAME.desktop of the installed
+# package with the classroom folder FOLDER, waits for picture SNAP of headless
+# output DIR, types the extra KEYS and Esc, and expects exit code 0.
+launch_entry() {
+  local name=$1 title=$2 dir=$3 snap=$4 folder=$5
+  shift 5
+  local entry=$root/usr/share/applications/numbo-$name.desktop exec_line command
+  exec_line=$(sed -n 's/^Exec=//p' "$entry")
   read -r -a command <<<"$exec_line"
   (
-    export PATH=$root/usr/bin:$PATH NUMBO_DIR=$classroom NUMBO_SHARE=$root/usr/share/numbo NUMBO_BIN=$root/usr/bin
+    export PATH=$root/usr/bin:$PATH NUMBO_DIR=$folder NUMBO_SHARE=$root/usr/share/numbo NUMBO_BIN=$root/usr/bin
     exec "${command[@]}"
-  ) >"$work/installed.out" 2>&1 &
+  ) >"$work/installed-$name.out" 2>&1 &
   program_pid=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Numbo Drill$' 2>/dev/null | head -n1)
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -n1)
   if [[ -z $window ]]; then
-    fail "package: '$exec_line' brought up no Numbo Drill window"
-    sed 's/^/    /' "$work/installed.out"
+    fail "package: '$exec_line' brought up no $title window"
+    sed 's/^/    /' "$work/installed-$name.out"
     end_window
-    return
+    return 1
   fi
-  cmp -s "$classroom/numbo.hlp" "$source_dir/data/numbo.hlp" ||
-    fail "package: the launcher did not put the help file into the classroom folder"
-  # The installed program shows the same sign-on screen as the build.
-  if see "$work/headless-anna" signon package; then
+  if see "$dir" "$snap" "package-$name"; then
     xdotool windowfocus --sync "$window" 2>/dev/null
-    xdotool key Escape
+    local key
+    for key in "$@" Escape; do
+      xdotool key "$key"
+      sleep 0.3
+    done
   fi
   end_window
   local code=$?
-  ((code == 0)) || fail "package: the installed numbo-drill ended with $code"
-  note "package: '$exec_line' started numbo-drill; help file in the classroom folder"
+  if ((code != 0)); then
+    fail "package: the installed numbo-$name ended with $code"
+    return 1
+  fi
+  note "package: '$exec_line' started numbo-$name and it ended with 0"
 }
 
 case $package in
