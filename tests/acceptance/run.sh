@@ -12,6 +12,10 @@
 # picture must come up in the window exactly: text screens cell for cell,
 # graphics pixel for pixel (the window is 1280 x 960, twice 640 x 480). The
 # files the window programs write must match those of the headless runs.
+# Blinking: numbo-headless draws a text screen with blinking characters shown
+# and the cursor hidden; the window shows that phase for 133 ms in every 532,
+# so the window is grabbed again and again until a grab equals the picture
+# (screens with a clock are not compared: the completion screen is skipped).
 # Last, the Debian package is built in build/pkg (or taken from --deb),
 # installed into a throwaway root, and both programs are started as their
 # desktop entries start them, in a fresh classroom folder.
