@@ -1,6 +1,6 @@
 #include "report/csv_export.h"
 
-#include "report/cp437_text.h"
+#include "platform/cp437.h"
 #include "report/moment_text.h"
 
 namespace report {
@@ -19,7 +19,7 @@ std::string DrillsCsv(const ProgressLog& log) {
     std::string csv = "Pupil,Operation,Settings,Start,Finish,Problems,Errors,Elapsed seconds,Finished\r\n";
     csv.reserve(log.drills.size() * 96 + csv.size());
     for (const Drill& d : log.drills) {
-        csv += CsvField(Cp437ToUtf8(d.pupil));
+        csv += CsvField(pc::cp437::ToUtf8(d.pupil));
         csv += ',';
         csv += CsvField(kOperationNames[d.operation - 1]);
         csv += ',';

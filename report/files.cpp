@@ -1,6 +1,5 @@
 #include "report/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,40 +13,11 @@ namespace report {
 
 namespace {
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::runtime_error Failure(const std::string& what, const std::string& path, int error) {
     return std::runtime_error("cannot " + what + " '" + path + "': " + std::strerror(error));
 }
 
 }  // namespace
-
-std::string ResolveIgnoringCase(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || lstat(path.c_str(), &st) == 0) return path;
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* d = opendir(dir.c_str());
-    if (!d) return path;
-    std::string found;
-    while (const dirent* entry = readdir(d)) {
-        if (SameIgnoringCase(entry->d_name, base)) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(d);
-    if (found.empty()) return path;
-    return slash == std::string::npos ? found : dir + found;
-}
 
 std::string ReadWholeFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

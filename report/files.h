@@ -5,11 +5,6 @@
 
 namespace report {
 
-// `path` when it exists; otherwise an entry of its folder whose name differs
-// from it only in letter case (as the classroom programs find their files);
-// otherwise `path` unchanged.
-std::string ResolveIgnoringCase(const std::string& path);
-
 // The whole file; throws std::runtime_error with a message fit for the user.
 std::string ReadWholeFile(const std::string& path);
 

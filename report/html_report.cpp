@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "report/cp437_text.h"
+#include "platform/cp437.h"
 #include "report/html_text.h"
 #include "report/moment_text.h"
 #include "report/report_style.h"
@@ -39,7 +39,7 @@ std::string DrillsCell(const Tally& t) {
     return Cell(text);
 }
 
-std::string PupilName(const std::string& name) { return EscapeHtml(Cp437ToUtf8(name)); }
+std::string PupilName(const std::string& name) { return EscapeHtml(pc::cp437::ToUtf8(name)); }
 std::string Anchor(std::size_t index) { return "pupil-" + std::to_string(index + 1); }
 
 std::string TrendSvg(const PupilFigures& pupil) {
@@ -217,7 +217,7 @@ void AppendSkipped(std::string& html, const ProgressLog& log) {
         const SkippedLine& s = log.skipped[i];
         const std::string text = s.text.size() > 160 ? s.text.substr(0, 160) + "..." : s.text;
         html += "<tr>" + Cell(std::to_string(s.number)) + "<td>" + EscapeHtml(s.reason) + "</td><td class=\"text\">" +
-                EscapeHtml(Cp437ToUtf8(text)) + "</td></tr>\n";
+                EscapeHtml(pc::cp437::ToUtf8(text)) + "</td></tr>\n";
     }
     html += "</tbody>\n</table>\n";
     if (shown < log.skipped.size()) {

@@ -7,6 +7,7 @@
 #include "report/arguments.h"
 #include "report/csv_export.h"
 #include "report/figures.h"
+#include "platform/files.h"
 #include "report/files.h"
 #include "report/html_report.h"
 #include "report/log_parser.h"
@@ -51,12 +52,12 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
 
-    const std::string input = ResolveIgnoringCase(o.input.empty() ? "Progress" : o.input);
+    const std::string input = pc::files::Resolve(o.input.empty() ? "Progress" : o.input);
     const std::string html = o.html.empty() ? FolderOf(input) + "report.html" : o.html;
     // The log is the teacher's only record: never write over it, nor beside
     // it under a name that differs only in letter case.
     for (const std::string& target : {html, o.csv}) {
-        if (!target.empty() && (target == input || SameFile(ResolveIgnoringCase(target), input))) {
+        if (!target.empty() && (target == input || SameFile(pc::files::Resolve(target), input))) {
             err << kProgram << "will not write over the log '" << input << "'\n";
             return 2;
         }

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "html_cells.h"
-#include "platform/cp437.h"
-#include "report/cp437_text.h"
 #include "report/figures.h"
 #include "report/html_report.h"
 #include "report/html_text.h"
@@ -113,13 +111,6 @@ TEST(ReportHtml, SelfContained) {
 TEST(EscapeHtml, SpecialCharacters) {
     EXPECT_EQ(report::EscapeHtml("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&#39;");
     EXPECT_EQ(report::EscapeHtml("plain"), "plain");
-}
-
-TEST(Cp437ToUtf8, MatchesTheScreensCharacters) {
-    for (int b = 0; b < 256; ++b) {
-        const std::string byte(1, static_cast<char>(b));
-        EXPECT_EQ(report::Cp437ToUtf8(byte), pc::cp437::ToUtf8(byte)) << "byte " << b;
-    }
 }
 
 TEST(Charts, AxesHoldTheirValues) {
