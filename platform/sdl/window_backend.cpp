@@ -71,6 +71,61 @@ void AudioCallback(void* userdata, Uint8* stream, int len) {
                    len / static_cast<int>(sizeof(std::int16_t)));
 }
 
+// The speaker. The sound device is opened at the first tone and closed again
+// while the program sits silent waiting for a key: an open device keeps SDL's
+// audio thread waking every few milliseconds, which would cost an idle
+// classroom machine more than the whole program does.
+class Speaker {
+public:
+    ~Speaker() { Close(); }
+
+    // False when there is no sound device: the program runs silent.
+    bool Start() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        available_ = true;
+        return true;
+    }
+
+    void Tone(int hz) {
+        audio_.hz.store(std::max(hz, 0), std::memory_order_relaxed);
+        if (hz > 0 && device_ == 0 && available_) Open();
+    }
+
+    // The program waits for a key: let the device go when nothing sounds.
+    void Idle() {
+        if (device_ != 0 && audio_.hz.load(std::memory_order_relaxed) == 0) Close();
+    }
+
+    void Close() {
+        if (device_ == 0) return;
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+
+private:
+    void Open() {
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 256;  // about 5 ms, so tones start and stop on time
+        want.callback = AudioCallback;
+        want.userdata = &audio_;
+        SDL_AudioSpec have{};
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) {
+            available_ = false;  // no device after all: stop looking for one
+            return;
+        }
+        audio_.sampleRate = have.freq;
+        SDL_PauseAudioDevice(device_, 0);
+    }
+
+    Audio audio_;
+    SDL_AudioDeviceID device_ = 0;
+    bool available_ = false;
+};
+
 // Milliseconds to wait for `span`, rounded up so a wake-up is never early.
 int CeilMs(Duration span) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(span).count();
@@ -79,10 +134,10 @@ int CeilMs(Duration span) {
 
 class WindowBackend final : public Backend {
 public:
-    WindowBackend(const char* title, SDL_Window* window, Audio* audio)
+    WindowBackend(const char* title, SDL_Window* window, Speaker* speaker)
         : title_(title),
           window_(window),
-          audio_(audio),
+          speaker_(speaker),
           epoch_(Clock::now()) {}
 
     void OnLook(bool blocking) override {
@@ -91,6 +146,7 @@ public:
         Refresh(Clock::now());
         if (!blocking) return;
         carry_ = Duration::zero();  // the program waits for a person now
+        if (speaker_ != nullptr && pc::kbd::BufferEmpty()) speaker_->Idle();
         while (pc::kbd::BufferEmpty()) {
             const auto now = Clock::now();
             const auto wake = NextRefresh(now);
@@ -131,7 +187,7 @@ public:
     }
 
     void Tone(int hz) override {
-        if (audio_ != nullptr) audio_->hz.store(std::max(hz, 0), std::memory_order_relaxed);
+        if (speaker_ != nullptr) speaker_->Tone(hz);
     }
 
     TimeOfDay Now() override {
@@ -326,7 +382,7 @@ private:
 
     std::string title_;
     SDL_Window* window_;
-    Audio* audio_;  // null when there is no sound
+    Speaker* speaker_;  // null when there is no sound
 
     Clock::time_point epoch_;  // blink phases count from here
     Clock::time_point lastPresent_{};
@@ -347,11 +403,10 @@ private:
 // Everything SDL, released in reverse order however the program ends.
 struct Session {
     SDL_Window* window = nullptr;
-    SDL_AudioDeviceID audioDevice = 0;
-    Audio audio;
+    Speaker speaker;
 
     ~Session() {
-        if (audioDevice != 0) SDL_CloseAudioDevice(audioDevice);
+        speaker.Close();  // before SDL goes
         if (window != nullptr) SDL_DestroyWindow(window);
         SDL_Quit();
     }
@@ -370,26 +425,6 @@ void FirstWindowSize(int& width, int& height) {
     if (roomW >= 1280 && roomH >= 960) return;
     width = std::max(640, std::min(roomW, roomH * 4 / 3));
     height = width * 3 / 4;
-}
-
-bool OpenAudio(Session& session) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 256;  // about 5 ms, so tones start and stop on time
-    want.callback = AudioCallback;
-    want.userdata = &session.audio;
-    SDL_AudioSpec have{};
-    session.audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (session.audioDevice == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);  // no device: stop looking for one
-        return false;
-    }
-    session.audio.sampleRate = have.freq;
-    SDL_PauseAudioDevice(session.audioDevice, 0);
-    return true;
 }
 
 }  // namespace
@@ -421,10 +456,10 @@ int RunInWindow(const char* title, const std::function<void()>& body) {
         return 1;
     }
     SDL_SetWindowMinimumSize(session.window, 320, 240);
-    const bool sound = OpenAudio(session);  // without a sound device the program runs silent
+    const bool sound = session.speaker.Start();  // without a sound device the program runs silent
     SDL_StartTextInput();
 
-    WindowBackend backend(title, session.window, sound ? &session.audio : nullptr);
+    WindowBackend backend(title, session.window, sound ? &session.speaker : nullptr);
     pc::Attach(&backend);
     backend.ShowFirstPicture();
     const int code = pc::Run(body);
