@@ -47,9 +47,11 @@ constexpr Duration kBlinkStep = 133ms;
 // Bytes the keyboard buffer takes before further keys are dropped, about what
 // the BIOS buffer holds.
 constexpr std::size_t kKeyBufferBytes = 32;
-// A wait that overran its deadline (a late wake-up, a slow picture) shortens
-// the next wait by as much, so that runs of waits keep wall-clock time; but
-// never by more than this.
+// Waits that follow each other run on one schedule: each ends its length after
+// the deadline of the one before, so a late wake-up, a slow picture or the
+// program's own drawing between two waits does not stretch a run of waits (a
+// timer bar of 440 steps lasts 440 times its step). A wait that starts more
+// than this after the last deadline starts a new schedule.
 constexpr Duration kMaxCarry = 100ms;
 // Below this the rest of a wait is slept precisely instead of in the event wait,
 // whose timeout has only millisecond resolution.
@@ -145,7 +147,7 @@ public:
         Pump();
         Refresh(Clock::now());
         if (!blocking) return;
-        carry_ = Duration::zero();  // the program waits for a person now
+        scheduled_ = false;  // the program waits for a person now
         if (speaker_ != nullptr && pc::kbd::BufferEmpty()) speaker_->Idle();
         while (pc::kbd::BufferEmpty()) {
             const auto now = Clock::now();
@@ -168,7 +170,8 @@ public:
             Refresh(now);
             return;
         }
-        const auto deadline = now + std::chrono::milliseconds(ms) - carry_;
+        const bool onSchedule = scheduled_ && now - lastDeadline_ <= kMaxCarry;
+        const auto deadline = (onSchedule ? lastDeadline_ : now) + std::chrono::milliseconds(ms);
         for (;;) {
             Pump();
             Refresh(Clock::now());
@@ -183,7 +186,8 @@ public:
                 std::this_thread::sleep_until(wake);
             }
         }
-        carry_ = std::min(Clock::now() - deadline, kMaxCarry);
+        lastDeadline_ = deadline;
+        scheduled_ = true;
     }
 
     void Tone(int hz) override {
@@ -395,7 +399,8 @@ private:
     const SDL_Surface* shownSurface_ = nullptr;
     int shownWidth_ = 0;
     int shownHeight_ = 0;
-    Duration carry_ = Duration::zero();
+    Clock::time_point lastDeadline_{};  // of the last wait, while scheduled_
+    bool scheduled_ = false;
     std::size_t pushedSinceEmpty_ = 0;
     std::string pendingKeypad_;  // a keypad key's navigation bytes, unless text follows
 };
