@@ -55,6 +55,9 @@ RecordBytes EncodeRecord(const StudentRecord& record) {
     RecordBytes bytes{};
     const std::size_t length = std::min(record.name.size(), kNameCapacity);
     bytes[0] = static_cast<std::uint8_t>(length);
+    // The editor blanks all 20 name bytes before it writes a loaded name
+    // back, so the bytes after the name go out as blanks.
+    std::fill_n(bytes.begin() + 1, kNameCapacity, static_cast<std::uint8_t>(' '));
     std::copy_n(record.name.begin(), length, bytes.begin() + 1);
     for (int op = 0; op < 4; ++op) {
         for (int j = 1; j <= 8; ++j) {

@@ -49,7 +49,7 @@ using RecordBytes = std::array<std::uint8_t, kRecordSize>;
 // A stored length byte above 20 counts as 20; the bytes after the name are
 // not significant.
 StudentRecord DecodeRecord(const RecordBytes& bytes);
-// Name bytes beyond the name's length are written as 0.
+// Name bytes beyond the name's length are written as blanks.
 RecordBytes EncodeRecord(const StudentRecord& record);
 
 const Profile& DefaultProfile();

@@ -113,6 +113,26 @@ TEST_F(RosterTest, NamesAreLoadedInCapitalsWithoutSorting) {
     EXPECT_EQ(ParseRoster(Read("numbo.cfg")).at(0).name, "ZOE B");
 }
 
+TEST_F(RosterTest, SavedNamesAreFollowedByBlanksWhateverTheFileHeld) {
+    // Bytes after a name are not significant: zeros and leftovers of a longer
+    // name are read past, and the next save writes blanks there.
+    std::string bytes = RosterBytes({Pupil("al"), Pupil("BO")});
+    std::fill_n(bytes.begin() + 3, 18, '\0');
+    std::fill_n(bytes.begin() + profile::kRecordSize + 3, 18, 'Z');
+    Write("numbo.cfg", bytes);
+    setup::LoadRoster();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"AL", "BO"}));
+    setup::SaveRoster();
+    const std::string saved = Read("numbo.cfg");
+    ASSERT_EQ(saved.size(), 2 * profile::kRecordSize);
+    for (std::size_t record = 0; record < 2; ++record) {
+        const std::size_t at = record * profile::kRecordSize;
+        EXPECT_EQ(saved.substr(at, 3), std::string("\x02") + (record == 0 ? "AL" : "BO"));
+        EXPECT_EQ(saved.substr(at + 3, 18), std::string(18, ' ')) << "record " << record + 1;
+        EXPECT_EQ(saved.substr(at + 21, profile::kRecordSize - 21), bytes.substr(at + 21, profile::kRecordSize - 21));
+    }
+}
+
 TEST_F(RosterTest, AFileThatCannotBeOpenedEndsTheProgramAndIsKept) {
     fs::create_directory("numbo.cfg");
     try {
