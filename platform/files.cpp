@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,7 +192,18 @@ void TextFile::Create(std::string_view name) {
 void TextFile::Append(std::string_view name) {
     if (file_) Close();
     name_ = std::string(name);
-    file_ = OpenForWriting(name, "ab", "opening " + name_ + " for appending");
+    // As on the PC, appending needs the file to be there: a missing file is
+    // run-time error 2, not a new empty file. Callers create it themselves.
+    const std::string place = "opening " + name_ + " for appending";
+    const std::string path = Resolve(name);
+    if (IsNotAFile(path)) RuntimeError(kAccessDenied, place);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0) RuntimeError(OpenErrorCode(errno), place);
+    file_ = ::fdopen(fd, "ab");
+    if (!file_) {
+        ::close(fd);
+        RuntimeError(kAccessDenied, place);
+    }
 }
 
 bool TextFile::Eof() {

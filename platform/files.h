@@ -61,7 +61,7 @@ public:
     int TryOpenRead(std::string_view name);  // 0 or the error number
     void OpenRead(std::string_view name);    // runtime error on failure
     void Create(std::string_view name);      // runtime error on failure
-    void Append(std::string_view name);      // runtime error on failure (creates if missing)
+    void Append(std::string_view name);      // runtime error on failure (2 when missing)
     bool Eof();
     // Reads one line (without its line end; CR LF, LF or CR alone end a line);
     // a longer line counts as its first 255 characters.

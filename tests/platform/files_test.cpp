@@ -110,6 +110,8 @@ TEST_F(Files, OpeningDirectoryOrMissingFileFailsAtOpen) {
     EXPECT_EQ(ErrorOf([&] { text.Append("Numbo.cfg"); }), 5);
     EXPECT_EQ(ErrorOf([&] { records.Create("numbo.cfg"); }), 5);
     EXPECT_EQ(ErrorOf([&] { text.OpenRead("absent"); }), 2);
+    EXPECT_EQ(ErrorOf([&] { text.Append("absent"); }), 2);
+    EXPECT_FALSE(fs::exists("absent"));
 }
 
 TEST_F(Files, ANamedPipeIsRefusedAtOpenInsteadOfWaiting) {
