@@ -3,14 +3,14 @@
 #include <regex>
 #include <sstream>
 
-#include "headless_run.h"
 #include "png_read.h"
-#include "profile_file.h"
+#include "tests/support/classroom.h"
+#include "tests/support/records.h"
 
 namespace {
 
-using e2e::Cells;
-using e2e::Classroom;
+using testsupport::Cells;
+using testsupport::Classroom;
 
 std::vector<std::string> LogLines(const Classroom& room) {
     std::vector<std::string> lines;
@@ -26,10 +26,10 @@ std::vector<std::string> LogLines(const Classroom& room) {
 // ANNA: Addition in sorted order, so the problems are 0+0, 1+0, ... 9+0.
 Classroom& SortedAdditionRoom(Classroom& room, std::int16_t total, std::int16_t range1Low = 0,
                               std::int16_t range2Low = 0) {
-    auto anna = e2e::Pupil("ANNA");
+    auto anna = testsupport::Pupil("ANNA");
     anna.profile[0] = {range1Low, 9, range2Low, 9, total, 1, 5, 2};
     anna.profile[1].total = 0;
-    room.WriteFile("numbo.cfg", e2e::ProfileFile({anna}));
+    room.WriteFile("numbo.cfg", testsupport::RosterBytes({anna}));
     return room;
 }
 
@@ -84,7 +84,7 @@ TEST(Drill, WholeDrillWithAWrongAnswerAndATimeoutIsLogged) {
         {615, 240, 0x00AA00, "timer strip: green"},
         {400, 10, 0xAAAAAA, "way-out box: light grey"},
     };
-    const e2e::Picture hint = e2e::ReadPng(room.ReadFile("out/hint.png"));
+    const e2e::Picture hint = e2e::ReadPng(room.ReadOutput("hint.png"));
     ASSERT_EQ(hint.width, 640);
     ASSERT_EQ(hint.height, 480);
     for (const auto& s : spots) {
@@ -128,10 +128,10 @@ TEST(Drill, WrongTensDigitIsJudgedAtOnce) {
 
 TEST(Drill, MixedDrillLogsNoProfile) {
     Classroom room;
-    auto anna = e2e::Pupil("ANNA");
+    auto anna = testsupport::Pupil("ANNA");
     anna.profile[0].total = 10;
     anna.profile[1].total = 10;
-    room.WriteFile("numbo.cfg", e2e::ProfileFile({anna}));
+    room.WriteFile("numbo.cfg", testsupport::RosterBytes({anna}));
     ASSERT_EQ(room.Run("drill", Keys({"type 5", "key Esc", "key Esc"})), 0) << room.Stderr();
     EXPECT_EQ(LogLines(room)[0], "ANNA : Add/Sub Mixed [ No profile ] at 9:00:05 on 1992/01/15");
 }

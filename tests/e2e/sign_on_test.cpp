@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "headless_run.h"
-#include "profile_file.h"
+#include "profile/drill_colours.h"
+#include "tests/support/classroom.h"
+#include "tests/support/records.h"
 
 namespace {
 
-using e2e::Cells;
-using e2e::Classroom;
+using testsupport::Cells;
+using testsupport::Classroom;
 
 std::string Centred40(const std::string& text) {
     const std::size_t d = 40 - text.size();
@@ -46,13 +47,13 @@ TEST(SignOn, UnknownPupilIsWarnedAndGetsTheDefaults) {
 
 TEST(SignOn, KnownPupilGetsTheFirstMatchingRecordsColours) {
     Classroom room;
-    auto bob = e2e::Pupil("BOB");
-    auto anna = e2e::Pupil("ANNA");
+    auto bob = testsupport::Pupil("BOB");
+    auto anna = testsupport::Pupil("ANNA");
     anna.colours[profile::kMenuChoices] = 0x1E;
-    auto annaAgain = e2e::Pupil("ANNA");
+    auto annaAgain = testsupport::Pupil("ANNA");
     annaAgain.colours[profile::kMenuChoices] = 0x4F;
-    auto lower = e2e::Pupil("anna");
-    room.WriteFile("numbo.cfg", e2e::ProfileFile({lower, bob, anna, annaAgain}) + std::string(50, 'x'));
+    auto lower = testsupport::Pupil("anna");
+    room.WriteFile("numbo.cfg", testsupport::RosterBytes({lower, bob, anna, annaAgain}) + std::string(50, 'x'));
     ASSERT_EQ(room.Run("drill", "type Anna\nkey Enter\nsnap menu\nkey Esc\n"), 0) << room.Stderr();
     EXPECT_NE(room.Rows("menu")[12].find("Choose an Action"), std::string::npos);
     // Text of the menu window (cleared cells take the background as both colours).

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "hostile_room.h"
-#include "tests/e2e/profile_file.h"
+#include "tests/support/records.h"
 
 namespace {
 
 using hostile::EndedWith;
 using hostile::Room;
+using testsupport::Pupil;
+using testsupport::RosterBytes;
 namespace fs = std::filesystem;
 
 // The entries the two scripts below ask for.
@@ -140,7 +142,7 @@ void Prepare(Room& room, const Case& c) {
             ASSERT_EQ(mkfifo(room.Path("numbo.hlp").c_str(), 0644), 0);
             break;
     }
-    room.WriteFile("numbo.cfg", e2e::ProfileFile({e2e::Pupil("ANNA")}));
+    room.WriteFile("numbo.cfg", RosterBytes({Pupil("ANNA")}));
 }
 
 // The help window covered the screen and then gave every cell back.

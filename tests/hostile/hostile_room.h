@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/classroom.h"
+
 namespace hostile {
 
 // How one run of numbo-headless ended.
@@ -16,18 +18,12 @@ struct Outcome {
     std::string stderrText;
 };
 
-class Room {
+// The shared classroom folder, with a small disk to mount over it and runs
+// that are watched for crashes and hangs.
+class Room : public testsupport::Classroom {
 public:
-    Room();  // a fresh temporary folder holding the shipped help file
+    Room() = default;
     ~Room();
-    Room(const Room&) = delete;
-    Room& operator=(const Room&) = delete;
-
-    const std::filesystem::path& dir() const { return dir_; }
-    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
-    void WriteFile(const std::string& name, const std::string& bytes) const;
-    std::string ReadFile(const std::string& name) const;
-    bool Exists(const std::string& name) const;
 
     // Mounts a tmpfs of `bytes` over the folder (the help file is copied
     // back in). Returns an empty text, or why it could not be mounted.
@@ -40,12 +36,7 @@ public:
     // minutes (the run is then killed with SIGALRM and counts as a hang).
     Outcome Run(const std::string& program, const std::string& keys, long maxMs = 600000) const;
 
-    // Text snapshot written by `snap NAME` in the last run.
-    std::string Snapshot(const std::string& name) const;
-
 private:
-    std::filesystem::path base_;
-    std::filesystem::path dir_;
     bool mounted_ = false;
 };
 

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "hostile_room.h"
-#include "tests/e2e/profile_file.h"
+#include "tests/support/records.h"
 
 namespace {
 
 using hostile::EndedWith;
 using hostile::Room;
+using testsupport::Pupil;
+using testsupport::RosterBytes;
 namespace fs = std::filesystem;
 
 // Signs ANNA on and starts an Addition drill: the start line is due.
@@ -29,7 +31,7 @@ std::string EarlierLog() {
     return log;
 }
 
-void WriteAnna(const Room& room) { room.WriteFile("numbo.cfg", e2e::ProfileFile({e2e::Pupil("ANNA")})); }
+void WriteAnna(const Room& room) { room.WriteFile("numbo.cfg", RosterBytes({Pupil("ANNA")})); }
 
 TEST(HostileProgress, ADirectoryOfThatNameEndsWithRuntimeError5) {
     Room room;
@@ -91,7 +93,7 @@ TEST(HostileProgress, AFullDiskBeforeTheFirstLineEndsWithRuntimeError101) {
 TEST(HostileSave, AFullDiskEndsWithRuntimeError101AndKeepsTheList) {
     Room room;
     if (const std::string why = room.MountSmallDisk(64 * 1024); !why.empty()) GTEST_SKIP() << why;
-    const std::string list = e2e::ProfileFile({e2e::Pupil("ANNA"), e2e::Pupil("BEN")});
+    const std::string list = RosterBytes({Pupil("ANNA"), Pupil("BEN")});
     room.WriteFile("numbo.cfg", list);
     room.FillDisk();
     // Add CAL and save.
@@ -119,7 +121,7 @@ TEST(HostileSave, AFolderOrPipeInTheWayOfTheNewFilesIsLeftAlone) {
                          Case{"NUMBO.CFX", false, false}}) {
         SCOPED_TRACE(std::string(c.name) + (c.pipe ? " pipe" : " folder"));
         Room room;
-        const std::string list = e2e::ProfileFile({e2e::Pupil("ANNA"), e2e::Pupil("BEN")});
+        const std::string list = RosterBytes({Pupil("ANNA"), Pupil("BEN")});
         room.WriteFile("numbo.cfg", list);
         if (c.pipe) {
             ASSERT_EQ(mkfifo(room.Path(c.name).c_str(), 0644), 0);

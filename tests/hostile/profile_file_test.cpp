@@ -16,12 +16,14 @@
 #include "hostile_room.h"
 #include "profile/drill_colours.h"
 #include "profile/student_record.h"
-#include "tests/e2e/profile_file.h"
+#include "tests/support/records.h"
 
 namespace {
 
 using hostile::EndedWith;
 using hostile::Room;
+using testsupport::Pupil;
+using testsupport::RosterBytes;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kRecord = profile::kRecordSize;
@@ -29,9 +31,9 @@ constexpr std::size_t kRecord = profile::kRecordSize;
 const char* const kDrillNames[7] = {"Addition",      "Subtraction",    "Multiplication", "Division",
                                     "Add/Sub Mixed", "Mult/Div Mixed", "All Mixed Up"};
 
-std::string Bytes(const profile::StudentRecord& record) { return e2e::ProfileFile({record}); }
+std::string Bytes(const profile::StudentRecord& record) { return RosterBytes({record}); }
 
-profile::StudentRecord Anna() { return e2e::Pupil("ANNA"); }
+profile::StudentRecord Anna() { return Pupil("ANNA"); }
 
 // ANNA with every one of the 32 settings at `value`.
 std::string EverySettingAt(std::int16_t value) {
@@ -78,10 +80,10 @@ std::string Numbered(int count, const profile::StudentRecord& last) {
     for (int i = 1; i < count; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "S%03d", i);
-        records.push_back(e2e::Pupil(name));
+        records.push_back(Pupil(name));
     }
     records.push_back(last);
-    return e2e::ProfileFile(records);
+    return RosterBytes(records);
 }
 
 enum class Entry { File, Directory, Pipe, Unreadable };

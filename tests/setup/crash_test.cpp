@@ -14,14 +14,15 @@
 #include <random>
 #include <thread>
 
-#include "tests/setup/setup_run.h"
+#include "tests/support/classroom.h"
+#include "tests/support/records.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using setup_test::Classroom;
-using setup_test::NumberedPupils;
-using setup_test::RosterBytes;
+using testsupport::Classroom;
+using testsupport::NumberedPupils;
+using testsupport::RosterBytes;
 
 constexpr int kPupils = 200;
 constexpr int kSaves = 120;
@@ -118,7 +119,7 @@ TEST(SetupCrash, AKilledSaveLeavesAWholeRoster) {
 
     // A killed editor leaves no lock behind.
     reset();
-    EXPECT_EQ(room.Run("key Enter\nkey Esc\n"), 0);
+    EXPECT_EQ(room.Run("setup", "key Enter\nkey Esc\n"), 0);
     fs::remove(script);
 }
 

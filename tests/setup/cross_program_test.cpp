@@ -2,11 +2,11 @@
 // settings and colours the teacher chose.
 #include <gtest/gtest.h>
 
-#include "tests/setup/setup_run.h"
+#include "tests/support/classroom.h"
 
 namespace {
 
-using setup_test::Classroom;
+using testsupport::Classroom;
 
 TEST(CrossProgram, TheDrillUsesWhatTheEditorSaved) {
     Classroom room;
@@ -20,10 +20,10 @@ TEST(CrossProgram, TheDrillUsesWhatTheEditorSaved) {
         // Menu Choices (element 9): white-on-blue cell of background 1, foreground 3.
         "type c\nkey Down Down Down Down Down Down Down Down\nkey Enter\nkey Right\nkey Down\nkey Enter\nkey F10\n"
         "key F10\ntype s\nkey Enter\nkey Esc\n";
-    ASSERT_EQ(room.Run(teacher), 0) << room.Stderr();
+    ASSERT_EQ(room.Run("setup", teacher), 0) << room.Stderr();
 
     const std::string pupil = "type anna\nkey Enter\nsnap menu\ntype 1\nkey Esc\nwait 6000\nkey Esc\n";
-    ASSERT_EQ(room.Run(pupil, "drill"), 0) << room.Stderr();
+    ASSERT_EQ(room.Run("drill", pupil), 0) << room.Stderr();
     // The menu window's text in the pupil's Menu Choices colours.
     EXPECT_EQ(room.Attrs("menu").at(12).at(23), 0x13);
     const std::string progress = room.ReadFile("Progress");

@@ -6,14 +6,14 @@
 #include "setup/choice_list.h"
 #include "setup/edit_screen.h"
 #include "tests/setup/screens.h"
-#include "tests/setup/setup_run.h"
+#include "tests/support/records.h"
 
 namespace {
 
 using setup_test::EditorMachine;
 using setup_test::ExitCodeOf;
-using setup_test::Pupil;
 using setup_test::SetRoster;
+using testsupport::Pupil;
 using toolkit_test::Screen;
 
 constexpr int kHighlight = 0x8A;

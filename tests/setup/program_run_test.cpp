@@ -7,16 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "setup/roster.h"
-#include "tests/setup/setup_run.h"
+#include "tests/support/classroom.h"
+#include "tests/support/records.h"
 
 namespace {
 
-using setup_test::Cells;
-using setup_test::Classroom;
-using setup_test::NumberedPupils;
-using setup_test::ParseRoster;
-using setup_test::Pupil;
-using setup_test::RosterBytes;
+using testsupport::Cells;
+using testsupport::Classroom;
+using testsupport::NumberedPupils;
+using testsupport::ParseRoster;
+using testsupport::Pupil;
+using testsupport::RosterBytes;
 
 std::vector<std::string> Names(const std::string& bytes) {
     std::vector<std::string> names;
@@ -43,7 +44,7 @@ const std::string kDefaultFile = RosterBytes({setup::DefaultRecord()});
 
 TEST(SetupRun, FirstStartMakesTheDefaultFile) {
     Classroom room;
-    ASSERT_EQ(room.Run("snap help\nkey Enter\nsnap list\nkey Esc\n"), 0) << room.Stderr();
+    ASSERT_EQ(room.Run("setup", "snap help\nkey Enter\nsnap list\nkey Esc\n"), 0) << room.Stderr();
     EXPECT_TRUE(ScreenHas(room, "help", "Numbo Setup - the teacher's list of pupil profiles"));
     EXPECT_EQ(ListLine(room, "list", 1), "*** DEFAULT PROFILE");
     EXPECT_EQ(room.Attrs("list").at(3).at(58), 0x8A);
@@ -54,8 +55,8 @@ TEST(SetupRun, FirstStartMakesTheDefaultFile) {
 
 TEST(SetupRun, AddAStudentSaveAndLeave) {
     Classroom room;
-    ASSERT_EQ(room.Run("key Enter\ntype a\ntype   anna lee  \nsnap name\nkey Enter\nsnap edit\nkey F10\n"
-                       "type s\nsnap saved\nkey Enter\nsnap list\nkey Esc\n"),
+    ASSERT_EQ(room.Run("setup", "key Enter\ntype a\ntype   anna lee  \nsnap name\nkey Enter\nsnap edit\nkey F10\n"
+                                "type s\nsnap saved\nkey Enter\nsnap list\nkey Esc\n"),
               0)
         << room.Stderr();
     EXPECT_TRUE(ScreenHas(room, "name", "Type Signon Name of"));
@@ -72,8 +73,8 @@ TEST(SetupRun, EditATimerFrom5To6) {
     Classroom room;
     const std::string original = RosterBytes({setup::DefaultRecord(), Pupil("ANNA"), Pupil("BEN")});
     room.WriteFile("numbo.cfg", original);
-    ASSERT_EQ(room.Run("key Enter\nkey Down\ntype e\nkey Right Right Right Right Right Right\nkey Enter\n"
-                       "snap timer\nkey Enter\nsnap kept\nkey F10\ntype s\nkey Enter\nkey Esc\n"),
+    ASSERT_EQ(room.Run("setup", "key Enter\nkey Down\ntype e\nkey Right Right Right Right Right Right\nkey Enter\n"
+                                "snap timer\nkey Enter\nsnap kept\nkey F10\ntype s\nkey Enter\nkey Esc\n"),
               0)
         << room.Stderr();
     EXPECT_EQ(Cells(room.Rows("timer").at(6), 49, 2), " 6");
@@ -89,8 +90,8 @@ TEST(SetupRun, EscInTheEditScreenForgetsEverything) {
     const std::string original = RosterBytes({Pupil("ANNA"), Pupil("BEN")});
     room.WriteFile("numbo.cfg", original);
     // Esc at the list ends at once: nothing is left unsaved.
-    ASSERT_EQ(room.Run("key Enter\ntype e\nkey Enter\nkey Down\nkey Enter\ntype c\ntype b\nkey F10\n"
-                       "key Esc\nkey Esc\n"),
+    ASSERT_EQ(room.Run("setup", "key Enter\ntype e\nkey Enter\nkey Down\nkey Enter\ntype c\ntype b\nkey F10\n"
+                                "key Esc\nkey Esc\n"),
               0)
         << room.Stderr();
     EXPECT_EQ(room.ReadFile("numbo.cfg"), original);
@@ -115,8 +116,9 @@ TEST(SetupRun, DeleteWithYWithAnotherKeyAndTheLastStudent) {
         for (const auto& name : c.roster) records.push_back(Pupil(name));
         room.WriteFile("numbo.cfg", RosterBytes(records));
         const std::string down = c.roster.size() > 1 ? "key Down\n" : "";
-        ASSERT_EQ(room.Run("key Enter\n" + down + "type d\nsnap ask\n" + c.answer + "\ntype s\nkey Enter\nkey Esc\n"), 0)
-            << room.Stderr();
+        const std::string keys =
+            "key Enter\n" + down + "type d\nsnap ask\n" + c.answer + "\ntype s\nkey Enter\nkey Esc\n";
+        ASSERT_EQ(room.Run("setup", keys), 0) << room.Stderr();
         EXPECT_EQ(Names(room.ReadFile("numbo.cfg")), c.saved);
         if (c.roster.size() == 1) {
             EXPECT_TRUE(ScreenHas(room, "ask", "You canNOT delete"));
@@ -130,8 +132,8 @@ TEST(SetupRun, UnsavedChangesAreWarnedAbout) {
     Classroom room;
     const std::string original = RosterBytes({Pupil("ANN"), Pupil("BEN")});
     room.WriteFile("numbo.cfg", original);
-    ASSERT_EQ(room.Run("key Enter\ntype d\ntype y\nkey Esc\nsnap warning\ntype x\nsnap back\nkey Esc\n"
-                       "snap again\nkey Esc\n"),
+    ASSERT_EQ(room.Run("setup", "key Enter\ntype d\ntype y\nkey Esc\nsnap warning\ntype x\nsnap back\nkey Esc\n"
+                                "snap again\nkey Esc\n"),
               0)
         << room.Stderr();
     EXPECT_TRUE(ScreenHas(room, "warning", "You may have made changes"));
@@ -145,8 +147,8 @@ TEST(SetupRun, AFullRosterTakesNoNewStudent) {
     Classroom room;
     const std::string original = RosterBytes(NumberedPupils(200));
     room.WriteFile("numbo.cfg", original);
-    ASSERT_EQ(room.Run("key Enter\ntype a\ntype s0999\nkey Enter\nkey F10\nsnap full\nkey Enter\nsnap list\n"
-                       "type s\nkey Enter\nkey Esc\n"),
+    ASSERT_EQ(room.Run("setup", "key Enter\ntype a\ntype s0999\nkey Enter\nkey F10\nsnap full\nkey Enter\nsnap list\n"
+                                "type s\nkey Enter\nkey Esc\n"),
               0)
         << room.Stderr();
     EXPECT_TRUE(ScreenHas(room, "full", "The list is full: 200 students"));
@@ -160,21 +162,21 @@ TEST(SetupRun, ASecondEditorOfTheFolderStopsWithoutTouchingFiles) {
     const int fd = ::open(room.Path("numbo.lck").c_str(), O_RDWR | O_CREAT, 0666);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    ASSERT_EQ(room.Run("snap locked\nkey Enter\n"), 0) << room.Stderr();
+    ASSERT_EQ(room.Run("setup", "snap locked\nkey Enter\n"), 0) << room.Stderr();
     EXPECT_TRUE(ScreenHas(room, "locked", "The student list is already open"));
     EXPECT_TRUE(ScreenHas(room, "locked", " WARNING "));
     EXPECT_EQ(room.FileNames(), (std::vector<std::string>{"numbo.hlp", "numbo.lck"}));
     ::close(fd);
     // Once the first editor is gone, the folder is free again.
-    ASSERT_EQ(room.Run("key Enter\nkey Esc\n"), 0) << room.Stderr();
+    ASSERT_EQ(room.Run("setup", "key Enter\nkey Esc\n"), 0) << room.Stderr();
     EXPECT_EQ(room.ReadFile("numbo.cfg"), kDefaultFile);
 }
 
 TEST(SetupRun, HelpWindowsLeaveWhatTheyExplainInSight) {
     Classroom room;
     room.WriteFile("numbo.cfg", RosterBytes({Pupil("ANN"), Pupil("BEN")}));
-    ASSERT_EQ(room.Run("key Enter\nkey F1\nsnap list\nkey Enter\ntype e\nkey F1\nsnap edit\nkey Enter\n"
-                       "key Enter\nkey F1\nsnap range\nkey Enter\nkey Esc\nkey Esc\nkey Esc\n"),
+    ASSERT_EQ(room.Run("setup", "key Enter\nkey F1\nsnap list\nkey Enter\ntype e\nkey F1\nsnap edit\nkey Enter\n"
+                                "key Enter\nkey F1\nsnap range\nkey Enter\nkey Esc\nkey Esc\nkey Esc\n"),
               0)
         << room.Stderr();
     EXPECT_TRUE(ScreenHas(room, "list", "The List of Students"));

@@ -9,7 +9,7 @@
 #include "platform/runtime.h"
 #include "profile/drill_colours.h"
 #include "setup/roster.h"
-#include "tests/setup/setup_run.h"
+#include "tests/support/records.h"
 #include "tests/toolkit/machine.h"
 
 namespace {
@@ -17,10 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using setup::roster;
 using setup::Slot;
-using setup_test::NumberedPupils;
-using setup_test::ParseRoster;
-using setup_test::Pupil;
-using setup_test::RosterBytes;
+using testsupport::NumberedPupils;
+using testsupport::ParseRoster;
+using testsupport::Pupil;
+using testsupport::RosterBytes;
 
 std::string Read(const std::string& name) {
     std::ifstream in(name, std::ios::binary);

@@ -9,16 +9,16 @@
 #include "setup/messages.h"
 #include "setup/student_list.h"
 #include "tests/setup/screens.h"
-#include "tests/setup/setup_run.h"
+#include "tests/support/records.h"
 
 namespace {
 
 using setup_test::EditorMachine;
-using setup_test::NumberedPupils;
-using setup_test::Pupil;
 using setup_test::RosterNames;
 using setup_test::SetRoster;
 using setup_test::Trim;
+using testsupport::NumberedPupils;
+using testsupport::Pupil;
 using toolkit_test::Screen;
 
 // The list window's inside: columns 59..79, rows 4..23.
