@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the normal build, and the acceptance run in real windows under Xvfb;
+#      the optimised Release build with its tests, where some compiler
+#      warnings only show;
 #   2. every fuzz target for NUMBO_FUZZ_SECONDS (default 60) seconds;
 #   3. the unit and scripted tests (ctest);
 #   4. the whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -25,6 +27,10 @@ run_ctest() {
 
 echo "== Build =="
 configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== Release build and its tests =="
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+run_ctest build/release
 
 echo "== Acceptance in real windows =="
 bash tests/acceptance/run.sh build/test
