@@ -95,7 +95,7 @@ std::int16_t DrillTotalFor(int drill) {
 std::int16_t AnnouncementSoundFor(int drill) {
     std::int16_t product = 1;
     for (int op : OperationsOfDrill(drill)) {
-        product = static_cast<std::int16_t>(product * workingProfile[op - 1].sound);
+        product = static_cast<std::int16_t>(product * SoundLevelOf(workingProfile[op - 1].sound));
     }
     return product;
 }

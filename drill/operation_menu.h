@@ -7,7 +7,8 @@
 namespace drill {
 
 // Total and sound value of drill 1..7 from the working profile (16-bit sums
-// and products, div truncating).
+// and products, div truncating); the sound value is the product of the sound
+// levels (SoundLevelOf), so it is above 0 only when every operation sounds.
 std::int16_t DrillTotalFor(int drill);
 std::int16_t AnnouncementSoundFor(int drill);
 

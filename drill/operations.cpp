@@ -27,4 +27,10 @@ std::vector<int> OperationsOfDrill(int drill) {
     }
 }
 
+std::int16_t SoundLevelOf(std::int16_t sound) {
+    if (sound < 0) return 0;
+    if (sound > 3) return 3;
+    return sound;
+}
+
 }  // namespace drill

@@ -43,7 +43,7 @@ std::string SettingsText(const profile::OperationSettings& settings) {
 std::int16_t SirenSoundValue() {
     std::int16_t sum = 0;
     for (int op : OperationsOfDrill(operationNumber)) {
-        sum = static_cast<std::int16_t>(sum + workingProfile[op - 1].sound);
+        sum = static_cast<std::int16_t>(sum + SoundLevelOf(workingProfile[op - 1].sound));
     }
     return sum;
 }

@@ -12,7 +12,8 @@ bool asking = false;
 void SetCloseRequestHandler(CloseRequestHandler h) { handler = h; }
 
 bool CloseRequested() {
-    if (handler == nullptr || asking) return true;
+    if (handler == nullptr) return true;
+    if (asking) return false;
     asking = true;
     bool endNow = true;
     try {

@@ -16,7 +16,8 @@ using CloseRequestHandler = bool (*)();
 void SetCloseRequestHandler(CloseRequestHandler handler);
 
 // Asks the installed handler; true without one. A close request that arrives
-// while the handler is already asking ends the program.
+// while the handler is already asking is ignored (false): only the answer to
+// the question on show may end the program.
 bool CloseRequested();
 
 }  // namespace pc

@@ -43,7 +43,10 @@ void AddStudent() {
     if (key == pc::kbd::kEsc) return;
 
     workingRecord = Slot(currentIndex);
-    workingRecord.name = toolkit::UpperText(name).substr(0, profile::kNameCapacity);
+    // Cutting to 20 characters can leave a blank at the end, which sign-on
+    // (it trims what the pupil types) could never match: trim once more.
+    workingRecord.name =
+        toolkit::PadText(toolkit::UpperText(name).substr(0, profile::kNameCapacity), profile::kNameCapacity, 'T');
     RunEditScreen();
 }
 

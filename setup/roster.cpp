@@ -84,14 +84,20 @@ void SaveRoster() {
 }
 
 bool StoreWorkingRecord() {
+    // A record of that name is replaced wherever it stands, so a file that is
+    // not in name order never gains a second record of one name.
+    for (int i = 1; i <= roster.count; ++i) {
+        if (Slot(i).name == workingRecord.name) {
+            Slot(i) = workingRecord;
+            listSaved = false;
+            return true;
+        }
+    }
     int p = 1;
     while (p <= roster.count && NameLess(Slot(p).name, workingRecord.name)) ++p;
-    const bool replace = p <= roster.count && Slot(p).name == workingRecord.name;
-    if (!replace) {
-        if (roster.count >= kRosterCapacity) return false;
-        for (int i = roster.count; i >= p; --i) Slot(i + 1) = Slot(i);
-        ++roster.count;
-    }
+    if (roster.count >= kRosterCapacity) return false;
+    for (int i = roster.count; i >= p; --i) Slot(i + 1) = Slot(i);
+    ++roster.count;
     Slot(p) = workingRecord;
     listSaved = false;
     return true;

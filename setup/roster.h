@@ -45,7 +45,8 @@ void LoadRoster();
 // error and leaves the previous "numbo.cfg" in place.
 void SaveRoster();
 
-// Stores `workingRecord` in name order, replacing a record of the same name.
+// Stores `workingRecord`: replaces the first record of the same name wherever
+// it stands, else inserts it in name order.
 // Returns false, storing nothing, when the name is new and the roster is full.
 bool StoreWorkingRecord();
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/close_request.h"
 #include "platform/headless/snapshot.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
@@ -77,6 +78,16 @@ void HeadlessBackend::OnLook(bool blocking) {
                 waitDeadline_ = -1;
                 ++next_;
                 DeliverAhead();
+                break;
+            case ScriptCommand::Kind::Close:
+                // As the window does: the program's handler may ask first,
+                // reading the script's next keys itself.
+                ++next_;
+                DeliverAhead();
+                if (CloseRequested()) {
+                    Finish();
+                    throw ProgramExit{0};
+                }
                 break;
             case ScriptCommand::Kind::Press:
                 for (std::uint8_t byte : command.bytes) kbd::Push(byte);

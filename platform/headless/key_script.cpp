@@ -89,6 +89,8 @@ public:
             Wait(rest);
         } else if (command == "snap") {
             Snap(rest);
+        } else if (command == "close") {
+            Close(rest);
         } else {
             Fail("unknown command '" + std::string(command) + "'");
         }
@@ -200,6 +202,14 @@ private:
         ScriptCommand c;
         c.kind = ScriptCommand::Kind::Snap;
         c.name = std::string(name);
+        c.line = line_;
+        out_.push_back(std::move(c));
+    }
+
+    void Close(std::string_view rest) {
+        if (!Words(rest).empty()) Fail("close takes nothing after it");
+        ScriptCommand c;
+        c.kind = ScriptCommand::Kind::Close;
         c.line = line_;
         out_.push_back(std::move(c));
     }

@@ -1,5 +1,6 @@
 // Key scripts of the headless runner: one command a line.
 //   type TEXT | key NAME... | wait MS | snap NAME | ahead type TEXT | ahead key NAME...
+//   | close (a request to close the window, as a click on its close button)
 // Blank lines and lines starting with # are ignored.
 #pragma once
 
@@ -11,7 +12,7 @@
 namespace pc::headless {
 
 struct ScriptCommand {
-    enum class Kind { Press, Wait, Snap };
+    enum class Kind { Press, Wait, Snap, Close };
     Kind kind = Kind::Press;
     bool ahead = false;             // Press only: goes into the buffer at once
     std::vector<std::uint8_t> bytes;  // Press: one key (1 byte, or 0 + scan code)

@@ -52,6 +52,12 @@ TEST(OperationMenu, DrillTotalsAndSoundValues) {
         {{-30, -30, 0, 0}, {1, 1, 1, 1}, 5, -30, 1},
         {{30000, 30000, 0, 0}, {3, 3, 3, 3}, 5, -5536 / 2, 9},  // the 16-bit sum wraps
         {{1, 0, 0, 0}, {3, 3, 3, 3}, 7, 0, 81},
+        // Sound settings from a foreign file count as the nearest level:
+        // below 0 Silent, above 3 Annoy.
+        {{10, 10, 0, 0}, {-1, -1, 2, 2}, 5, 10, 0},
+        {{10, 10, 0, 0}, {256, 256, 2, 2}, 5, 10, 9},
+        {{10, 10, 0, 0}, {-5, 2, 2, 2}, 5, 10, 0},
+        {{10, 10, 10, 10}, {200, 200, 200, 200}, 7, 10, 81},
     };
     for (const auto& c : cases) {
         for (int op = 0; op < 4; ++op) {

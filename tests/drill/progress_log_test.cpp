@@ -8,11 +8,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "drill/program_state.h"
 #include "drill/progress_log.h"
 #include "engine_support.h"
 #include "platform/runtime.h"
+#include "profile/student_record.h"
 
 namespace {
 
@@ -59,6 +61,34 @@ TEST_F(ProgressLogTest, StartAndFinishLinesGoToOneFile) {
     EXPECT_EQ(log.substr(0, log.find("\r\n")), "ANNA : Addition [0/9/0/9/100/0/5/2] at 9:00:00 on 1992/01/15");
     EXPECT_NE(log.find("\r\n   finished  20 problems at 9:00:"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+}
+
+// The siren sounds when any operation of the drill sounds; settings from a
+// foreign file count as the nearest level (below 0 Silent, above 3 Annoy).
+TEST_F(ProgressLogTest, TheSirenSoundsWhenAnyOperationOfTheDrillSounds) {
+    const struct {
+        int drill;
+        std::int16_t sounds[4];
+        bool siren;
+    } cases[] = {
+        {5, {2, 0, 0, 0}, true},   {5, {0, 0, 3, 3}, false}, {1, {1, 0, 0, 0}, true},
+        {5, {-5, 2, 0, 0}, true},  {5, {-1, -1, 3, 3}, false}, {5, {256, 256, 0, 0}, true},
+        {7, {-32768, -1, -1, 1}, true}, {6, {3, 3, -3, -3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "drill " << c.drill << " sounds " << c.sounds[0] << "/"
+                                          << c.sounds[1] << "/" << c.sounds[2] << "/" << c.sounds[3]);
+        machine_.reset();  // detaches the old machine before the new one attaches
+        machine_ = std::make_unique<enginetest::Machine>();
+        drill::operationNumber = static_cast<std::int16_t>(c.drill);
+        for (int op = 0; op < 4; ++op) drill::workingProfile[op].sound = c.sounds[op];
+        drill::WriteStartLine();
+        drill::FinishDrill();
+        const std::vector<int> tones = enginetest::Tones(*machine_->backend);
+        const bool siren = !tones.empty() && tones.front() == 2050;
+        EXPECT_EQ(siren, c.siren);
+    }
+    drill::workingProfile = profile::DefaultProfile();
 }
 
 // A log removed while the drill runs is not made anew for the finish line:

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/close_request.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/speaker.h"
@@ -127,6 +128,32 @@ TEST_F(KeyDelivery, SnapWaitsNumberLongDelays) {
     EXPECT_EQ(backend().ElapsedMs(), 5199);
 }
 
+int ExitCodeOfRead() {
+    try {
+        pc::kbd::ReadKey();
+    } catch (const pc::ProgramExit& e) {
+        return e.code;
+    }
+    return -1;
+}
+
+// Asks as a program does: reads one key, Esc ends the program.
+bool AskByReadingAKey() { return pc::kbd::ReadKey() == pc::kbd::kEsc; }
+
+TEST_F(KeyDelivery, CloseRequestsEndTheProgramUnlessItsHandlerSaysGoOn) {
+    Boot("close\n");
+    EXPECT_EQ(ExitCodeOfRead(), 0);
+    EXPECT_EQ(backend().SnapshotNames(), Names{"final"});
+
+    // The handler reads the script's next keys itself; a second request while
+    // it asks is ignored, and its answer decides.
+    pc::SetCloseRequestHandler(AskByReadingAKey);
+    Boot("close\nclose\ntype x\ntype y\nclose\nkey Esc\n");
+    EXPECT_EQ(pc::kbd::ReadKey(), 'y');
+    EXPECT_EQ(ExitCodeOfRead(), 0);
+    pc::SetCloseRequestHandler(nullptr);
+}
+
 TEST(KeyScript, ParsesEveryCommandForm) {
     const auto script = ParseKeyScript(
         "# comment\n\ntype a b\r\nkey Ctrl-PgUp 0x1b space\nwait 250\nsnap menu-1\nahead key Del\ntype \xC3\xA9\n",
@@ -157,6 +184,7 @@ TEST(KeyScript, ErrorsNameFileAndLine) {
         {"type A\npress B\n", 2}, {"key Enter Return\n", 1}, {"\n\nwait soon\n", 3}, {"wait -5\n", 1},
         {"wait\n", 1},            {"snap\n", 1},            {"snap a/b\n", 1},      {"ahead wait 5\n", 1},
         {"key\n", 1},             {"type\n", 1},            {"key 0x1\n", 1},       {"type \xE2\x82\xAC\n", 1},
+        {"close now\n", 1},       {"ahead close\n", 1},
     };
     for (const Case& c : cases) {
         try {

@@ -143,6 +143,59 @@ TEST(SetupRun, UnsavedChangesAreWarnedAbout) {
     EXPECT_EQ(room.ReadFile("numbo.cfg"), original);
 }
 
+// A request to close the window (its close button) ends at once when the list
+// is saved; otherwise the unsaved-changes warning asks, and only Esc there
+// ends the program: another close request while it shows is ignored.
+TEST(SetupRun, ClosingTheWindowKeepsUnsavedChangesUnlessEscSaysSo) {
+    const std::string original = RosterBytes({Pupil("ANN"), Pupil("BEN")});
+    const struct {
+        const char* keys;  // after deleting ANN
+        std::vector<std::string> saved;
+    } cases[] = {
+        {"close\nclose\nsnap asking\ntype x\ntype s\nkey Enter\nclose\n", {"BEN"}},
+        {"close\nclose\nsnap asking\nkey Esc\n", {"ANN", "BEN"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Classroom room;
+        room.WriteFile("numbo.cfg", original);
+        ASSERT_EQ(room.Run("setup", std::string("key Enter\ntype d\ntype y\n") + c.keys), 0) << room.Stderr();
+        EXPECT_TRUE(ScreenHas(room, "asking", "You may have made changes"));
+        EXPECT_EQ(Names(room.ReadFile("numbo.cfg")), c.saved);
+    }
+}
+
+// A cut at 20 characters that ends in a blank is trimmed again, so the pupil
+// can sign on with the name as stored.
+TEST(SetupRun, ANameCutAtABlankSignsOn) {
+    Classroom room;
+    ASSERT_EQ(room.Run("setup", "key Enter\ntype a\ntype abcdefghijklmnopqrs tuv\nkey Enter\nkey F10\n"
+                                "type s\nkey Enter\nkey Esc\n"),
+              0)
+        << room.Stderr();
+    EXPECT_EQ(Names(room.ReadFile("numbo.cfg")),
+              (std::vector<std::string>{"*** DEFAULT PROFILE", "ABCDEFGHIJKLMNOPQRS"}));
+    ASSERT_EQ(room.Run("drill", "type abcdefghijklmnopqrs\nkey Enter\nsnap menu\nkey Esc\n"), 0) << room.Stderr();
+    EXPECT_TRUE(ScreenHas(room, "menu", "Choose an Action -- Press a Key"));
+}
+
+// A file that is not in name order: an edited student is stored back in its
+// own place, never added a second time; the file's order stays.
+TEST(SetupRun, EditingInAFileOutOfNameOrderKeepsOneRecordAName) {
+    Classroom room;
+    room.WriteFile("numbo.cfg", RosterBytes({Pupil("ZOE"), Pupil("ANNA")}));
+    ASSERT_EQ(room.Run("setup", "key Enter\nkey Down\ntype e\nkey Right Right Right Right\nkey Enter\nkey Home\nkey Down\n"
+                                "key Enter\nkey F10\n"
+                                "type s\nkey Enter\nkey Esc\n"),
+              0)
+        << room.Stderr();
+    const auto records = ParseRoster(room.ReadFile("numbo.cfg"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, "ZOE");
+    EXPECT_EQ(records[1].name, "ANNA");
+    EXPECT_EQ(records[1].profile[0].total, 10);  // the edit, from 100
+}
+
 TEST(SetupRun, AFullRosterTakesNoNewStudent) {
     Classroom room;
     const std::string original = RosterBytes(NumberedPupils(200));
