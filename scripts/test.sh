@@ -2,15 +2,17 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the normal build, and the acceptance run in real windows under Xvfb;
 #      the optimised Release build with its tests, where some compiler
-#      warnings only show;
+#      warnings only show; Debian's package checker on the package the
+#      acceptance run built;
 #   2. every fuzz target for NUMBO_FUZZ_SECONDS (default 60) seconds;
 #   3. the unit and scripted tests (ctest);
 #   4. the whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
-# window runs, Chromium for the report's browser check.
-bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium
+# window runs, Chromium for the report's browser check; dpkg-dev and lintian
+# for the Debian package.
+bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium dpkg-dev lintian
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
@@ -34,6 +36,9 @@ run_ctest build/release
 
 echo "== Acceptance in real windows =="
 bash tests/acceptance/run.sh build/test
+
+echo "== Debian package checks =="
+bash tests/package/lintian.sh
 
 echo "== Fuzzing =="
 bash fuzz/run.sh "${NUMBO_FUZZ_SECONDS:-60}"

@@ -152,6 +152,34 @@ TEST(Menu, ChangeColorsKeepsWithF10AndForgetsWithEsc) {
     }
 }
 
+// F1 on the menu and on the zero-total refusal: the help stands clear of the
+// menu's choices and of the refusal's message, and tells how an answer of
+// two digits is typed.
+TEST(Menu, HelpLeavesTheChoicesInSightAndTellsTheTensComeFirst) {
+    Classroom room;
+    SortedAdditionRoom(room, 10);  // Subtraction is refused
+    ASSERT_EQ(room.Run("drill", Keys({"snap menu", "key F1", "snap help", "key Space", "type 2", "snap refusal",
+                                      "key F1", "snap refusal-help", "key Space", "key Esc"})),
+              0)
+        << room.Stderr();
+    const auto menu = room.Rows("menu");
+    const auto help = room.Rows("help");
+    for (std::size_t row = 12; row < 25; ++row) EXPECT_EQ(help[row], menu[row]) << "row " << row + 1;
+    const auto refusal = room.Rows("refusal");
+    const auto refusalHelp = room.Rows("refusal-help");
+    EXPECT_NE(refusalHelp, refusal);
+    for (std::size_t row = 9; row < 16; ++row) {
+        EXPECT_EQ(Cells(refusalHelp[row], 8, 64), Cells(refusal[row], 8, 64)) << "row " << row + 1;
+    }
+
+    std::string text;
+    for (std::size_t row = 0; row < 12; ++row) text += help[row] + " ";
+    EXPECT_EQ(text.find("WARNING"), std::string::npos);
+    const std::size_t tens = text.find("tens");
+    ASSERT_NE(tens, std::string::npos) << "the help does not say how two digits are typed";
+    EXPECT_NE(text.find("units", tens), std::string::npos) << "the units are not said to follow the tens";
+}
+
 TEST(Menu, SignOnAgainForgetsThePupil) {
     Classroom room;
     SortedAdditionRoom(room, 10);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine.h"
@@ -231,17 +236,92 @@ TEST(ShowHelp, MissingEntryWarnsEveryTime) {
     EXPECT_EQ(waits[2].Text(12, 6, 4), "help");
 }
 
-// The help file that ships with the programs explains the colour editor
-// without hiding the window it explains.
-TEST(HelpFile, ColourEditorEntriesFitBesideTheirWindows) {
+// The help file that ships with the programs: every entry the programs ask
+// for is shown whole, at the position its header names, beside what it
+// explains (the screen parts that must stay in sight while it is open), and
+// the columns of its key tables line up.
+std::map<int, std::pair<int, int>> ShippedHeaderPositions(const std::filesystem::path& file) {
+    std::map<int, std::pair<int, int>> positions;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        int number = 0, column = 0, row = 0;
+        if (std::sscanf(line.c_str(), ".%d,%d,%d", &number, &column, &row) == 3) {
+            positions.emplace(number, std::make_pair(column, row));
+        }
+    }
+    return positions;
+}
+
+// Start columns (from 1) of the cells of a text line: runs of two or more
+// blanks separate the cells.
+std::vector<int> CellColumns(const std::string& line) {
+    std::vector<int> columns;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const bool startsCell = line[i] != ' ' && (i == 0 || (line[i - 1] == ' ' && (i == 1 || line[i - 2] == ' ')));
+        if (startsCell) columns.push_back(static_cast<int>(i) + 1);
+    }
+    return columns;
+}
+
+// Lines of a key table are lines of several cells or lines starting with
+// blanks, next to each other. Every cell but a line's first must start in a
+// column where a cell of another line of the same table starts.
+std::vector<std::string> MisalignedTableLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> misaligned;
+    auto inTable = [](const std::string& line) {
+        return CellColumns(line).size() >= 2 || (line.size() >= 2 && line[0] == ' ' && line[1] == ' ');
+    };
+    for (std::size_t first = 0; first < lines.size();) {
+        std::size_t last = first;
+        while (last < lines.size() && inTable(lines[last])) ++last;
+        for (std::size_t i = first; last - first >= 2 && i < last; ++i) {
+            const std::vector<int> cells = CellColumns(lines[i]);
+            for (std::size_t c = 1; c < cells.size(); ++c) {
+                bool shared = false;
+                for (std::size_t j = first; j < last && !shared; ++j) {
+                    const std::vector<int> other = CellColumns(lines[j]);
+                    shared = j != i && std::find(other.begin(), other.end(), cells[c]) != other.end();
+                }
+                if (!shared) {
+                    misaligned.push_back(lines[i]);
+                    break;
+                }
+            }
+        }
+        first = std::max(last, first + 1);
+    }
+    return misaligned;
+}
+
+TEST(HelpFile, EveryEntryIsShownWholeBesideWhatItExplainsWithItsColumnsInLine) {
     const std::filesystem::path source = std::filesystem::path(NUMBO_SOURCE_DIR) / "data" / "numbo.hlp";
+    // Screen parts (as the screens draw them) that each entry must leave in sight.
+    const Rect kPickTotal{50, 3, 61, 21}, kPickOrder{50, 6, 74, 15}, kPickTimer{46, 3, 56, 22},
+        kPickSound{54, 5, 74, 16}, kPickRange1{14, 3, 26, 20}, kPickRange2{22, 3, 34, 20};
     const struct {
         std::int16_t entry;
-        Rect explained;
-    } cases[] = {{401, {3, 3, 30, 23}}, {402, {34, 2, 70, 23}}};
+        std::vector<Rect> explained;
+    } cases[] = {
+        {100, {{33, 14, 50, 14}, {31, 17, 51, 17}}},  // "What is Your Name?" and the name field
+        {101, {{3, 13, 78, 23}, {8, 10, 71, 16}}},    // the menu's lower window; the zero-total refusal
+        {300, {}},
+        {301, {{58, 3, 80, 24}}},  // the student list
+        {302, {{15, 10, 57, 18}}},  // the delete dialog
+        {303, {{7, 9, 74, 17}}},    // the grid of settings
+        {305, {{15, 10, 57, 18}}},  // the add dialog
+        {313, {kPickTotal}}, {314, {kPickOrder}}, {315, {kPickTimer}}, {316, {kPickSound}},
+        {331, {kPickRange1}}, {332, {kPickRange1}}, {333, {kPickRange1}}, {334, {kPickRange1}},
+        {341, {kPickRange2}}, {342, {kPickRange2}}, {343, {kPickRange2}}, {344, {kPickRange2}},
+        {401, {{3, 3, 30, 23}}},   // the element list
+        {402, {{34, 2, 70, 23}}},  // the colour grid
+    };
+    const auto headers = ShippedHeaderPositions(source);
     TempDir dir;
     std::filesystem::copy_file(source, "numbo.hlp");
     for (const auto& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.entry));
+        ASSERT_EQ(headers.count(c.entry), 1u);
         Machine machine("key Space");
         pc::text::SetMode(pc::text::kCO80);
         toolkit::ShowHelp("numbo.hlp", c.entry, 7, 7);
@@ -257,17 +337,30 @@ TEST(HelpFile, ColourEditorEntriesFitBesideTheirWindows) {
                 }
             }
         }
-        ASSERT_NE(left, 0) << c.entry;
+        ASSERT_NE(left, 0);
         for (right = left; right <= 80 && s.Char(right, top) != 0xBB; ++right) {
         }
         for (bottom = top; bottom <= 25 && s.Char(left, bottom) != 0xC8; ++bottom) {
         }
-        EXPECT_NE(s.Text(left + 2, top + 1, 9), "**  WARNI") << c.entry;
-        const bool overlaps = left <= c.explained.right && right >= c.explained.left &&
-                              top <= c.explained.bottom && bottom >= c.explained.top;
-        EXPECT_FALSE(overlaps) << c.entry << " at " << left << "," << top << "-" << right << "," << bottom;
-        EXPECT_LT(right, 80) << c.entry;
-        EXPECT_LT(bottom, 25) << c.entry;
+        EXPECT_NE(s.Text(left + 2, top + 1, 9), "**  WARNI");
+        // Where the header says, and nothing cut off: a window that had to be
+        // moved or cut would start elsewhere or reach the screen's last
+        // column or row.
+        EXPECT_EQ(std::make_pair(left, top), headers.at(c.entry));
+        EXPECT_LT(right, 80);
+        EXPECT_LT(bottom, 25);
+        for (const Rect& r : c.explained) {
+            const bool overlaps = left <= r.right && right >= r.left && top <= r.bottom && bottom >= r.top;
+            EXPECT_FALSE(overlaps) << "window " << left << "," << top << "-" << right << "," << bottom << " covers "
+                                   << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+        }
+        std::vector<std::string> lines;
+        for (int row = top + 1; row < bottom; ++row) {
+            std::string line = s.Text(left + 2, row, right - left - 3);
+            line.erase(line.find_last_not_of(' ') + 1);
+            lines.push_back(line);
+        }
+        for (const std::string& line : MisalignedTableLines(lines)) ADD_FAILURE() << "out of line: " << line;
     }
 }
 
