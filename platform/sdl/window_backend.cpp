@@ -43,9 +43,6 @@ using Clock = std::chrono::steady_clock;
 using Duration = Clock::duration;
 using namespace std::chrono_literals;
 
-// Bytes the keyboard buffer takes before further keys are dropped, about what
-// the BIOS buffer holds.
-constexpr std::size_t kKeyBufferBytes = 32;
 // Below this the rest of a wait is slept precisely instead of in the event wait,
 // whose timeout has only millisecond resolution.
 constexpr Duration kFineSleep = 2ms;
@@ -265,19 +262,7 @@ private:
     }
 
     // One key's bytes into the keyboard buffer, unless the buffer is full.
-    // The buffer does not tell how much it holds; the bytes pushed since it
-    // was last seen empty are an upper bound.
-    void PushKey(const std::string& bytes) {
-        if (bytes.empty()) return;
-        if (pc::kbd::BufferEmpty()) pushedSinceEmpty_ = 0;
-        if (pushedSinceEmpty_ + bytes.size() > kKeyBufferBytes) return;
-        pushedSinceEmpty_ += bytes.size();
-        if (bytes.size() == 2 && bytes[0] == '\0') {
-            pc::kbd::PushExtended(static_cast<std::uint8_t>(bytes[1]));
-        } else {
-            for (const char byte : bytes) pc::kbd::Push(static_cast<std::uint8_t>(byte));
-        }
-    }
+    static void PushKey(const std::string& bytes) { pc::kbd::PushKey(bytes); }
 
     void ToggleFullscreen() {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -356,7 +341,6 @@ private:
     int shownWidth_ = 0;
     int shownHeight_ = 0;
     WaitSchedule schedule_;
-    std::size_t pushedSinceEmpty_ = 0;
     std::string pendingKeypad_;  // a keypad key's navigation bytes, unless text follows
 };
 
