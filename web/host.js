@@ -222,6 +222,8 @@ const numboHost = (() => {
       numboPage.showEnded(code);
     },
     isRunning: () => running,
+    // The program sleeps until the next key press.
+    waitingForKey: () => keyWaiter !== null,
     firstPictureAt: () => firstPicture,
   };
 })();
