@@ -66,7 +66,6 @@ const numboPage = (() => {
   const typing = $('typing');
   $('keyboard').addEventListener('pointerdown', (event) => {
     event.preventDefault();
-    typing.hidden = false;
     typing.focus();
   });
   typing.addEventListener('input', () => {
@@ -79,9 +78,6 @@ const numboPage = (() => {
       const answer = numboHost.press(event.key, event.code, event.shiftKey, event.ctrlKey, event.altKey, event.metaKey);
       if (answer & 1) event.preventDefault();
     }
-  });
-  typing.addEventListener('blur', () => {
-    typing.hidden = true;
   });
 
   const touch = window.matchMedia('(pointer: coarse)').matches;
