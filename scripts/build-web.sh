@@ -23,8 +23,8 @@ jobs=$(nproc)
 cmake --build "$build" -j "$jobs" --target numbo-drill numbo-setup
 
 mkdir -p "$out"
-cp web/index.html web/drill.html web/setup.html web/numbo.css web/host.js web/storage.js web/page.js \
-  web/manifest.webmanifest "$out/"
+# (The page's own scripts are linked into numbo-drill.js and numbo-setup.js.)
+cp web/index.html web/drill.html web/setup.html web/numbo.css web/manifest.webmanifest "$out/"
 cp "$build"/numbo-drill.js "$build"/numbo-drill.wasm "$build"/numbo-setup.js "$build"/numbo-setup.wasm "$out/"
 cp data/numbo.hlp data/numbo.png "$out/"
 echo "build-web: pages in $out"

@@ -7,7 +7,9 @@ const numboHost = (() => {
   const HEIGHT = 480;
   const VOLUME = 0.06; // of full scale: clearly audible, not loud
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  // desynchronized: updates need not wait for the page's own frames, which
+  // halves what a blink costs the browser.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const helpFile = fetch('numbo.hlp')
     .then((response) => (response.ok ? response.arrayBuffer() : null))
     .catch(() => null);
@@ -24,7 +26,23 @@ const numboHost = (() => {
   function present(heap, pointer, x, y, w, h) {
     const pixels = new Uint8ClampedArray(heap.buffer, pointer, WIDTH * HEIGHT * 4);
     context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, w, h);
-    if (firstPicture === null) firstPicture = performance.now();
+    if (firstPicture === null && !black(pixels, x, y, w, h)) {
+      firstPicture = 0; // the frame that shows it, by the page's own clock
+      requestAnimationFrame(() => {
+        firstPicture = performance.now();
+      });
+    }
+  }
+
+  // Whether a part of the picture is all black (the screen of a PC just
+  // switched on), for the start-up time of the first real picture.
+  function black(pixels, x, y, w, h) {
+    for (let row = y; row < y + h; row++) {
+      for (let at = (row * WIDTH + x) * 4, end = at + w * 4; at < end; at += 4) {
+        if (pixels[at] | pixels[at + 1] | pixels[at + 2]) return false;
+      }
+    }
+    return true;
   }
 
   // Resolves after `ms` (never when ms < 0), or at the next key press when
@@ -119,13 +137,17 @@ const numboHost = (() => {
   }
 
   async function prepareFolder(FS, dir) {
+    performance.mark('numbo-main');
     try {
       try {
         FS.mkdir(dir);
       } catch (e) {
         // already there
       }
-      for (const [name, bytes] of await numboStorage.loadAll()) {
+      // (No destructuring here: emscripten's JavaScript optimiser mangles it in a for-of.)
+      const stored = await numboStorage.loadAll();
+      for (const name of stored.keys()) {
+        const bytes = stored.get(name);
         if (isFolderName(name) && bytes instanceof Uint8Array) FS.writeFile(dir + '/' + name, bytes);
       }
       const help = await helpFile;
@@ -135,6 +157,7 @@ const numboHost = (() => {
         keyArrived(); // a waiting program takes them at once
       });
       running = true;
+      performance.mark('numbo-folder-ready');
       return 0;
     } catch (e) {
       console.error(e);
@@ -144,7 +167,9 @@ const numboHost = (() => {
 
   function takeRemoteChanges(FS, dir) {
     while (remote.length) {
-      const { name, bytes } = remote.shift();
+      const change = remote.shift();
+      const name = change.name;
+      const bytes = change.bytes;
       if (!isFolderName(name)) continue;
       try {
         if (bytes) {
@@ -224,6 +249,7 @@ const numboHost = (() => {
     isRunning: () => running,
     // The program sleeps until the next key press.
     waitingForKey: () => keyWaiter !== null,
-    firstPictureAt: () => firstPicture,
+    // When the first picture that is not black was on show (performance.now()).
+    firstPictureAt: () => firstPicture || null,
   };
 })();

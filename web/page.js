@@ -2,9 +2,9 @@
 // The page around the program: full screen, the key pad for touch screens,
 // Export and Import of the classroom folder, the end of the program, run-time
 // errors, and the question before leaving with unsaved changes.
-var Module = {
-  onAbort: (what) => numboPage.showError('Numbo stopped: ' + what),
-};
+// Linked in front of the program's script (emcc --pre-js), where Module is
+// the program's module object.
+Module.onAbort = (what) => numboPage.showError('Numbo stopped: ' + what);
 
 const numboPage = (() => {
   const $ = (id) => document.getElementById(id);

@@ -15,13 +15,13 @@ std::uint32_t RgbaPixel(std::uint32_t rgb) {
 }
 
 CanvasPicture::CanvasPicture() : rgba_(static_cast<std::size_t>(kWidth) * kHeight * 4) {
+    // Left all zero: the first Update draws every pixel, opaque.
     target_.pixels = rgba_.data();
     target_.pitch = kWidth * 4;
     target_.bytesPerPixel = 4;  // stored little-endian: R first
     target_.width = kWidth;
     target_.height = kHeight;
     for (int i = 0; i < 16; ++i) target_.colours[i] = RgbaPixel(kPalette[i]);
-    monitor::FillArea(target_, {0, 0, kWidth, kHeight}, RgbaPixel(0));
 }
 
 std::optional<monitor::Rect> CanvasPicture::Update(monitor::BlinkPhase phase) {

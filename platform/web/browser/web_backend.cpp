@@ -22,8 +22,9 @@
 #include "platform/web/dom_keys.h"
 #include "platform/web/folder_store.h"
 
-// The page's side (web/host.js, web/storage.js). Waits and storage are
-// awaited: ASYNCIFY keeps the program's blocking shape.
+// The page's side (web/host.js, web/storage.js, linked in front of the
+// program's own script). Waits and storage are awaited: ASYNCIFY keeps the
+// program's blocking shape.
 
 EM_JS(void, numbo_js_present, (const std::uint8_t* rgba, int x, int y, int w, int h),
       { numboHost.present(HEAPU8, rgba, x, y, w, h); });
@@ -80,7 +81,9 @@ std::optional<std::string> ReadWhole(const std::string& name) {
 
 class PageBackend final : public Backend {
 public:
-    PageBackend() : refresh_(Clock::now()), lastYield_(Clock::now()) {}
+    // Each picture costs the browser a whole frame of its own, so the cursor
+    // blinks in turn with blinking characters, both about twice a second.
+    PageBackend() : refresh_(Clock::now(), DisplayRefresh::Rhythm::kInTurn), lastYield_(Clock::now()) {}
 
     void OnLook(bool blocking) override {
         refresh_.ModelMayHaveChanged();
@@ -149,9 +152,6 @@ public:
 
     void Unlock(const std::string& name) override { numbo_js_unlock(name.c_str()); }
 
-    // Shows the power-on screen at once, before the program first looks.
-    void ShowFirstPicture() { Refresh(Clock::now()); }
-
 private:
     void Sleep(double ms, bool wakeOnKey) {
         numbo_js_sleep(ms, wakeOnKey ? 1 : 0);
@@ -184,9 +184,10 @@ int RunInPage(const std::function<void()>& body) {
         numbo_js_ended(-1);
         return -1;
     }
+    // The canvas starts black, the screen of a PC just switched on; the
+    // first picture is the program's own.
     PageBackend backend;
     pc::Attach(&backend);
-    backend.ShowFirstPicture();
     const int code = pc::Run(body);
     backend.Tone(0);
     pc::Attach(nullptr);
