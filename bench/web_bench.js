@@ -4,13 +4,14 @@
 // paints its canvas, idle CPU on the sign-on screen beside an empty page, and
 // the timer bar of timer 1 and 5. Prints a JSON object of the figures.
 //
-//   node bench/web_bench.js PAGES_DIR HEADLESS   (run by bench/web_bench.sh)
+//   node bench/web_bench.js PAGES_DIR HEADLESS CLK_TCK   (run by bench/web_bench.sh)
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { startServer, launch, tempDir, runHeadless } = require('../tests/browser/support');
 
-const [pagesDir, headless] = process.argv.slice(2);
+const [pagesDir, headless, ticks] = process.argv.slice(2);
+const ticksPerSecond = Number(ticks) || 100;
 const here = __dirname;
 const source = path.resolve(here, '..');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -63,7 +64,7 @@ async function main() {
   for (const program of ['drill', 'setup']) {
     result[program] = {
       code: sizes([`numbo-${program}.js`, `numbo-${program}.wasm`]),
-      page: sizes([`${program}.html`, 'numbo.css', 'host.js', 'storage.js', 'page.js', `numbo-${program}.js`, `numbo-${program}.wasm`]),
+      page: sizes([`${program}.html`, 'numbo.css', `numbo-${program}.js`, `numbo-${program}.wasm`]),
     };
   }
 
@@ -157,21 +158,24 @@ async function main() {
   }
 
   // Idle CPU: a browser of its own for each page (this program's only
-  // child meanwhile), 10 s on the sign-on screen
-  // (drill.html), the opening help (setup.html), an empty page; all of the
-  // browser's processes.
-  for (const name of ['drill', 'setup', 'empty']) {
-    const own = await launch();
-    const page = await own.newPage();
-    await page.goto(server.url + name + '.html');
-    await sleep(3000);
-    // The browser is this program's child, the only one while it runs.
-    const before = treeTicks(process.pid);
-    await sleep(10000);
-    const after = treeTicks(process.pid);
-    result[name + 'Cpu'] = Math.round(((after - before) / 100 / 10) * 1000) / 10; // % of one core (100 ticks/s)
-    await own.close();
+  // child meanwhile), 10 s on the sign-on screen (drill.html), the opening
+  // help (setup.html) and an empty page, all of the browser's processes; the
+  // three in turn, 3 rounds, medians (the machine is shared).
+  const cpu = { drill: [], setup: [], empty: [] };
+  for (let round = 0; round < 3; round++) {
+    for (const name of Object.keys(cpu)) {
+      const own = await launch();
+      const page = await own.newPage();
+      await page.goto(server.url + name + '.html');
+      await sleep(6000); // past the browser's own start-up work
+      const before = treeTicks(process.pid);
+      await sleep(10000);
+      const after = treeTicks(process.pid);
+      cpu[name].push(Math.round(((after - before) / ticksPerSecond / 10) * 1000) / 10); // % of one core
+      await own.close();
+    }
   }
+  for (const name of Object.keys(cpu)) result[name + 'Cpu'] = { median: median(cpu[name]), runs: cpu[name] };
   await server.close();
   fs.rmSync(work, { recursive: true, force: true });
   console.log(JSON.stringify(result));

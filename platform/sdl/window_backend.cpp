@@ -270,7 +270,7 @@ private:
         refresh_.RepaintAll();
     }
 
-    Clock::time_point NextRefresh(Clock::time_point now) const { return refresh_.Next(now, !pc::gfx::Active()); }
+    Clock::time_point NextRefresh(Clock::time_point now) const { return refresh_.Next(now, pc::monitor::BlinkShows()); }
 
     // Shows the model if it (or the blink phase) changed and a frame is due.
     void Refresh(Clock::time_point now) {

@@ -98,7 +98,7 @@ public:
         if (pc::kbd::BufferEmpty() && tone_ == 0) numbo_js_quiet();
         while (pc::kbd::BufferEmpty()) {
             const auto now = Clock::now();
-            Sleep(MsUntil(refresh_.Next(now, !pc::gfx::Active()), now), true);
+            Sleep(MsUntil(refresh_.Next(now, pc::monitor::BlinkShows()), now), true);
             numbo_js_take_remote(kFolder);
             Refresh(Clock::now());
         }
@@ -116,7 +116,7 @@ public:
             Refresh(Clock::now());
             now = Clock::now();
             if (now >= deadline) break;
-            Sleep(MsUntil(std::min(deadline, refresh_.Next(now, !pc::gfx::Active())), now), false);
+            Sleep(MsUntil(std::min(deadline, refresh_.Next(now, pc::monitor::BlinkShows())), now), false);
         }
         schedule_.Ended(deadline);
     }
