@@ -12,7 +12,6 @@
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/display_refresh.h"
-#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/local_clock.h"
 #include "platform/pc_keys.h"
@@ -132,6 +131,10 @@ public:
     void ReportFatal(const std::string& message) override {
         numbo_js_fatal(pc::cp437::ToUtf8(message).c_str());
     }
+
+    // numboHost.store takes the kinds by number: 1 Put, 2 Append, 3 Remove, 4 Move.
+    static_assert(static_cast<int>(StoreRequest::Kind::Put) == 1 && static_cast<int>(StoreRequest::Kind::Append) == 2 &&
+                  static_cast<int>(StoreRequest::Kind::Remove) == 3 && static_cast<int>(StoreRequest::Kind::Move) == 4);
 
     bool FileChanged(const FileChange& change) override {
         const auto request = RequestFor(change, ReadWhole);
