@@ -1,6 +1,7 @@
 #include "platform/backend.h"
 
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/keyboard.h"
 #include "platform/power_on.h"
 #include "platform/runtime.h"
@@ -41,5 +42,8 @@ void Attach(Backend* backend) {
 }
 
 Backend& Host() { return *host; }
+
+LockAnswer Backend::Lock(const std::string& name) { return files::LockFileHere(name); }
+void Backend::Unlock(const std::string& name) { files::UnlockFileHere(name); }
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 // the keyboard buffer, sounds the tone and keeps time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pc {
@@ -20,6 +21,24 @@ struct Date {
     int month = 1;      // 1..12
     int day = 1;        // 1..31
     int dayOfWeek = 0;  // 0 = Sunday
+};
+
+// A change the program made to a file of the current directory, told to the
+// host once it is complete: a file written or appended to is closed, a file
+// erased, a file renamed (also over another file, as the durable save does).
+struct FileChange {
+    enum class Kind { Written, Appended, Erased, Renamed };
+    Kind kind = Kind::Written;
+    std::string name;              // the file's name in the folder
+    std::string from;              // Renamed: the name it had before
+    std::uint64_t appendedAt = 0;  // Appended: its size before this append
+};
+
+// The answer to a request for the exclusive lock on a name of the folder.
+enum class LockAnswer {
+    Held,       // this program holds it now
+    Busy,       // another program holds it
+    NoLocking,  // the folder takes no lock at all (nobody can hold one)
 };
 
 class Backend {
@@ -50,6 +69,21 @@ public:
     // Called by Attach once the machine is at power-on state, so a backend
     // can put keys typed before the program starts into the keyboard buffer.
     virtual void Attached() {}
+
+    // A file of the current directory changed (the folder itself already
+    // holds the change). A host that keeps the folder somewhere else as well
+    // stores the change there before it returns; false when that failed
+    // (the program ends with run-time error 101).
+    virtual bool FileChanged(const FileChange& change) {
+        (void)change;
+        return true;
+    }
+
+    // The exclusive lock on `name` in the current directory, held until
+    // Unlock or the end of the program. The default is an advisory lock on a
+    // file of that name, which the system drops however the program ends.
+    virtual LockAnswer Lock(const std::string& name);
+    virtual void Unlock(const std::string& name);
 };
 
 // Installs the backend every platform call goes through, and resets the whole

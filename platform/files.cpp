@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/runtime.h"
 
 namespace pc::files {
@@ -52,6 +53,18 @@ int OpenErrorCode(int err) {
     }
 }
 
+// Tells the host; a change it cannot store ends the program.
+void Tell(const FileChange& change, const std::string& place) {
+    if (!Host().FileChanged(change)) RuntimeError(kDiskWriteError, place);
+}
+
+FileChange Change(FileChange::Kind kind, std::string name) {
+    FileChange change;
+    change.kind = kind;
+    change.name = std::move(name);
+    return change;
+}
+
 }  // namespace
 
 std::string Resolve(std::string_view name) {
@@ -81,6 +94,7 @@ void Erase(std::string_view name) {
     const std::string path = Resolve(name);
     if (IsDirectory(path)) RuntimeError(kAccessDenied, "erasing " + std::string(name));
     if (std::remove(path.c_str()) != 0) RuntimeError(OpenErrorCode(errno), "erasing " + std::string(name));
+    Tell(Change(FileChange::Kind::Erased, path), "erasing " + std::string(name));
 }
 
 void Rename(std::string_view from, std::string_view to) {
@@ -92,6 +106,24 @@ void Rename(std::string_view from, std::string_view to) {
     const std::string target = Resolve(to);
     if (EntryExists(target) && target != source) RuntimeError(kAccessDenied, place);
     if (std::rename(source.c_str(), std::string(to).c_str()) != 0) RuntimeError(OpenErrorCode(errno), place);
+    FileChange change = Change(FileChange::Kind::Renamed, std::string(to));
+    change.from = source;
+    Tell(change, place);
+}
+
+int MoveOver(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
+    // Makes the rename itself durable; a folder that cannot be synced still
+    // holds a whole file under the name, so a failure here is not an error.
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+    FileChange change = Change(FileChange::Kind::Renamed, to);
+    change.from = from;
+    Tell(change, "renaming " + from + " to " + to);
+    return 0;
 }
 
 namespace {
@@ -127,6 +159,7 @@ RecordFile::~RecordFile() {
 int RecordFile::TryOpenRead(std::string_view name) {
     if (file_) Close();
     name_ = std::string(name);
+    writing_ = false;
     return OpenForReading(name, &file_);
 }
 
@@ -134,6 +167,7 @@ void RecordFile::Create(std::string_view name) {
     if (file_) Close();
     name_ = std::string(name);
     file_ = OpenForWriting(name, "w+b", "creating " + name_);
+    writing_ = true;
 }
 
 bool RecordFile::Eof() {
@@ -164,6 +198,10 @@ void RecordFile::Close() {
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0) RuntimeError(kDiskWriteError, "closing " + name_);
+    if (writing_) {
+        writing_ = false;
+        Tell(Change(FileChange::Kind::Written, Resolve(name_)), "closing " + name_);
+    }
 }
 
 // ---- TextFile ----
@@ -175,6 +213,7 @@ TextFile::~TextFile() {
 int TextFile::TryOpenRead(std::string_view name) {
     if (file_) Close();
     name_ = std::string(name);
+    mode_ = Mode::Reading;
     return OpenForReading(name, &file_);
 }
 
@@ -187,6 +226,7 @@ void TextFile::Create(std::string_view name) {
     if (file_) Close();
     name_ = std::string(name);
     file_ = OpenForWriting(name, "wb", "creating " + name_);
+    mode_ = Mode::Creating;
 }
 
 void TextFile::Append(std::string_view name) {
@@ -199,11 +239,14 @@ void TextFile::Append(std::string_view name) {
     if (IsNotAFile(path)) RuntimeError(kAccessDenied, place);
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
     if (fd < 0) RuntimeError(OpenErrorCode(errno), place);
+    struct stat st;
+    appendedAt_ = fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     file_ = ::fdopen(fd, "ab");
     if (!file_) {
         ::close(fd);
         RuntimeError(kAccessDenied, place);
     }
+    mode_ = Mode::Appending;
 }
 
 bool TextFile::Eof() {
@@ -252,6 +295,15 @@ void TextFile::Close() {
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0) RuntimeError(kDiskWriteError, "writing " + name_);
+    const Mode mode = mode_;
+    mode_ = Mode::Reading;
+    if (mode == Mode::Creating) {
+        Tell(Change(FileChange::Kind::Written, Resolve(name_)), "writing " + name_);
+    } else if (mode == Mode::Appending) {
+        FileChange change = Change(FileChange::Kind::Appended, Resolve(name_));
+        change.appendedAt = appendedAt_;
+        Tell(change, "writing " + name_);
+    }
 }
 
 }  // namespace pc::files

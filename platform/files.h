@@ -6,6 +6,7 @@
 // run-time error (runtime.h); Try* functions report failure instead.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ std::string Resolve(std::string_view name);
 bool Exists(std::string_view name);
 void Erase(std::string_view name);                         // runtime error on failure
 void Rename(std::string_view from, std::string_view to);  // runtime error on failure
+
+// Renames `from` over `to` in one step, replacing a file of that name, and
+// makes the rename durable (names used as given). Returns 0, or the errno of
+// the failed rename. The host learns of the change; when it cannot store it,
+// the program ends with run-time error 101.
+int MoveOver(const std::string& from, const std::string& to);
 
 // A file of fixed-size records.
 class RecordFile {
@@ -48,6 +55,7 @@ private:
     std::size_t recordSize_;
     std::FILE* file_ = nullptr;
     std::string name_;
+    bool writing_ = false;  // created: the host learns of it at Close
 };
 
 // A text file of lines ending in CR LF.
@@ -74,6 +82,8 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::string name_;
+    enum class Mode { Reading, Creating, Appending } mode_ = Mode::Reading;
+    std::uint64_t appendedAt_ = 0;  // size when opened for appending
 };
 
 }  // namespace pc::files

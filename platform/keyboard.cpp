@@ -37,6 +37,12 @@ void PushExtended(std::uint8_t scanCode) {
 
 bool BufferEmpty() { return buffer.empty(); }
 
+bool PushKey(std::string_view bytes) {
+    if (bytes.empty() || buffer.size() + bytes.size() > kBufferBytes) return false;
+    for (const char byte : bytes) buffer.push_back(static_cast<std::uint8_t>(byte));
+    return true;
+}
+
 void Clear() { buffer.clear(); }
 
 }  // namespace pc::kbd

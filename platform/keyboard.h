@@ -2,7 +2,9 @@
 // (code page 437), an extended key is a 0 byte followed by its scan code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace pc::kbd {
 
@@ -26,6 +28,11 @@ void DiscardKeys();
 void Push(std::uint8_t byte);
 void PushExtended(std::uint8_t scanCode);
 bool BufferEmpty();
+// For hosts: one key press's bytes (a character, or 0 and a scan code), or
+// none of them when the buffer cannot take them all: it holds 32 bytes, about
+// what the BIOS buffer holds. False when the key was dropped.
+constexpr std::size_t kBufferBytes = 32;
+bool PushKey(std::string_view bytes);
 void Clear();  // power-on state
 
 }  // namespace pc::kbd

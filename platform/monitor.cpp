@@ -94,6 +94,29 @@ void RenderGraphics(Frame& frame) {
 
 }  // namespace
 
+bool BlinkShows() {
+    if (pc::gfx::Active()) return false;
+    const int columns = pc::text::Columns();
+    const std::uint8_t* memory = pc::text::Memory();
+    auto visible = [](std::uint8_t attr) { return (attr & 0x0F) != ((attr >> 4) & 0x07); };
+    const auto window = pc::text::GetWindow();
+    const int cursorCol = window.left + pc::text::WhereX() - 1;
+    const int cursorRow = window.top + pc::text::WhereY() - 1;
+    if (cursorCol >= 0 && cursorCol < columns && cursorRow >= 0 && cursorRow < pc::text::kRows &&
+        visible(memory[(cursorRow * columns + cursorCol) * 2 + 1])) {
+        return true;
+    }
+    for (int cell = 0; cell < pc::text::kRows * columns; ++cell) {
+        const std::uint8_t attr = memory[cell * 2 + 1];
+        if ((attr & 0x80) == 0 || !visible(attr)) continue;
+        const std::uint8_t* glyph = pc::fonts::kVga8x16[memory[cell * 2]];
+        for (int line = 0; line < 16; ++line) {
+            if (glyph[line] != 0) return true;
+        }
+    }
+    return false;
+}
+
 void RenderFrame(Frame& frame, BlinkPhase phase) {
     const bool graphics = pc::gfx::Active();
     frame.width = graphics ? pc::gfx::kWidth : kTextWidth;

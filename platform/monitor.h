@@ -30,6 +30,12 @@ struct Frame {
 // its blinking characters and underline cursor) into `frame`, resizing it.
 void RenderFrame(Frame& frame, BlinkPhase phase);
 
+// Whether the blink phase shows in the picture now: a text screen whose
+// cursor cell has a foreground other than its background, or with a blinking
+// character that has pixels in a colour of their own. A host waiting for a
+// key need not wake for blink steps while it does not.
+bool BlinkShows();
+
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the normal build, and the acceptance run in real windows under Xvfb;
+#      the browser pages (emscripten) and their acceptance run in chromium;
 #      the optimised Release build with its tests, where some compiler
 #      warnings only show; Debian's package checker on the package the
 #      acceptance run built;
@@ -10,9 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
-# window runs, Chromium for the report's browser check; dpkg-dev and lintian
-# for the Debian package.
-bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium dpkg-dev lintian
+# window runs, Chromium for the report's browser check and the pages,
+# emscripten for the pages; dpkg-dev and lintian for the Debian package.
+bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten dpkg-dev lintian
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
@@ -36,6 +37,9 @@ run_ctest build/release
 
 echo "== Acceptance in real windows =="
 bash tests/acceptance/run.sh build/test
+
+echo "== Acceptance in the browser =="
+bash tests/browser/run.sh build/test
 
 echo "== Debian package checks =="
 bash tests/package/lintian.sh

@@ -1,8 +1,6 @@
 #include "setup/durable_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,15 +16,6 @@ namespace {
 
 std::string TempNameFor(std::string_view target) { return std::string(target) + ".new"; }
 
-// Makes the rename itself durable; a folder that cannot be synced still
-// holds a whole file under the name, so a failure here is not an error.
-void SyncFolder() {
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
 int FileError(int err) {
     switch (err) {
         case ENOENT: return pc::kFileNotFound;
@@ -39,12 +28,10 @@ int FileError(int err) {
 void MoveIntoPlace(const std::string& temp, std::string_view target) {
     const std::string from = pc::files::Resolve(temp);
     const std::string to = pc::files::Resolve(target);
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-        const int err = errno;
+    if (const int err = pc::files::MoveOver(from, to); err != 0) {
         std::remove(from.c_str());
         pc::RuntimeError(FileError(err), "renaming " + from + " to " + to);
     }
-    SyncFolder();
 }
 
 // Runs `write` on the temporary file; if it ends the program, the half-written

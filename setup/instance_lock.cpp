@@ -1,45 +1,28 @@
 #include "setup/instance_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <string>
-
-#include "platform/files.h"
+#include "platform/backend.h"
 
 namespace setup {
 
 namespace {
 
-int lockFd = -1;
+bool held = false;
 
 }  // namespace
 
+// The host answers: a lock file beside the list on a desktop, the browser's
+// own locks in the browser.
 bool AcquireInstanceLock() {
-    if (lockFd >= 0) return true;
-    const std::string name = pc::files::Resolve(kLockFileName);
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
-    int result;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const bool heldElsewhere = errno == EWOULDBLOCK;
-        ::close(fd);
-        return !heldElsewhere;
-    }
-    lockFd = fd;
-    return true;
+    if (held) return true;
+    const pc::LockAnswer answer = pc::Host().Lock(kLockFileName);
+    held = answer == pc::LockAnswer::Held;
+    return answer != pc::LockAnswer::Busy;
 }
 
 void ReleaseInstanceLock() {
-    if (lockFd < 0) return;
-    ::close(lockFd);
-    lockFd = -1;
+    if (!held) return;
+    pc::Host().Unlock(kLockFileName);
+    held = false;
 }
 
 }  // namespace setup

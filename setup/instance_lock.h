@@ -1,6 +1,7 @@
-// One editor at a time per folder: an advisory lock on "numbo.lck" beside
-// "numbo.cfg". The system drops the lock when the program ends in any way, so
-// a crash never leaves the list locked.
+// One editor at a time per folder: the host's exclusive lock on "numbo.lck"
+// (on a desktop an advisory lock on that file beside "numbo.cfg"). The lock
+// goes when the program ends in any way, so a crash never leaves the list
+// locked.
 #pragma once
 
 namespace setup {

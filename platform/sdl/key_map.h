@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_keys.h"
+
 namespace pc::sdl {
 
 // The bytes a key press puts into the keyboard buffer for the keys that do not
@@ -21,9 +23,8 @@ std::string KeyBytes(std::int32_t keycode, std::uint16_t mod);
 // input comes with the press.
 bool IsKeypadDigit(std::int32_t keycode);
 
-// Typed text (UTF-8) as code page 437 bytes; characters the code page lacks
-// and control characters are dropped.
-std::string TextBytes(std::string_view utf8);
+// Typed text (UTF-8) as code page 437 bytes (shared with the browser).
+using pc::keys::TextBytes;
 
 // Alt+Enter switches between window and full screen instead of typing Enter.
 bool IsFullscreenToggle(std::int32_t keycode, std::uint16_t mod);

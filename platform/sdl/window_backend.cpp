@@ -13,7 +13,9 @@
 #include "platform/close_request.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "platform/display_refresh.h"
 #include "platform/keyboard.h"
+#include "platform/local_clock.h"
 #include "platform/monitor.h"
 #include "platform/monitor_blit.h"
 #include "platform/palette.h"
@@ -21,6 +23,7 @@
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/square_wave.h"
+#include "platform/wait_schedule.h"
 
 namespace pc::sdl {
 
@@ -28,6 +31,7 @@ namespace {
 
 using pc::monitor::BlinkPhase;
 using pc::monitor::ChangedAreas;
+using pc::monitor::DisplayRefresh;
 using pc::monitor::DrawArea;
 using pc::monitor::FillArea;
 using pc::monitor::FitPicture;
@@ -39,20 +43,6 @@ using Clock = std::chrono::steady_clock;
 using Duration = Clock::duration;
 using namespace std::chrono_literals;
 
-// At most about 60 pictures a second.
-constexpr Duration kFrameInterval = std::chrono::microseconds(16667);
-// The cursor changes every 133 ms, blinking characters every second change
-// (about 1.9 times a second on and off, as on a VGA).
-constexpr Duration kBlinkStep = 133ms;
-// Bytes the keyboard buffer takes before further keys are dropped, about what
-// the BIOS buffer holds.
-constexpr std::size_t kKeyBufferBytes = 32;
-// Waits that follow each other run on one schedule: each ends its length after
-// the deadline of the one before, so a late wake-up, a slow picture or the
-// program's own drawing between two waits does not stretch a run of waits (a
-// timer bar of 440 steps lasts 440 times its step). A wait that starts more
-// than this after the last deadline starts a new schedule.
-constexpr Duration kMaxCarry = 100ms;
 // Below this the rest of a wait is slept precisely instead of in the event wait,
 // whose timeout has only millisecond resolution.
 constexpr Duration kFineSleep = 2ms;
@@ -140,14 +130,14 @@ public:
         : title_(title),
           window_(window),
           speaker_(speaker),
-          epoch_(Clock::now()) {}
+          refresh_(Clock::now()) {}
 
     void OnLook(bool blocking) override {
-        modelChanged_ = true;
+        refresh_.ModelMayHaveChanged();
         Pump();
         Refresh(Clock::now());
         if (!blocking) return;
-        scheduled_ = false;  // the program waits for a person now
+        schedule_.Break();  // the program waits for a person now
         if (speaker_ != nullptr && pc::kbd::BufferEmpty()) speaker_->Idle();
         while (pc::kbd::BufferEmpty()) {
             const auto now = Clock::now();
@@ -163,15 +153,14 @@ public:
     }
 
     void Delay(int ms) override {
-        modelChanged_ = true;
+        refresh_.ModelMayHaveChanged();
         auto now = Clock::now();
         if (ms <= 0) {
             Pump();
             Refresh(now);
             return;
         }
-        const bool onSchedule = scheduled_ && now - lastDeadline_ <= kMaxCarry;
-        const auto deadline = (onSchedule ? lastDeadline_ : now) + std::chrono::milliseconds(ms);
+        const auto deadline = schedule_.Deadline(now, ms);
         for (;;) {
             Pump();
             Refresh(Clock::now());
@@ -186,30 +175,16 @@ public:
                 std::this_thread::sleep_until(wake);
             }
         }
-        lastDeadline_ = deadline;
-        scheduled_ = true;
+        schedule_.Ended(deadline);
     }
 
     void Tone(int hz) override {
         if (speaker_ != nullptr) speaker_->Tone(hz);
     }
 
-    TimeOfDay Now() override {
-        const auto now = std::chrono::system_clock::now();
-        const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-        std::tm local{};
-        localtime_r(&seconds, &local);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            now.time_since_epoch()).count() % 1000;
-        return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(ms / 10)};
-    }
+    TimeOfDay Now() override { return LocalTimeOfDay(); }
 
-    Date Today() override {
-        const std::time_t seconds = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&seconds, &local);
-        return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
-    }
+    Date Today() override { return LocalDate(); }
 
     void ReportFatal(const std::string& message) override {
         // Without a display (dummy or offscreen driver) the message on stderr
@@ -226,7 +201,7 @@ public:
 
     // Shows the power-on screen at once, before the program first looks.
     void ShowFirstPicture() {
-        repaint_ = true;
+        refresh_.RepaintAll();
         Refresh(Clock::now());
     }
 
@@ -260,7 +235,7 @@ private:
                     case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESTORED: repaint_ = true; break;
+                    case SDL_WINDOWEVENT_RESTORED: refresh_.RepaintAll(); break;
                     default: break;
                 }
                 break;
@@ -287,52 +262,23 @@ private:
     }
 
     // One key's bytes into the keyboard buffer, unless the buffer is full.
-    // The buffer does not tell how much it holds; the bytes pushed since it
-    // was last seen empty are an upper bound.
-    void PushKey(const std::string& bytes) {
-        if (bytes.empty()) return;
-        if (pc::kbd::BufferEmpty()) pushedSinceEmpty_ = 0;
-        if (pushedSinceEmpty_ + bytes.size() > kKeyBufferBytes) return;
-        pushedSinceEmpty_ += bytes.size();
-        if (bytes.size() == 2 && bytes[0] == '\0') {
-            pc::kbd::PushExtended(static_cast<std::uint8_t>(bytes[1]));
-        } else {
-            for (const char byte : bytes) pc::kbd::Push(static_cast<std::uint8_t>(byte));
-        }
-    }
+    static void PushKey(const std::string& bytes) { pc::kbd::PushKey(bytes); }
 
     void ToggleFullscreen() {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        repaint_ = true;
+        refresh_.RepaintAll();
     }
 
-    BlinkPhase PhaseAt(Clock::time_point now) const {
-        const auto steps = (now - epoch_) / kBlinkStep;
-        return {steps % 4 < 2, steps % 2 == 0};
-    }
-
-    // When the picture may next need an update: a frame interval after the
-    // last one when the model may have changed, else the next blink step in
-    // text mode, else never.
-    Clock::time_point NextRefresh(Clock::time_point now) const {
-        if (modelChanged_ || repaint_) return std::max(now, lastPresent_ + kFrameInterval);
-        if (pc::gfx::Active()) return Clock::time_point::max();
-        const auto steps = (now - epoch_) / kBlinkStep;
-        return epoch_ + (steps + 1) * kBlinkStep;
-    }
+    Clock::time_point NextRefresh(Clock::time_point now) const { return refresh_.Next(now, pc::monitor::BlinkShows()); }
 
     // Shows the model if it (or the blink phase) changed and a frame is due.
     void Refresh(Clock::time_point now) {
-        if (now - lastPresent_ < kFrameInterval) return;
-        const BlinkPhase phase = PhaseAt(now);
-        const bool phaseChanged =
-            phase.characters != shownPhase_.characters || phase.cursor != shownPhase_.cursor;
-        if (!modelChanged_ && !repaint_ && !phaseChanged) return;
+        BlinkPhase phase;
+        if (!refresh_.Due(now, phase)) return;
         RenderFrame(frame_, phase);
-        modelChanged_ = false;
-        shownPhase_ = phase;
-        if (Present()) lastPresent_ = Clock::now();
+        refresh_.Rendered(phase);
+        if (Present()) refresh_.Presented(Clock::now());
     }
 
     // Puts the parts of the new frame that changed (everything after a
@@ -340,7 +286,7 @@ private:
     bool Present() {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return false;
-        const bool whole = repaint_ || surface != shownSurface_ || surface->w != shownWidth_ ||
+        const bool whole = refresh_.RepaintPending() || surface != shownSurface_ || surface->w != shownWidth_ ||
                            surface->h != shownHeight_ || frame_.width != shown_.width ||
                            frame_.height != shown_.height;
         std::vector<Rect> areas;
@@ -380,7 +326,6 @@ private:
         shownSurface_ = surface;
         shownWidth_ = surface->w;
         shownHeight_ = surface->h;
-        repaint_ = false;
         return true;
     }
 
@@ -388,20 +333,14 @@ private:
     SDL_Window* window_;
     Speaker* speaker_;  // null when there is no sound
 
-    Clock::time_point epoch_;  // blink phases count from here
-    Clock::time_point lastPresent_{};
-    bool modelChanged_ = true;  // the program ran since the last picture
-    bool repaint_ = true;       // the window needs the picture again
+    DisplayRefresh refresh_;
     bool closeRequested_ = false;
-    BlinkPhase shownPhase_;
     Frame frame_;  // the picture being made
     Frame shown_;  // the picture in the window
     const SDL_Surface* shownSurface_ = nullptr;
     int shownWidth_ = 0;
     int shownHeight_ = 0;
-    Clock::time_point lastDeadline_{};  // of the last wait, while scheduled_
-    bool scheduled_ = false;
-    std::size_t pushedSinceEmpty_ = 0;
+    WaitSchedule schedule_;
     std::string pendingKeypad_;  // a keypad key's navigation bytes, unless text follows
 };
 

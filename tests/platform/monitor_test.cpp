@@ -149,4 +149,34 @@ TEST(FitPicture, FourByThreeCentredAtWholeMultiplesWhereTheyFillMostOfTheOutput)
     }
 }
 
+// Whether a host must wake for blink steps: only when a phase would change
+// what the picture shows. Checked against the pictures themselves.
+TEST_F(Picture, BlinkShowsExactlyWhenThePhasesDiffer) {
+    const struct {
+        const char* what;
+        std::uint8_t cursorAttr;  // the cell under the cursor at (1,1)
+        std::uint8_t ch, attr;    // one more cell, at column 10 of row 5
+        bool graphics;
+        bool shows;
+    } cases[] = {
+        {"the cursor on white on black", 0x07, 'A', 0x07, false, true},
+        {"the cursor on black on black", 0x00, 'A', 0x07, false, false},
+        {"a blinking letter", 0x00, 'A', 0x8F, false, true},
+        {"a blinking blank", 0x00, ' ', 0x8F, false, false},
+        {"a blinking letter in its background colour", 0x00, 'A', 0x91, false, false},
+        {"graphics on show", 0x07, 'A', 0x8F, true, false},
+    };
+    for (const auto& c : cases) {
+        pc::Attach(nullptr);
+        Put(0, 0, ' ', c.cursorAttr);
+        Put(9, 4, c.ch, c.attr);
+        if (c.graphics) pc::gfx::Init();
+        EXPECT_EQ(pc::monitor::BlinkShows(), c.shows) << c.what;
+        Frame on, off;
+        RenderFrame(on, BlinkPhase{true, true});
+        RenderFrame(off, BlinkPhase{false, false});
+        EXPECT_EQ(on.pixels != off.pixels, c.shows) << c.what;
+    }
+}
+
 }  // namespace

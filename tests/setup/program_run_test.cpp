@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/backend.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
+#include "platform/runtime.h"
+#include "setup/program.h"
 #include "setup/roster.h"
 #include "tests/support/classroom.h"
 #include "tests/support/records.h"
@@ -238,6 +245,51 @@ TEST(SetupRun, HelpWindowsLeaveWhatTheyExplainInSight) {
     EXPECT_TRUE(ScreenHas(room, "edit", "Addition          0 - 9"));
     EXPECT_TRUE(ScreenHas(room, "range", "Addition - Range 1"));
     EXPECT_EQ(Cells(room.Rows("range").at(10), 27, 1), "0");  // the value itself
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's lock is the host's to answer: the browser answers with its own
+// locks, a desktop with a lock file.
+class LockingHost : public pc::headless::HeadlessBackend {
+public:
+    LockingHost(pc::LockAnswer answer, const std::string& keys)
+        : HeadlessBackend(pc::headless::ParseKeyScript(keys, "test.keys"), {}), answer_(answer) {}
+    pc::LockAnswer Lock(const std::string& name) override {
+        asked.push_back("lock " + name);
+        return answer_;
+    }
+    void Unlock(const std::string& name) override { asked.push_back("unlock " + name); }
+    std::vector<std::string> asked;
+
+private:
+    pc::LockAnswer answer_;
+};
+
+TEST(SetupRun, TheHostAnswersTheEditorsLock) {
+    const struct {
+        pc::LockAnswer answer;
+        std::vector<std::string> asked;
+        std::vector<std::string> files;
+    } cases[] = {
+        {pc::LockAnswer::Busy, {"lock numbo.lck"}, {"numbo.hlp"}},
+        {pc::LockAnswer::Held, {"lock numbo.lck", "unlock numbo.lck"}, {"numbo.cfg", "numbo.hlp"}},
+        {pc::LockAnswer::NoLocking, {"lock numbo.lck"}, {"numbo.cfg", "numbo.hlp"}},
+    };
+    for (const auto& c : cases) {
+        Classroom room;
+        const auto old = std::filesystem::current_path();
+        std::filesystem::current_path(room.dir());
+        LockingHost host(c.answer, "key Enter\nkey Enter\nkey Esc\n");
+        pc::Attach(&host);
+        EXPECT_EQ(pc::Run(setup::Program), 0);
+        pc::Attach(nullptr);
+        std::filesystem::current_path(old);
+        EXPECT_EQ(host.asked, c.asked) << static_cast<int>(c.answer);
+        EXPECT_EQ(room.FileNames(), c.files) << static_cast<int>(c.answer);
+    }
 }
 
 }  // namespace

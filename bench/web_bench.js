@@ -1,0 +1,187 @@
+'use strict';
+// Benchmark of the browser pages (not a test), in Debian's headless chromium:
+// transfer sizes, start-up to the first picture beside a page that only
+// paints its canvas, idle CPU on the sign-on screen beside an empty page, and
+// the timer bar of timer 1 and 5. Prints a JSON object of the figures.
+//
+//   node bench/web_bench.js PAGES_DIR HEADLESS CLK_TCK   (run by bench/web_bench.sh)
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { startServer, launch, tempDir, runHeadless } = require('../tests/browser/support');
+
+const [pagesDir, headless, ticks] = process.argv.slice(2);
+const ticksPerSecond = Number(ticks) || 100;
+const here = __dirname;
+const source = path.resolve(here, '..');
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+};
+
+function sizes(files) {
+  let plain = 0;
+  let gzip = 0;
+  for (const file of files) {
+    const bytes = fs.readFileSync(path.join(pagesDir, file));
+    plain += bytes.length;
+    gzip += zlib.gzipSync(bytes, { level: 9 }).length;
+  }
+  return { plain, gzip };
+}
+
+// CPU time (utime + stime, in clock ticks) of all descendants of a process.
+function treeTicks(root) {
+  const children = new Map();
+  const ticks = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const ppid = Number(fields[1]);
+    ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(entry));
+  }
+  let total = 0;
+  const stack = [...(children.get(root) || [])];
+  while (stack.length) {
+    const pid = stack.pop();
+    total += ticks.get(pid) || 0;
+    stack.push(...(children.get(pid) || []));
+  }
+  return total;
+}
+
+async function main() {
+  const result = {};
+  for (const program of ['drill', 'setup']) {
+    result[program] = {
+      code: sizes([`numbo-${program}.js`, `numbo-${program}.wasm`]),
+      page: sizes([`${program}.html`, 'numbo.css', `numbo-${program}.js`, `numbo-${program}.wasm`]),
+    };
+  }
+
+  const server = await startServer(pagesDir, {
+    'floor.html': path.join(here, 'web/floor.html'),
+    'floor.js': path.join(here, 'web/floor.js'),
+    'empty.html': path.join(here, 'web/empty.html'),
+  });
+
+  // A classroom with BENCH: 10 sorted Addition problems, no sound; the timer is set below.
+  const work = tempDir('numbo-web-bench-');
+  const room = path.join(work, 'room');
+  fs.mkdirSync(room);
+  fs.copyFileSync(path.join(source, 'data/numbo.hlp'), path.join(room, 'numbo.hlp'));
+  const prep = path.join(work, 'prep.keys');
+  fs.writeFileSync(prep, ['key Enter', 'type a', 'type bench', 'key Enter', 'key Right Right Right Right', 'key Enter',
+    'key Home', 'key Down', 'key Enter', 'key Right', 'key Enter', 'key Down', 'key Enter', 'key Right', 'key Enter',
+    'key Home', 'key Down', 'key Enter', 'key Right', 'key Enter', 'key Home', 'key Enter', 'key F10', 'type s',
+    'key Enter', 'key Esc', ''].join('\n'));
+  if (runHeadless(headless, 'setup', room, prep, path.join(work, 'prep-out')).code !== 0) throw new Error('preparing failed');
+  const roster = fs.readFileSync(path.join(room, 'numbo.cfg'));
+  // Records in name order: the default profile, BENCH. Addition's timer is
+  // the seventh setting: byte 21 + 6 x 2 of the record.
+  const withTimer = (timer) => {
+    const copy = Buffer.from(roster);
+    copy.writeInt16LE(timer, 117 + 33);
+    return copy;
+  };
+
+  const browser = await launch();
+  try {
+    // Start-up: the program pages and the floor in turn, 7 rounds, each in a
+    // fresh context (empty storage, nothing cached).
+    const starts = { drill: [], setup: [], floor: [] };
+    for (let round = 0; round < 7; round++) {
+      for (const name of ['drill', 'setup', 'floor']) {
+        const context = await browser.newContext();
+        const page = await context.newPage();
+        await page.goto(server.url + name + '.html');
+        const at = name === 'floor'
+          ? await page.waitForFunction(() => window.firstPicture).then((h) => h.jsonValue())
+          : await page.waitForFunction(() => numboHost.firstPictureAt()).then((h) => h.jsonValue());
+        starts[name].push(at);
+        await context.close();
+      }
+    }
+    for (const name of Object.keys(starts)) result[name + 'Start'] = { median: median(starts[name]), runs: starts[name] };
+
+    // Timer bar: the first problem runs out. An in-page watcher notes, at
+    // every frame, when the canvas first shows the full bar (its inner part
+    // at (625,100) light red) and when the hint picture (magenta at
+    // (100,150)) appears.
+    for (const timer of [1, 5]) {
+      const runs = [];
+      for (let i = 0; i < 3; i++) {
+        const context = await browser.newContext();
+        const page = await context.newPage();
+        await page.goto(server.url + 'drill.html');
+        await page.waitForFunction(() => numboHost.isRunning());
+        await page.setInputFiles('#import-file', { name: 'numbo.cfg', mimeType: 'application/octet-stream', buffer: withTimer(timer) });
+        await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Imported'));
+        await page.keyboard.type('bench');
+        await page.keyboard.press('Enter');
+        await sleep(500);
+        await page.evaluate(() => {
+          const context = document.getElementById('screen').getContext('2d');
+          const is = (x, y, rgb) => {
+            const p = context.getImageData(x, y, 1, 1).data;
+            return ((p[0] << 16) | (p[1] << 8) | p[2]) === rgb;
+          };
+          window.bar = null;
+          window.hint = null;
+          const watch = () => {
+            const now = performance.now();
+            if (window.bar === null && is(625, 100, 0xff5555)) window.bar = now;
+            if (window.bar !== null && window.hint === null && is(100, 150, 0xaa00aa)) window.hint = now;
+            if (window.hint === null) requestAnimationFrame(watch);
+          };
+          requestAnimationFrame(watch);
+        });
+        await page.keyboard.press('1');
+        const length = await page.waitForFunction(() => window.hint !== null && window.hint - window.bar, null, { timeout: 30000 })
+          .then((h) => h.jsonValue());
+        runs.push(Math.round(length));
+        await context.close();
+      }
+      result['bar' + timer] = { mean: Math.round(runs.reduce((a, b) => a + b) / runs.length), runs };
+    }
+  } finally {
+    await browser.close();
+  }
+
+  // Idle CPU: a browser of its own for each page (this program's only
+  // child meanwhile), 10 s on the sign-on screen (drill.html), the opening
+  // help (setup.html) and an empty page, all of the browser's processes; the
+  // three in turn, 3 rounds, medians (the machine is shared).
+  const cpu = { drill: [], setup: [], empty: [] };
+  for (let round = 0; round < 3; round++) {
+    for (const name of Object.keys(cpu)) {
+      const own = await launch();
+      const page = await own.newPage();
+      await page.goto(server.url + name + '.html');
+      await sleep(6000); // past the browser's own start-up work
+      const before = treeTicks(process.pid);
+      await sleep(10000);
+      const after = treeTicks(process.pid);
+      cpu[name].push(Math.round(((after - before) / ticksPerSecond / 10) * 1000) / 10); // % of one core
+      await own.close();
+    }
+  }
+  for (const name of Object.keys(cpu)) result[name + 'Cpu'] = { median: median(cpu[name]), runs: cpu[name] };
+  await server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+  console.log(JSON.stringify(result));
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Benchmark (not a test): the browser pages in Debian's headless chromium.
+# Prints a table and writes it into the "Browser pages" section of
+# docs/benchmarks.md, leaving the other sections as they are.
+#
+#   bash bench/web_bench.sh [BUILD_DIR]
+#
+# BUILD_DIR holds numbo-headless (default: builds build/bench-web-native);
+# the pages are built into build/bench-web-pages by scripts/build-web.sh.
+#
+# What is measured, and how (bench/web_bench.js):
+# - transfer size: each program's .js and .wasm, and the whole page (.html,
+#   .css, .js, .wasm), plain and gzip -9 (as a server compresses them);
+# - start-up: from the start of the navigation to the frame that shows the
+#   first picture that is not black, by the page's own clock
+#   (performance.now()), median of 7 fresh contexts each, beside
+#   bench/web/floor.html, a page that only paints its canvas, in the same run;
+# - idle CPU: user + system time of all the browser's processes over 10 s,
+#   on drill.html's sign-on screen, setup.html's opening help and an empty
+#   page (bench/web/empty.html), each in a browser of its own, 3 rounds;
+# - timer bar: a pupil with timer 1 or 5 lets the first problem run out; an
+#   in-page watcher notes at every frame when the canvas first shows the full
+#   bar and when the hint picture appears (each end may lag by a frame,
+#   17 ms); 3 runs each, against 880 x timer ms.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if (($#)); then
+  build=$(realpath "$1")
+else
+  build=$PWD/build/bench-web-native
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNUMBO_TESTS=OFF -DNUMBO_WINDOW=OFF >/dev/null
+  cmake --build "$build" -j 4 --target numbo-headless >/dev/null
+fi
+pages=$PWD/build/bench-web-pages
+rm -rf "$pages"
+bash scripts/build-web.sh "$pages" >/dev/null
+[[ -x /usr/bin/chromium ]] || bash scripts/install-deps.sh chromium
+(cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+
+echo "bench: measuring (about 3 minutes)"
+json=$(node bench/web_bench.js "$pages" "$build/numbo-headless" "$(getconf CLK_TCK)")
+
+figure() { node -e "const r = JSON.parse(process.argv[1]); console.log(eval(process.argv[2]))" "$json" "$1"; }
+kb() { awk -v b="$1" 'BEGIN {printf "%.1f KB", b / 1024}'; }
+machine="$(nproc)-core $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), load average $(cut -d' ' -f1 /proc/loadavg)"
+today=$(date +%Y-%m-%d)
+chromium_version=$(/usr/bin/chromium --version 2>/dev/null | head -n1)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+ds=$(figure 'r.drillStart.median')
+ss=$(figure 'r.setupStart.median')
+fs=$(figure 'r.floorStart.median')
+dc=$(figure 'r.drillCpu.median')
+sc=$(figure 'r.setupCpu.median')
+ec=$(figure 'r.emptyCpu.median')
+extra() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%+.1f", a - b}'; }
+
+table=$(
+  cat <<EOF
+| figure | goal | drill.html | setup.html | beside |
+|---|---|---|---|---|
+| program (.js + .wasm), plain | | $(kb "$(figure 'r.drill.code.plain')") | $(kb "$(figure 'r.setup.code.plain')") | |
+| program (.js + .wasm), gzip | <= 150 KB | $(kb "$(figure 'r.drill.code.gzip')") | $(kb "$(figure 'r.setup.code.gzip')") | |
+| whole page (.html, .css, .js, .wasm), gzip | | $(kb "$(figure 'r.drill.page.gzip')") | $(kb "$(figure 'r.setup.page.gzip')") | |
+| first picture that is not black (median of 7) | <= 1.25 x floor | $(printf '%.0f' "$ds") ms ($(ratio "$ds" "$fs") x) | $(printf '%.0f' "$ss") ms ($(ratio "$ss" "$fs") x) | floor page: $(printf '%.0f' "$fs") ms |
+| idle CPU, all browser processes (median of 3 x 10 s) | <= empty page + 1% | $dc% ($(extra "$dc" "$ec")%) | $sc% ($(extra "$sc" "$ec")%) | empty page: $ec% |
+| full timer bar, timer 1 (3 runs) | 880 ms +- 2% | $(figure 'r.bar1.mean') ms ($(figure 'r.bar1.runs.join(", ")')) | | window: see above |
+| full timer bar, timer 5 (3 runs) | 4400 ms +- 2% | $(figure 'r.bar5.mean') ms ($(figure 'r.bar5.runs.join(", ")')) | | window: see above |
+EOF
+)
+echo
+echo "$table"
+echo "raw: $json"
+
+section=$(
+  cat <<EOF
+## Browser pages
+
+The pages of \`scripts/build-web.sh\` in Debian's headless chromium
+($chromium_version), served from 127.0.0.1 with the classroom server's
+Content-Security-Policy; each figure beside its floor in the same run.
+
+\`\`\`sh
+bash bench/web_bench.sh              # builds the pages and numbo-headless; needs chromium and emscripten
+\`\`\`
+
+Measured on $today, $machine.
+
+$table
+
+How each figure is taken (details in the head of \`bench/web_bench.sh\`):
+- *transfer size*: the files as served, plain and gzip -9. The page's own
+  scripts are linked into the program's .js; \`numbo.hlp\` (9 KB, 3 KB gzip)
+  is fetched beside them.
+- *first picture*: from the start of the navigation to the frame that shows
+  the sign-on screen (drill.html) or the opening help (setup.html), by
+  \`performance.now()\` in the page, each start in a fresh browser context
+  (empty storage, nothing cached); the floor is \`bench/web/floor.html\`, a
+  page that only paints its canvas.
+- *idle CPU*: user + system time of all of chromium's processes (from
+  \`/proc\`) over 10 s, in per cent of one core. Every picture costs headless
+  chromium a whole frame of its own, about 6 ms of CPU here, however small
+  the change, so the cursor blinks in turn with blinking characters, about
+  twice a second each (the window blinks the cursor twice as fast).
+- *timer bar*: a pupil with 10 sorted Addition problems, sound 0 and timer 1
+  or 5 lets the first problem run out; a watcher in the page reads two
+  canvas pixels at every frame (the inner bar, the hint picture's
+  background). Each end may lag by one frame (17 ms).
+EOF
+)
+doc=docs/benchmarks.md
+heading='## Browser pages'
+work=$(mktemp -d)
+printf '%s\n' "$section" >"$work/section"
+awk -v heading="$heading" -v file="$work/section" '
+  BEGIN { while ((getline line < file) > 0) section = section line "\n" }
+  $0 == heading { skipping = 1; if (!done) { printf "%s", section; done = 1 }; next }
+  skipping && /^## / { skipping = 0; print "" }
+  !skipping { print }
+  END { if (!done) printf "\n%s", section }
+' "$doc" >"$work/doc"
+cp "$work/doc" "$doc"
+rm -rf "$work"
+echo
+echo "bench: written to $doc"

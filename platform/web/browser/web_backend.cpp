@@ -1,0 +1,222 @@
+#include "platform/web/browser/web_backend.h"
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/display_refresh.h"
+#include "platform/keyboard.h"
+#include "platform/local_clock.h"
+#include "platform/pc_keys.h"
+#include "platform/runtime.h"
+#include "platform/wait_schedule.h"
+#include "platform/web/canvas_picture.h"
+#include "platform/web/dom_keys.h"
+#include "platform/web/folder_store.h"
+
+// The page's side (web/host.js, web/storage.js, linked in front of the
+// program's own script). Waits and storage are awaited: ASYNCIFY keeps the
+// program's blocking shape.
+
+EM_JS(void, numbo_js_present, (const std::uint8_t* rgba, int x, int y, int w, int h),
+      { numboHost.present(HEAPU8, rgba, x, y, w, h); });
+EM_ASYNC_JS(void, numbo_js_sleep, (double ms, int wakeOnKey), { await numboHost.sleep(ms, wakeOnKey); });
+EM_JS(void, numbo_js_tone, (int hz), { numboHost.tone(hz); });
+EM_JS(void, numbo_js_quiet, (), { numboHost.quiet(); });
+EM_JS(void, numbo_js_fatal, (const char* message), { numboHost.fatal(UTF8ToString(message)); });
+EM_JS(void, numbo_js_ended, (int code), { numboHost.ended(code); });
+EM_ASYNC_JS(int, numbo_js_prepare_folder, (const char* dir),
+            { return await numboHost.prepareFolder(FS, UTF8ToString(dir)); });
+EM_JS(void, numbo_js_take_remote, (const char* dir), { numboHost.takeRemoteChanges(FS, UTF8ToString(dir)); });
+EM_ASYNC_JS(int, numbo_js_store,
+            (int kind, const char* name, const char* from, const char* bytes, int length, double at,
+             const char* dir),
+            {
+                return await numboHost.store(FS, UTF8ToString(dir), kind, UTF8ToString(name), UTF8ToString(from),
+                                             HEAPU8.slice(bytes, bytes + length), at);
+            });
+EM_ASYNC_JS(int, numbo_js_lock, (const char* name), { return await numboHost.lock(UTF8ToString(name)); });
+EM_JS(void, numbo_js_unlock, (const char* name), { numboHost.unlock(UTF8ToString(name)); });
+
+namespace pc::web {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using pc::monitor::BlinkPhase;
+using pc::monitor::DisplayRefresh;
+
+constexpr char kFolder[] = "/classroom";
+// A program that only polls the keyboard still lets the page take its events
+// and show its pictures this often.
+constexpr auto kPollYield = std::chrono::milliseconds(50);
+
+double MsUntil(Clock::time_point when, Clock::time_point now) {
+    if (when == Clock::time_point::max()) return -1;  // no end: until a key
+    const double ms = std::chrono::duration<double, std::milli>(when - now).count();
+    return std::max(1.0, std::ceil(ms));  // rounded up: never wake early
+}
+
+// Plain stdio: iostreams would double the size of the page's code.
+std::optional<std::string> ReadWhole(const std::string& name) {
+    std::FILE* in = std::fopen(name.c_str(), "rb");
+    if (in == nullptr) return std::nullopt;
+    std::string bytes;
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0) bytes.append(block, got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) return std::nullopt;
+    return bytes;
+}
+
+class PageBackend final : public Backend {
+public:
+    // Each picture costs the browser a whole frame of its own, so the cursor
+    // blinks in turn with blinking characters, both about twice a second.
+    PageBackend() : refresh_(Clock::now(), DisplayRefresh::Rhythm::kInTurn), lastYield_(Clock::now()) {}
+
+    void OnLook(bool blocking) override {
+        refresh_.ModelMayHaveChanged();
+        numbo_js_take_remote(kFolder);
+        Refresh(Clock::now());
+        if (!blocking) {
+            // A polling loop without waits must not freeze the page.
+            if (Clock::now() - lastYield_ >= kPollYield) Sleep(0, false);
+            return;
+        }
+        schedule_.Break();  // the program waits for a person now
+        if (pc::kbd::BufferEmpty() && tone_ == 0) numbo_js_quiet();
+        while (pc::kbd::BufferEmpty()) {
+            const auto now = Clock::now();
+            Sleep(MsUntil(refresh_.Next(now, pc::monitor::BlinkShows()), now), true);
+            numbo_js_take_remote(kFolder);
+            Refresh(Clock::now());
+        }
+    }
+
+    void Delay(int ms) override {
+        refresh_.ModelMayHaveChanged();
+        auto now = Clock::now();
+        if (ms <= 0) {
+            Refresh(now);
+            return;
+        }
+        const auto deadline = schedule_.Deadline(now, ms);
+        for (;;) {
+            Refresh(Clock::now());
+            now = Clock::now();
+            if (now >= deadline) break;
+            Sleep(MsUntil(std::min(deadline, refresh_.Next(now, pc::monitor::BlinkShows())), now), false);
+        }
+        schedule_.Ended(deadline);
+    }
+
+    void Tone(int hz) override {
+        tone_ = hz;
+        numbo_js_tone(hz);
+    }
+
+    TimeOfDay Now() override { return LocalTimeOfDay(); }
+    Date Today() override { return LocalDate(); }
+
+    void ReportFatal(const std::string& message) override {
+        numbo_js_fatal(pc::cp437::ToUtf8(message).c_str());
+    }
+
+    // numboHost.store takes the kinds by number: 1 Put, 2 Append, 3 Remove, 4 Move.
+    static_assert(static_cast<int>(StoreRequest::Kind::Put) == 1 && static_cast<int>(StoreRequest::Kind::Append) == 2 &&
+                  static_cast<int>(StoreRequest::Kind::Remove) == 3 && static_cast<int>(StoreRequest::Kind::Move) == 4);
+
+    bool FileChanged(const FileChange& change) override {
+        const auto request = RequestFor(change, ReadWhole);
+        if (!request) return false;
+        if (request->kind == StoreRequest::Kind::Nothing) return true;
+        return numbo_js_store(static_cast<int>(request->kind), request->name.c_str(), request->from.c_str(),
+                              request->bytes.data(), static_cast<int>(request->bytes.size()),
+                              static_cast<double>(request->at), kFolder) != 0;
+    }
+
+    LockAnswer Lock(const std::string& name) override {
+        switch (numbo_js_lock(name.c_str())) {
+            case 1: return LockAnswer::Held;
+            case 0: return LockAnswer::Busy;
+            default: return LockAnswer::NoLocking;
+        }
+    }
+
+    void Unlock(const std::string& name) override { numbo_js_unlock(name.c_str()); }
+
+private:
+    void Sleep(double ms, bool wakeOnKey) {
+        numbo_js_sleep(ms, wakeOnKey ? 1 : 0);
+        lastYield_ = Clock::now();
+    }
+
+    // Shows the model if it (or the blink phase) changed and a frame is due.
+    void Refresh(Clock::time_point now) {
+        BlinkPhase phase;
+        if (!refresh_.Due(now, phase)) return;
+        const auto changed = picture_.Update(phase);
+        refresh_.Rendered(phase);
+        if (!changed) return;
+        numbo_js_present(picture_.Rgba(), changed->x, changed->y, changed->w, changed->h);
+        refresh_.Presented(now);
+    }
+
+    DisplayRefresh refresh_;
+    WaitSchedule schedule_;
+    CanvasPicture picture_;
+    Clock::time_point lastYield_;
+    int tone_ = 0;
+};
+
+}  // namespace
+
+int RunInPage(const std::function<void()>& body) {
+    if (numbo_js_prepare_folder(kFolder) != 0 || chdir(kFolder) != 0) {
+        numbo_js_fatal("The classroom folder cannot be read from the browser's storage.");
+        numbo_js_ended(-1);
+        return -1;
+    }
+    // The canvas starts black, the screen of a PC just switched on; the
+    // first picture is the program's own.
+    PageBackend backend;
+    pc::Attach(&backend);
+    const int code = pc::Run(body);
+    backend.Tone(0);
+    pc::Attach(nullptr);
+    numbo_js_ended(code);
+    return code;
+}
+
+}  // namespace pc::web
+
+// A key press of the page, from its keydown handler: pushed into the keyboard
+// buffer. Bit 0 of the answer: the page keeps the press from the browser;
+// bit 1: bytes went into the buffer (a waiting program wakes); bit 2: the
+// page's full screen goes on or off.
+extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_key(const char* key, const char* code, int modifiers) {
+    pc::web::DomKey press{key, code, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
+                          (modifiers & 8) != 0};
+    if (pc::web::IsFullscreenKey(press)) return 1 | 4;
+    const pc::web::KeyResult result = pc::web::MapDomKey(press);
+    const bool pushed = pc::kbd::PushKey(result.bytes);
+    return (result.take ? 1 : 0) | (pushed ? 2 : 0);
+}
+
+// Characters typed into the page's text field (an on-screen keyboard), one
+// key press each. Answers 2 when any went into the buffer.
+extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_text(const char* utf8) {
+    bool pushed = false;
+    for (const char byte : pc::keys::TextBytes(utf8)) pushed = pc::kbd::PushKey(std::string(1, byte)) || pushed;
+    return pushed ? 2 : 0;
+}

@@ -1,0 +1,18 @@
+// The browser's PC: a 640 x 480 canvas that shows the screen, the page's key
+// presses, the speaker through Web Audio, the wall clock, and the classroom
+// folder kept in the browser's storage. Only this folder talks to the browser
+// (through the page's numboHost script object); the logic it uses is plain
+// C++ in platform/web.
+#pragma once
+
+#include <functional>
+
+namespace pc::web {
+
+// Prepares the classroom folder (the stored files and the page's help file,
+// as the current directory), attaches the page as the backend of our PC, runs
+// `body` (pc::Run) and tells the page that the program ended. Returns the
+// program's exit code.
+int RunInPage(const std::function<void()>& body);
+
+}  // namespace pc::web

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The browser acceptance run: builds the pages (scripts/build-web.sh), installs
+# playwright-core with `npm ci` (Debian's chromium is the browser; playwright's
+# own browser download is never used), and runs the tests of this folder with
+# node's test runner against numbo-headless of BUILD_DIR.
+#
+#   tests/browser/run.sh BUILD_DIR
+#
+# NUMBO_SCREENS=DIR also writes screenshots of both pages there.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+(($# == 1)) || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+build_dir=$(realpath "$1")
+[[ -x $build_dir/numbo-headless ]] || { echo "browser: $build_dir/numbo-headless is missing" >&2; exit 2; }
+
+missing=()
+command -v emcmake >/dev/null || missing+=(emscripten)
+[[ -x /usr/bin/chromium ]] || missing+=(chromium)
+command -v npm >/dev/null || missing+=(nodejs npm)
+((${#missing[@]} == 0)) || bash "$source_dir/scripts/install-deps.sh" "${missing[@]}"
+
+pages=$source_dir/build/web-pages
+rm -rf "$pages"
+bash "$source_dir/scripts/build-web.sh" "$pages"
+
+cd "$here"
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+npm ci --no-audit --no-fund --loglevel=error
+NUMBO_WEB_DIR=$pages NUMBO_HEADLESS=$build_dir/numbo-headless \
+  node --test --test-concurrency=1 acceptance.test.js touch.test.js errors.test.js

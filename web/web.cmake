@@ -1,0 +1,51 @@
+# The browser pages, built by emscripten (scripts/build-web.sh): the program
+# libraries as they are, the browser backend, and one program per page,
+# drill.html's numbo-drill.js/.wasm and setup.html's numbo-setup.js/.wasm.
+# Everything small: -Oz, no zlib (only the headless runner's snapshots need it).
+
+set(NUMBO_WEB_OPT "-Oz" CACHE STRING "Optimisation of the pages' code")
+set(CMAKE_CXX_FLAGS_RELEASE "${NUMBO_WEB_OPT} -DNDEBUG")
+# The programs end by throwing pc::ProgramExit. Bulk memory: memset and
+# memcpy as single instructions, fast from the first call (start-up code runs
+# before the browser has optimised it).
+add_compile_options(-fexceptions -mbulk-memory)
+
+numbo_library(numbo_platform platform platform/web platform/web/browser)
+numbo_library(numbo_toolkit toolkit)
+target_link_libraries(numbo_toolkit PUBLIC numbo_platform)
+numbo_library(numbo_profile profile)
+target_link_libraries(numbo_profile PUBLIC numbo_toolkit)
+numbo_library(numbo_drill drill)
+target_link_libraries(numbo_drill PUBLIC numbo_profile numbo_toolkit numbo_platform)
+numbo_library(numbo_setup setup)
+target_link_libraries(numbo_setup PUBLIC numbo_profile numbo_toolkit numbo_platform)
+
+set(NUMBO_WEB_LINK
+  ${NUMBO_WEB_OPT}
+  -fexceptions
+  -mbulk-memory
+  # Waits and key reads await the page: the program keeps its blocking shape.
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH
+  -sENVIRONMENT=web
+  # The pages' Content-Security-Policy allows no eval.
+  -sDYNAMIC_EXECUTION=0
+  -sEXPORTED_RUNTIME_METHODS=stackSave,stackRestore,stackAlloc,stringToUTF8,lengthBytesUTF8
+  -sINCOMING_MODULE_JS_API=print,printErr,onAbort
+  -sEXIT_RUNTIME=0
+  -sSTACK_OVERFLOW_CHECK=0)
+
+# The page's scripts go in front of the program's own: one script to load.
+set(NUMBO_PAGE_SCRIPTS ${CMAKE_SOURCE_DIR}/web/storage.js ${CMAKE_SOURCE_DIR}/web/host.js
+  ${CMAKE_SOURCE_DIR}/web/page.js)
+foreach(script ${NUMBO_PAGE_SCRIPTS})
+  list(APPEND NUMBO_WEB_LINK "SHELL:--pre-js ${script}")
+endforeach()
+
+foreach(program drill setup)
+  add_executable(numbo-${program} web/${program}_main.cpp)
+  target_link_libraries(numbo-${program} PRIVATE numbo_${program})
+  target_link_options(numbo-${program} PRIVATE ${NUMBO_WEB_LINK})
+  set_target_properties(numbo-${program} PROPERTIES SUFFIX .js LINK_DEPENDS "${NUMBO_PAGE_SCRIPTS}")
+endforeach()
