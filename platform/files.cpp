@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/runtime.h"
 
@@ -92,6 +95,17 @@ void Rename(std::string_view from, std::string_view to) {
     const std::string target = Resolve(to);
     if (EntryExists(target) && target != source) RuntimeError(kAccessDenied, place);
     if (std::rename(source.c_str(), std::string(to).c_str()) != 0) RuntimeError(OpenErrorCode(errno), place);
+}
+
+bool LockForAppending(int fd, int waitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 namespace {
@@ -204,6 +218,8 @@ void TextFile::Append(std::string_view name) {
         ::close(fd);
         RuntimeError(kAccessDenied, place);
     }
+    // Released when the file is closed, after the lines went out in one write.
+    (void)LockForAppending(fd, 2000);
 }
 
 bool TextFile::Eof() {
