@@ -1,7 +1,12 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +87,43 @@ TEST_F(Files, NewFileKeepsProgramSpellingExistingOneIsReused) {
     log.Close();
     EXPECT_EQ(Get("Progress"), "one\r\ntwo\r\n");
     EXPECT_FALSE(fs::exists("PROGRESS"));
+}
+
+// Another program appending to the log (the classroom server) holds the
+// appenders' lock: the lines wait for it, and go out whole once it is free;
+// a lock held for good does not stop the program for more than a moment.
+TEST_F(Files, AppendingWaitsForAnotherAppendersLock) {
+    Put("Progress", "one\r\n");
+    const int other = ::open("Progress", O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    std::thread drill([] {
+        pc::files::TextFile log;
+        log.Append("PROGRESS");
+        log.WriteLine("two");
+        log.Close();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Get("Progress"), "one\r\n");
+    ::close(other);
+    drill.join();
+    EXPECT_EQ(Get("Progress"), "one\r\ntwo\r\n");
+
+    // While the program holds the file open for appending, nobody else gets the lock.
+    pc::files::TextFile log;
+    log.Append("Progress");
+    const int probe = ::open("Progress", O_RDWR | O_CLOEXEC);
+    EXPECT_FALSE(pc::files::LockForAppending(probe, 50));
+    log.WriteLine("three");
+    log.Close();
+    EXPECT_TRUE(pc::files::LockForAppending(probe, 50));
+
+    // Held for good elsewhere: after a short wait the line is written anyway.
+    pc::files::TextFile late;
+    late.Append("Progress");
+    late.WriteLine("four");
+    late.Close();
+    ::close(probe);
+    EXPECT_EQ(Get("Progress"), "one\r\ntwo\r\nthree\r\nfour\r\n");
 }
 
 TEST_F(Files, EraseAndRenameIgnoreCaseAndNeverReplace) {
