@@ -119,12 +119,21 @@ int OpenForReading(std::string_view name, std::FILE** file) {
 }
 
 // Creates or truncates a file for writing; an existing entry of the same name
-// in other letter case is the same file, as on the PC.
-std::FILE* OpenForWriting(std::string_view name, const char* how, const std::string& place) {
+// in other letter case is the same file, as on the PC. A symbolic link under
+// the name is refused rather than written through: in a shared classroom
+// folder anybody may have put one there, leading to any file the program
+// may write.
+std::FILE* OpenForWriting(std::string_view name, bool readToo, const std::string& place) {
     const std::string path = Resolve(name);
     if (IsNotAFile(path)) RuntimeError(kAccessDenied, place);
-    std::FILE* file = std::fopen(path.c_str(), how);
-    if (!file) RuntimeError(OpenErrorCode(errno), place);
+    const int flags = (readToo ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) RuntimeError(OpenErrorCode(errno), place);
+    std::FILE* file = ::fdopen(fd, readToo ? "w+b" : "wb");
+    if (!file) {
+        ::close(fd);
+        RuntimeError(kAccessDenied, place);
+    }
     return file;
 }
 
@@ -147,7 +156,7 @@ int RecordFile::TryOpenRead(std::string_view name) {
 void RecordFile::Create(std::string_view name) {
     if (file_) Close();
     name_ = std::string(name);
-    file_ = OpenForWriting(name, "w+b", "creating " + name_);
+    file_ = OpenForWriting(name, true, "creating " + name_);
 }
 
 bool RecordFile::Eof() {
@@ -200,7 +209,7 @@ void TextFile::OpenRead(std::string_view name) {
 void TextFile::Create(std::string_view name) {
     if (file_) Close();
     name_ = std::string(name);
-    file_ = OpenForWriting(name, "wb", "creating " + name_);
+    file_ = OpenForWriting(name, false, "creating " + name_);
 }
 
 void TextFile::Append(std::string_view name) {

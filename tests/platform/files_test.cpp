@@ -156,6 +156,21 @@ TEST_F(Files, OpeningDirectoryOrMissingFileFailsAtOpen) {
     EXPECT_FALSE(fs::exists("absent"));
 }
 
+// A link planted under the name of a file to be created (in a shared folder
+// anybody may make one) is not written through: its target stays as it was.
+TEST_F(Files, CreatingNeverWritesThroughALink) {
+    Put("elsewhere", "precious");
+    fs::create_symlink("elsewhere", "numbo.cfg.new");
+    fs::create_symlink("nowhere", "Progress");
+    pc::files::RecordFile records(3);
+    EXPECT_EQ(ErrorOf([&] { records.Create("NUMBO.CFG.NEW"); }), 5);
+    pc::files::TextFile text;
+    EXPECT_EQ(ErrorOf([&] { text.Create("numbo.cfg.new"); }), 5);
+    EXPECT_EQ(ErrorOf([&] { text.Create("Progress"); }), 5);
+    EXPECT_EQ(Get("elsewhere"), "precious");
+    EXPECT_FALSE(fs::exists("nowhere"));
+}
+
 TEST_F(Files, ANamedPipeIsRefusedAtOpenInsteadOfWaiting) {
     ASSERT_EQ(mkfifo("Progress", 0644), 0);
     pc::files::TextFile text;
@@ -226,16 +241,15 @@ TEST_F(Files, RecordWriteFlushAndRead) {
 
 TEST_F(Files, WriteErrorIs101) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", "full");
     pc::files::RecordFile out(4);
-    out.Create("full");
+    out.Create("/dev/full");
     testing::internal::CaptureStderr();
     EXPECT_EQ(ErrorOf([&] {
                   out.Write("abcd");
                   out.Flush();
               }),
               101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 101 at writing full\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 101 at writing /dev/full\n");
 }
 
 TEST(Run, ExitCodesOfProgramEnds) {

@@ -297,6 +297,26 @@ TEST_F(Hostile, LinksPlantedInTheFolderAreNotFollowed) {
     ExpectStillAnswers();
 }
 
+// A link planted under the name of a save's temporary file would lead the
+// save to write the roster over any file the server may write (here its own
+// password file): the save fails instead, and that file stays.
+TEST_F(Hostile, ASaveDoesNotWriteThroughALinkedTemporaryFile) {
+    const std::string hash = site.room.ReadFile("numbo.pwd");
+    std::filesystem::create_symlink(site.room.Path("numbo.pwd"), site.room.Path("numbo.cfg.new"));
+    std::filesystem::create_symlink(site.room.Path("numbo.pwd"), site.room.Path("numbo.cfx.new"));
+    auto client = site.Client();
+    const std::string cookie = Login(site);
+    ASSERT_EQ(client.Post("/api/lock", WithCookie(cookie), "", "text/plain")->status, 200);
+    EXPECT_EQ(client.Put("/api/roster", WithCookie(cookie), RosterBytes(NumberedPupils(1)), "x")->status, 500);
+    EXPECT_EQ(site.room.ReadFile("numbo.pwd"), hash);
+    EXPECT_EQ(site.room.ReadFile("numbo.cfg"), before.at("numbo.cfg"));
+    // Once the links are gone, saving works again.
+    std::filesystem::remove(site.room.Path("numbo.cfg.new"));
+    std::filesystem::remove(site.room.Path("numbo.cfx.new"));
+    EXPECT_EQ(client.Put("/api/roster", WithCookie(cookie), RosterBytes(NumberedPupils(1)), "x")->status, 204);
+    EXPECT_EQ(site.room.ReadFile("numbo.cfg"), RosterBytes(NumberedPupils(1)));
+}
+
 TEST(HostilePassword, AnUnsafePasswordFileIsNotUsed) {
     testsupport::Classroom room;
     const auto web = room.dir().parent_path() / "web";
