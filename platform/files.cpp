@@ -217,10 +217,11 @@ void TextFile::Append(std::string_view name) {
     name_ = std::string(name);
     // As on the PC, appending needs the file to be there: a missing file is
     // run-time error 2, not a new empty file. Callers create it themselves.
+    // A link in its place is refused, as when creating.
     const std::string place = "opening " + name_ + " for appending";
     const std::string path = Resolve(name);
     if (IsNotAFile(path)) RuntimeError(kAccessDenied, place);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) RuntimeError(OpenErrorCode(errno), place);
     file_ = ::fdopen(fd, "ab");
     if (!file_) {

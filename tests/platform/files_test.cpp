@@ -156,9 +156,10 @@ TEST_F(Files, OpeningDirectoryOrMissingFileFailsAtOpen) {
     EXPECT_FALSE(fs::exists("absent"));
 }
 
-// A link planted under the name of a file to be created (in a shared folder
-// anybody may make one) is not written through: its target stays as it was.
-TEST_F(Files, CreatingNeverWritesThroughALink) {
+// A link planted under the name of a file to be created or appended to (in a
+// shared folder anybody may make one) is not written through: its target
+// stays as it was.
+TEST_F(Files, WritingNeverGoesThroughALink) {
     Put("elsewhere", "precious");
     fs::create_symlink("elsewhere", "numbo.cfg.new");
     fs::create_symlink("nowhere", "Progress");
@@ -167,6 +168,9 @@ TEST_F(Files, CreatingNeverWritesThroughALink) {
     pc::files::TextFile text;
     EXPECT_EQ(ErrorOf([&] { text.Create("numbo.cfg.new"); }), 5);
     EXPECT_EQ(ErrorOf([&] { text.Create("Progress"); }), 5);
+    fs::remove("Progress");
+    fs::create_symlink("elsewhere", "Progress");
+    EXPECT_EQ(ErrorOf([&] { text.Append("PROGRESS"); }), 5);
     EXPECT_EQ(Get("elsewhere"), "precious");
     EXPECT_FALSE(fs::exists("nowhere"));
 }
