@@ -200,16 +200,20 @@ void HandleLogin(App& app, const RequestHead& head, std::string body, const Repl
     const std::string key = LoginAddressKey(head.peer);
     LoginStarted(app.logins, key, Clock::now());
     auto password = std::make_shared<std::string>(std::move(body));
+    // The worker reads only the password file's name, fixed at start; the
+    // sessions and limits are touched back on the connections' thread.
     App* shared = &app;
     const bool secure = head.tls;
-    app.worker->Post([shared, key, password, secure, reply] {
-        const StoredPassword stored = ReadPasswordFile(shared->passwordFile);
+    auto post = app.post;
+    const std::string passwordFile = app.passwordFile;
+    app.worker->Post([shared, post, passwordFile, key, password, secure, reply] {
+        const StoredPassword stored = ReadPasswordFile(passwordFile);
         const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
         sodium_memzero(password->data(), password->size());
         if (stored.state == StoredPassword::State::kUnusable) {
             std::fprintf(stderr, "numbo-server: the password file is not used: %s\n", stored.problem.c_str());
         }
-        shared->post([shared, key, secure, reply, right, state = stored.state] {
+        post([shared, key, secure, reply, right, state = stored.state] {
             const bool noPassword = state != StoredPassword::State::kOk;
             LoginEnded(shared->logins, key, !right && !noPassword);
             if (noPassword) {
