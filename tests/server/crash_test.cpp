@@ -135,7 +135,9 @@ TEST(Crash, KilledServersLeaveWholeLinesAndWholeRosters) {
         const int inCfg = rosterNumber[cfg];
         EXPECT_TRUE(inCfg == lastSavedRoster || inCfg == inFlight)
             << "round " << round << ": numbo.cfg holds roster " << inCfg << ", last saved " << lastSavedRoster;
-        EXPECT_TRUE(rosterNumber.count(room.ReadFile("numbo.cfx"))) << "round " << round;
+        if (room.Exists("numbo.cfx")) {  // none before the first save got that far
+            EXPECT_TRUE(rosterNumber.count(room.ReadFile("numbo.cfx"))) << "round " << round;
+        }
         if (::testing::Test::HasFailure()) break;
     }
     // The saves and appends did happen, round after round.

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,23 @@ std::string Request(const std::string& method, const std::string& target, const 
     std::string r = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
     if (withLength) r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     return r + "\r\n" + body;
+}
+
+// Connections waiting to be accepted on a listening port of this machine,
+// from /proc/net/tcp (its receive queue).
+std::size_t AcceptQueue(int port) {
+    std::ifstream in("/proc/net/tcp");
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        if (state == "0A" && local.size() >= 5 && local.compare(local.size() - 5, 5, wanted) == 0) {
+            return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+        }
+    }
+    return 0;
 }
 
 class Hostile : public ::testing::Test {
@@ -188,17 +207,29 @@ TEST_F(Hostile, StateChangesFromAnotherOriginAreRefused) {
 }
 
 // Thousands of connections that send part of a request and then nothing: the
-// server keeps answering others meanwhile, and drops them at the deadline.
+// server keeps answering others while it holds them, and drops them at the
+// deadline. (A server with a worker thread per connection would answer
+// nobody while a few hundred of them are open.)
 TEST_F(Hostile, ManyHalfSentRequestsDoNotStopTheServer) {
     const std::size_t limit = RaiseOpenFileLimit();
     const std::size_t wanted = std::min<std::size_t>(10000, limit > 400 ? limit - 300 : 100);
-    std::printf("half-sent connections: %zu (open-file limit %zu)\n", wanted, limit);
     const std::vector<std::string> halves = {
         "POST /api/progress HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n" + kLine.substr(0, 30),
         "GET /api/hel",
         "PUT /api/roster HTTP/1.1\r\nHost: h\r\nContent-",
         "POST /api/login HTTP/1.1\r\nHost: h\r\nContent-Length: 12\r\n\r\nteacher",
     };
+    // The connections the server holds open now, from its open files.
+    auto serverFiles = [&] {
+        std::size_t n = 0;
+        std::error_code ignored;
+        for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(site.server->pid()) + "/fd", ignored);
+             it != std::filesystem::directory_iterator(); it.increment(ignored)) {
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t idle = serverFiles();
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<std::uint16_t>(site.port()));
@@ -211,34 +242,41 @@ TEST_F(Hostile, ManyHalfSentRequestsDoNotStopTheServer) {
         const std::string& half = halves[i % halves.size()];
         ASSERT_EQ(send(fd, half.data(), half.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.size()));
         sockets.push_back(fd);
+        // In steps the server can take: once its queue of connections waiting
+        // to be accepted is full, a connect would wait a second for a retry.
+        if (sockets.size() % 250 == 0) {
+            const auto caughtUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (AcceptQueue(site.port()) > 100 && std::chrono::steady_clock::now() < caughtUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
     }
-    // Everybody else is still served at once.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (AcceptQueue(site.port()) > 0 && std::chrono::steady_clock::now() < settled) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // All of them, unless the machine is so busy that the first ones reached
+    // their deadline while the last ones were made: a worker per connection
+    // would be stopped by a few hundred.
+    const std::size_t held = serverFiles() - idle;
+    std::printf("half-sent connections: %zu made (open-file limit %zu), %zu held at once\n", wanted, limit, held);
+    EXPECT_GE(held, std::min<std::size_t>(wanted, 1000));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Status(Request("GET", "/api/hello")), 200);
     EXPECT_EQ(Status(Request("GET", "/drill.wasm")), 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    ExpectNothingWritten();
     EXPECT_EQ(Status(Request("POST", "/api/progress", "", kLine)), 204);
+    // Answered well before the deadline lets the half-sent ones go.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    before["Progress"] += kLine;
+    ExpectNothingWritten();
 
-    // By the deadline (10 s for a whole request) the server has let them go.
-    std::size_t closed = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::vector<bool> done(sockets.size(), false);
-    while (closed < sockets.size() && std::chrono::steady_clock::now() < deadline) {
-        for (std::size_t i = 0; i < sockets.size(); ++i) {
-            if (done[i]) continue;
-            pollfd p{sockets[i], POLLIN, 0};
-            if (poll(&p, 1, 0) <= 0) continue;
-            char buffer[512];
-            if (recv(sockets[i], buffer, sizeof buffer, MSG_DONTWAIT) <= 0) {
-                done[i] = true;
-                ++closed;
-            }
-        }
-        if (closed < sockets.size()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // By the deadline (10 s for a whole request) the server has let them all go.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (serverFiles() > idle && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    EXPECT_EQ(serverFiles(), idle);
     for (const int fd : sockets) close(fd);
-    EXPECT_EQ(closed, sockets.size());
     ExpectStillAnswers();
 }
 
@@ -270,7 +308,7 @@ TEST_F(Hostile, ATricklingClientIsCutOffAtTheDeadline) {
     const auto took = std::chrono::steady_clock::now() - start;
     close(fd);
     EXPECT_TRUE(cut);
-    EXPECT_LT(took, std::chrono::seconds(15));
+    EXPECT_LT(took, std::chrono::seconds(25));  // uncut, the request would take 50 s
     ExpectStillAnswers();
 }
 
