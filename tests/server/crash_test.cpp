@@ -54,7 +54,10 @@ TEST(Crash, KilledServersLeaveWholeLinesAndWholeRosters) {
 
     std::set<std::string> sent, acknowledged;
     std::mutex mutex;
-    int nextRoster = 1, lastSavedRoster = 0;
+    // lastSavedRoster: the newest roster known to be on the disk, from a 204
+    // or, after a round, from the file itself (a save may have finished
+    // without its answer getting out).
+    int nextRoster = 1, lastSavedRoster = 0, savesAnswered = 0;
     std::mt19937 random(20261217);
 
     for (int round = 0; round < kRounds; ++round) {
@@ -111,7 +114,10 @@ TEST(Crash, KilledServersLeaveWholeLinesAndWholeRosters) {
                 inFlight = number;
                 const auto r = client.Put("/api/roster", cookie, roster, "application/octet-stream");
                 if (!r) return;
-                if (r->status == 204) lastSavedRoster = number;
+                if (r->status == 204) {
+                    lastSavedRoster = number;
+                    ++savesAnswered;
+                }
                 inFlight = -1;
             }
         });
@@ -135,13 +141,14 @@ TEST(Crash, KilledServersLeaveWholeLinesAndWholeRosters) {
         const int inCfg = rosterNumber[cfg];
         EXPECT_TRUE(inCfg == lastSavedRoster || inCfg == inFlight)
             << "round " << round << ": numbo.cfg holds roster " << inCfg << ", last saved " << lastSavedRoster;
+        lastSavedRoster = inCfg;
         if (room.Exists("numbo.cfx")) {  // none before the first save got that far
             EXPECT_TRUE(rosterNumber.count(room.ReadFile("numbo.cfx"))) << "round " << round;
         }
         if (::testing::Test::HasFailure()) break;
     }
     // The saves and appends did happen, round after round.
-    EXPECT_GT(lastSavedRoster, kRounds);
+    EXPECT_GT(savesAnswered, kRounds);
     EXPECT_GT(acknowledged.size(), static_cast<std::size_t>(kRounds * kAppenders));
 
     ServerProcess last(room.dir(), web);
