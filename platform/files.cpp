@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
@@ -126,6 +129,17 @@ int MoveOver(const std::string& from, const std::string& to) {
     return 0;
 }
 
+bool LockForAppending(int fd, int waitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 namespace {
 
 // Opens an existing entry for reading: 0 and the stream, or the error number.
@@ -137,12 +151,21 @@ int OpenForReading(std::string_view name, std::FILE** file) {
 }
 
 // Creates or truncates a file for writing; an existing entry of the same name
-// in other letter case is the same file, as on the PC.
-std::FILE* OpenForWriting(std::string_view name, const char* how, const std::string& place) {
+// in other letter case is the same file, as on the PC. A symbolic link under
+// the name is refused rather than written through: in a shared classroom
+// folder anybody may have put one there, leading to any file the program
+// may write.
+std::FILE* OpenForWriting(std::string_view name, bool readToo, const std::string& place) {
     const std::string path = Resolve(name);
     if (IsNotAFile(path)) RuntimeError(kAccessDenied, place);
-    std::FILE* file = std::fopen(path.c_str(), how);
-    if (!file) RuntimeError(OpenErrorCode(errno), place);
+    const int flags = (readToo ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) RuntimeError(OpenErrorCode(errno), place);
+    std::FILE* file = ::fdopen(fd, readToo ? "w+b" : "wb");
+    if (!file) {
+        ::close(fd);
+        RuntimeError(kAccessDenied, place);
+    }
     return file;
 }
 
@@ -166,7 +189,7 @@ int RecordFile::TryOpenRead(std::string_view name) {
 void RecordFile::Create(std::string_view name) {
     if (file_) Close();
     name_ = std::string(name);
-    file_ = OpenForWriting(name, "w+b", "creating " + name_);
+    file_ = OpenForWriting(name, true, "creating " + name_);
     writing_ = true;
 }
 
@@ -225,7 +248,7 @@ void TextFile::OpenRead(std::string_view name) {
 void TextFile::Create(std::string_view name) {
     if (file_) Close();
     name_ = std::string(name);
-    file_ = OpenForWriting(name, "wb", "creating " + name_);
+    file_ = OpenForWriting(name, false, "creating " + name_);
     mode_ = Mode::Creating;
 }
 
@@ -234,11 +257,15 @@ void TextFile::Append(std::string_view name) {
     name_ = std::string(name);
     // As on the PC, appending needs the file to be there: a missing file is
     // run-time error 2, not a new empty file. Callers create it themselves.
+    // A link in its place is refused, as when creating.
     const std::string place = "opening " + name_ + " for appending";
     const std::string path = Resolve(name);
     if (IsNotAFile(path)) RuntimeError(kAccessDenied, place);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) RuntimeError(OpenErrorCode(errno), place);
+    // Released when the file is closed, after the lines went out in one write.
+    (void)LockForAppending(fd, 2000);
+    // Where this program's lines start, once no other appender is writing.
     struct stat st;
     appendedAt_ = fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     file_ = ::fdopen(fd, "ab");

@@ -28,6 +28,12 @@ void Rename(std::string_view from, std::string_view to);  // runtime error on fa
 // the program ends with run-time error 101.
 int MoveOver(const std::string& from, const std::string& to);
 
+// Programs appending to the same log (on one machine, or through a share)
+// hold an advisory lock on it while they write, so their lines never mix.
+// Waits up to `waitMs` for another appender; false when the lock was not had
+// in time. A file system without locks counts as locked: nothing to wait for.
+bool LockForAppending(int fd, int waitMs);
+
 // A file of fixed-size records.
 class RecordFile {
 public:
@@ -69,7 +75,10 @@ public:
     int TryOpenRead(std::string_view name);  // 0 or the error number
     void OpenRead(std::string_view name);    // runtime error on failure
     void Create(std::string_view name);      // runtime error on failure
-    void Append(std::string_view name);      // runtime error on failure (2 when missing)
+    // Opens for appending, holding the appenders' lock (LockForAppending)
+    // until Close; after 2 s of waiting it writes without it rather than
+    // stop the program. Runtime error on failure (2 when missing).
+    void Append(std::string_view name);
     bool Eof();
     // Reads one line (without its line end; CR LF, LF or CR alone end a line);
     // a longer line counts as its first 255 characters.

@@ -422,19 +422,37 @@ check_package() {
   done
 
   # Install into a throwaway root: dpkg with its own empty database (the
-  # package has no maintainer scripts; the libraries it depends on are this
-  # machine's), else just its files.
+  # libraries it depends on are this machine's; the postinst, which makes the
+  # classroom server's user and folder, runs outside the root on it, as
+  # DPKG_ROOT tells), else just its files.
   root=$work/root
-  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/etc"
   : >"$root/var/lib/dpkg/status"
-  if dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 &&
+  if dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless --log=/dev/null \
+    -i "$deb" >"$work/dpkg.log" 2>&1 &&
     grep -q '^Status: install ok installed' "$root/var/lib/dpkg/status"; then
     note "package: installed with dpkg --root"
+    scripts_ran=yes
   else
     sed 's/^/    /' "$work/dpkg.log"
     note "package: dpkg --root failed, unpacking with dpkg -x"
     dpkg -x "$deb" "$root" || { fail "package: cannot unpack $deb"; return; }
   fi
+
+  # The classroom server: its unit (not enabled) and launcher name the
+  # package's own paths; the postinst made its user.
+  if grep -qxF ./usr/bin/numbo-server <<<"$listing"; then
+    grep -qx 'ExecStart=/usr/bin/numbo-server --dir /var/lib/numbo --web /usr/share/numbo/web' \
+      "$root/usr/lib/systemd/system/numbo-server.service" ||
+      fail "package: numbo-server.service does not start /usr/bin/numbo-server on /var/lib/numbo"
+    [[ ! -e $root/etc/systemd/system/multi-user.target.wants/numbo-server.service ]] ||
+      fail "package: numbo-server.service is enabled"
+    if [[ ${scripts_ran:-} == yes ]] && command -v systemd-sysusers >/dev/null; then
+      grep -q '^numbo:' "$root/etc/passwd" 2>/dev/null || fail "package: the postinst made no user numbo"
+    fi
+  fi
+  grep -qx 'bindir=${NUMBO_BIN:-/usr/bin}' "$root/usr/bin/numbo-launch" ||
+    fail "package: numbo-launch does not start the programs in /usr/bin"
 
   grep -qx 'Name=Numbo Drill' "$root/usr/share/applications/numbo-drill.desktop" ||
     fail "package: numbo-drill.desktop is not named 'Numbo Drill'"

@@ -1,7 +1,12 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +89,43 @@ TEST_F(Files, NewFileKeepsProgramSpellingExistingOneIsReused) {
     EXPECT_FALSE(fs::exists("PROGRESS"));
 }
 
+// Another program appending to the log (the classroom server) holds the
+// appenders' lock: the lines wait for it, and go out whole once it is free;
+// a lock held for good does not stop the program for more than a moment.
+TEST_F(Files, AppendingWaitsForAnotherAppendersLock) {
+    Put("Progress", "one\r\n");
+    const int other = ::open("Progress", O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    std::thread drill([] {
+        pc::files::TextFile log;
+        log.Append("PROGRESS");
+        log.WriteLine("two");
+        log.Close();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Get("Progress"), "one\r\n");
+    ::close(other);
+    drill.join();
+    EXPECT_EQ(Get("Progress"), "one\r\ntwo\r\n");
+
+    // While the program holds the file open for appending, nobody else gets the lock.
+    pc::files::TextFile log;
+    log.Append("Progress");
+    const int probe = ::open("Progress", O_RDWR | O_CLOEXEC);
+    EXPECT_FALSE(pc::files::LockForAppending(probe, 50));
+    log.WriteLine("three");
+    log.Close();
+    EXPECT_TRUE(pc::files::LockForAppending(probe, 50));
+
+    // Held for good elsewhere: after a short wait the line is written anyway.
+    pc::files::TextFile late;
+    late.Append("Progress");
+    late.WriteLine("four");
+    late.Close();
+    ::close(probe);
+    EXPECT_EQ(Get("Progress"), "one\r\ntwo\r\nthree\r\nfour\r\n");
+}
+
 TEST_F(Files, EraseAndRenameIgnoreCaseAndNeverReplace) {
     Put("numbo.cfg", "new");
     Put("numbo.cfx", "old");
@@ -112,6 +154,25 @@ TEST_F(Files, OpeningDirectoryOrMissingFileFailsAtOpen) {
     EXPECT_EQ(ErrorOf([&] { text.OpenRead("absent"); }), 2);
     EXPECT_EQ(ErrorOf([&] { text.Append("absent"); }), 2);
     EXPECT_FALSE(fs::exists("absent"));
+}
+
+// A link planted under the name of a file to be created or appended to (in a
+// shared folder anybody may make one) is not written through: its target
+// stays as it was.
+TEST_F(Files, WritingNeverGoesThroughALink) {
+    Put("elsewhere", "precious");
+    fs::create_symlink("elsewhere", "numbo.cfg.new");
+    fs::create_symlink("nowhere", "Progress");
+    pc::files::RecordFile records(3);
+    EXPECT_EQ(ErrorOf([&] { records.Create("NUMBO.CFG.NEW"); }), 5);
+    pc::files::TextFile text;
+    EXPECT_EQ(ErrorOf([&] { text.Create("numbo.cfg.new"); }), 5);
+    EXPECT_EQ(ErrorOf([&] { text.Create("Progress"); }), 5);
+    fs::remove("Progress");
+    fs::create_symlink("elsewhere", "Progress");
+    EXPECT_EQ(ErrorOf([&] { text.Append("PROGRESS"); }), 5);
+    EXPECT_EQ(Get("elsewhere"), "precious");
+    EXPECT_FALSE(fs::exists("nowhere"));
 }
 
 TEST_F(Files, ANamedPipeIsRefusedAtOpenInsteadOfWaiting) {
@@ -184,16 +245,15 @@ TEST_F(Files, RecordWriteFlushAndRead) {
 
 TEST_F(Files, WriteErrorIs101) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", "full");
     pc::files::RecordFile out(4);
-    out.Create("full");
+    out.Create("/dev/full");
     testing::internal::CaptureStderr();
     EXPECT_EQ(ErrorOf([&] {
                   out.Write("abcd");
                   out.Flush();
               }),
               101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 101 at writing full\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 101 at writing /dev/full\n");
 }
 
 TEST(Run, ExitCodesOfProgramEnds) {

@@ -1,0 +1,25 @@
+// The connections: HTTP/1.1 (and HTTPS) through Boost.Beast on one thread.
+// Each connection costs a small buffer and a timer rather than a thread, and
+// every request must arrive whole within a deadline, so thousands of slow or
+// half-sent requests neither hold the server up nor stay open for long.
+#pragma once
+
+#include <string>
+
+#include "server/routes.h"
+
+namespace server {
+
+struct ListenSettings {
+    std::string address = "127.0.0.1";
+    unsigned short port = 8080;  // 0: any free port
+    std::string tlsCertificate;  // PEM files; both empty for plain HTTP
+    std::string tlsKey;
+};
+
+// Serves until SIGINT or SIGTERM; the address goes to stdout as
+// "numbo-server: serving http://ADDRESS:PORT/". Sets `app.post`. Returns the
+// exit status (1 when it cannot listen or load the TLS files).
+int Serve(App& app, const ListenSettings& settings);
+
+}  // namespace server

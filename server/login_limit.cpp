@@ -1,0 +1,70 @@
+#include "server/login_limit.h"
+
+#include <boost/asio/ip/address.hpp>
+
+#include <algorithm>
+
+namespace server {
+
+namespace {
+
+bool Over(const LoginWindow& w, Clock::time_point now) { return now - w.start >= kLoginWindow; }
+
+// The address's window of the current minute; none when it has none or its
+// minute is over.
+LoginWindow* CurrentWindow(LoginLimits& limits, const std::string& key, Clock::time_point now) {
+    const auto it = limits.byAddress.find(key);
+    if (it == limits.byAddress.end()) return nullptr;
+    if (Over(it->second, now)) {
+        limits.byAddress.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+}  // namespace
+
+std::string LoginAddressKey(const std::string& address) {
+    boost::system::error_code ec;
+    const auto parsed = boost::asio::ip::make_address(address, ec);
+    if (ec || !parsed.is_v6()) return address;
+    const auto v6 = parsed.to_v6();
+    if (v6.is_v4_mapped()) return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
+    auto bytes = v6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return boost::asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+bool LoginAllowed(LoginLimits& limits, const std::string& key, Clock::time_point now) {
+    const LoginWindow* w = CurrentWindow(limits, key, now);
+    return w == nullptr || w->wrong + w->pending < kMaxWrongLogins;
+}
+
+void LoginStarted(LoginLimits& limits, const std::string& key, Clock::time_point now) {
+    LoginWindow* w = CurrentWindow(limits, key, now);
+    if (w == nullptr) {
+        if (limits.byAddress.size() >= kMaxLoginAddresses) ForgetLoginWindows(limits, now);
+        if (limits.byAddress.size() >= kMaxLoginAddresses) {
+            // Room for the new address: the window that started first goes.
+            const auto oldest = std::min_element(
+                limits.byAddress.begin(), limits.byAddress.end(),
+                [](const auto& a, const auto& b) { return a.second.start < b.second.start; });
+            limits.byAddress.erase(oldest);
+        }
+        w = &limits.byAddress.emplace(key, LoginWindow{now, 0, 0}).first->second;
+    }
+    ++w->pending;
+}
+
+void LoginEnded(LoginLimits& limits, const std::string& key, bool wrong) {
+    const auto it = limits.byAddress.find(key);
+    if (it == limits.byAddress.end()) return;
+    if (it->second.pending > 0) --it->second.pending;
+    if (wrong) ++it->second.wrong;
+}
+
+void ForgetLoginWindows(LoginLimits& limits, Clock::time_point now) {
+    std::erase_if(limits.byAddress, [now](const auto& entry) { return Over(entry.second, now); });
+}
+
+}  // namespace server

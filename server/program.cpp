@@ -1,0 +1,170 @@
+#include "server/program.h"
+
+#include <signal.h>
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "server/classroom_files.h"
+#include "server/http_server.h"
+#include "server/options.h"
+#include "server/password.h"
+#include "server/progress_writer.h"
+#include "server/routes.h"
+#include "server/worker.h"
+#include "setup/instance_lock.h"
+
+namespace server {
+
+namespace {
+
+constexpr char kProgram[] = "numbo-server: ";
+
+// A path given on the command line, made independent of the current folder
+// (which becomes the classroom folder).
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr) return path;
+    return std::string(here) + "/" + path;
+}
+
+// One line from standard input, without its line end. On a terminal the
+// typing is not shown, and the password is asked for twice.
+bool ReadNewPassword(std::string* password) {
+    auto readLine = [](std::string* line) {
+        line->clear();
+        int c;
+        while ((c = std::getchar()) != EOF && c != '\n') {
+            if (line->size() <= kMaxPasswordBytes) line->push_back(static_cast<char>(c));
+        }
+        if (!line->empty() && line->back() == '\r') line->pop_back();
+        return c == '\n' || !line->empty();
+    };
+    if (!isatty(STDIN_FILENO)) return readLine(password);
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::string again;
+    std::fprintf(stderr, "New teacher password: ");
+    bool ok = readLine(password);
+    std::fprintf(stderr, "\nThe same again: ");
+    ok = ok && readLine(&again);
+    std::fprintf(stderr, "\n");
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (ok && again != *password) {
+        std::fprintf(stderr, "%sthe two passwords differ\n", kProgram);
+        ok = false;
+    }
+    sodium_memzero(again.data(), again.size());
+    return ok;
+}
+
+int SetPassword(const std::string& passwordFile) {
+    std::string password;
+    if (!ReadNewPassword(&password)) {
+        std::fprintf(stderr, "%sno password was given\n", kProgram);
+        return 1;
+    }
+    if (const auto problem = PasswordProblem(password)) {
+        sodium_memzero(password.data(), password.size());
+        std::fprintf(stderr, "%s%s\n", kProgram, problem->c_str());
+        return 1;
+    }
+    try {
+        const std::string hash = HashPassword(password);
+        sodium_memzero(password.data(), password.size());
+        WritePasswordFile(passwordFile, hash);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s%s\n", kProgram, e.what());
+        return 1;
+    }
+    std::printf("%sthe teacher's password is set (its hash is in %s)\n", kProgram, passwordFile.c_str());
+    return 0;
+}
+
+int ServeFolder(const Options& o, const std::string& passwordFile) {
+    App app;
+    app.passwordFile = passwordFile;
+    try {
+        app.web = LoadWebFiles(o.web);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s%s\n", kProgram, e.what());
+        return 1;
+    }
+    for (const WebFile& file : app.web.files) {
+        if (file.name == kHelpFileName) ProvideHelpFile(file.plain);
+    }
+    RepairProgress();
+    const StoredPassword stored = ReadPasswordFile(passwordFile);
+    if (stored.state == StoredPassword::State::kMissing) {
+        std::fprintf(stderr, "%sno teacher password is set yet: the teacher's pages stay closed until "
+                     "numbo-server --dir FOLDER --set-password\n", kProgram);
+    } else if (stored.state == StoredPassword::State::kUnusable) {
+        std::fprintf(stderr, "%sthe password file is not used: %s\n", kProgram, stored.problem.c_str());
+    }
+
+    ProgressWriter writer;
+    Worker worker;
+    app.writer = &writer;
+    app.worker = &worker;
+    ListenSettings listen;
+    listen.address = o.bind;
+    listen.port = o.port;
+    listen.tlsCertificate = o.tlsCertificate;
+    listen.tlsKey = o.tlsKey;
+    const int status = Serve(app, listen);
+    writer.Stop();
+    worker.Stop();
+    setup::ReleaseInstanceLock();
+    return status;
+}
+
+}  // namespace
+
+int RunServerProgram(const std::vector<std::string>& args) {
+    const ParsedOptions parsed = ParseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s%s\n%s", kProgram, parsed.error.c_str(), kUsage);
+        return 2;
+    }
+    Options o = parsed.options;
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("numbo-server %s\n", kServerVersion);
+        return 0;
+    }
+    if (sodium_init() < 0) {
+        std::fprintf(stderr, "%scannot start libsodium\n", kProgram);
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    o.web = Absolute(o.web);
+    o.tlsCertificate = Absolute(o.tlsCertificate);
+    o.tlsKey = Absolute(o.tlsKey);
+    std::string passwordFile = o.passwordFile.empty() ? std::string(kPasswordFileName) : Absolute(o.passwordFile);
+    // The programs keep their files in the current folder; so does the server.
+    if (chdir(o.dir.c_str()) != 0) {
+        std::fprintf(stderr, "%scannot enter the classroom folder %s: %s\n", kProgram, o.dir.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    if (o.setPassword) return SetPassword(passwordFile);
+    return ServeFolder(o, passwordFile);
+}
+
+}  // namespace server

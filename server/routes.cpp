@@ -1,0 +1,387 @@
+#include "server/routes.h"
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "report/csv_export.h"
+#include "report/figures.h"
+#include "report/html_report.h"
+#include "report/log_parser.h"
+#include "server/body_checks.h"
+#include "server/classroom_files.h"
+#include "server/password.h"
+
+namespace server {
+
+namespace {
+
+enum class Route {
+    kHello, kFile, kProgress, kLogin, kLogout, kLock, kRoster, kReport, kReportCsv, kPage, kUnknownApi
+};
+
+constexpr std::string_view kFilePrefix = "/api/file/";
+// A classroom file served through /api/file/ is small; a log for the report
+// may be large but not without bound.
+constexpr std::size_t kMaxServedFile = 1u << 20;
+constexpr std::size_t kMaxReportLog = 256u << 20;
+
+Route RouteOf(std::string_view path) {
+    if (path == "/api/hello") return Route::kHello;
+    if (path.rfind(kFilePrefix, 0) == 0) return Route::kFile;
+    if (path == "/api/progress") return Route::kProgress;
+    if (path == "/api/login") return Route::kLogin;
+    if (path == "/api/logout") return Route::kLogout;
+    if (path == "/api/lock") return Route::kLock;
+    if (path == "/api/roster") return Route::kRoster;
+    if (path == "/report") return Route::kReport;
+    if (path == "/report.csv") return Route::kReportCsv;
+    if (path == "/api" || path.rfind("/api/", 0) == 0) return Route::kUnknownApi;
+    return Route::kPage;
+}
+
+// The methods a route answers, as an Allow header lists them.
+std::string_view AllowedMethods(Route route) {
+    switch (route) {
+        case Route::kProgress:
+        case Route::kLogin:
+        case Route::kLogout: return "POST";
+        case Route::kLock: return "POST, DELETE";
+        case Route::kRoster: return "PUT";
+        default: return "GET, HEAD";
+    }
+}
+
+bool MethodAllowed(Route route, std::string_view method) {
+    const std::string_view allowed = AllowedMethods(route);
+    std::size_t at = allowed.find(method);
+    while (at != std::string_view::npos) {
+        const std::size_t end = at + method.size();
+        if ((at == 0 || allowed[at - 1] == ' ') && (end == allowed.size() || allowed[end] == ',')) return true;
+        at = allowed.find(method, at + 1);
+    }
+    return false;
+}
+
+bool TeacherOnly(Route route) {
+    return route == Route::kLock || route == Route::kRoster || route == Route::kReport || route == Route::kReportCsv;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+// "scheme://host[:port]" in lower case, without the scheme's default port.
+std::string NormalOrigin(std::string_view scheme, std::string_view hostAndPort) {
+    std::string host = Lower(hostAndPort);
+    const std::string defaultPort = scheme == "https" ? ":443" : ":80";
+    if (host.size() > defaultPort.size() && host.compare(host.size() - defaultPort.size(), defaultPort.size(),
+                                                         defaultPort) == 0) {
+        host.resize(host.size() - defaultPort.size());
+    }
+    return std::string(scheme) + "://" + host;
+}
+
+// A request that changes something must come from the server's own pages:
+// a browser names the page's origin, which must be this server.
+bool FromOwnOrigin(const RequestHead& head) {
+    if (!head.hasOrigin) return true;
+    if (head.host.empty()) return false;
+    const std::string origin = Lower(head.origin);
+    const auto colon = origin.find("://");
+    if (colon == std::string::npos) return false;
+    const std::string scheme = head.tls ? "https" : "http";
+    return origin.substr(0, colon) == scheme &&
+           NormalOrigin(scheme, origin.substr(colon + 3)) == NormalOrigin(scheme, head.host);
+}
+
+std::optional<std::uint64_t> SessionOf(App& app, const RequestHead& head) {
+    for (const std::string_view token : CookieValues(head.cookie, kSessionCookie)) {
+        if (const auto id = FindSession(app.sessions, token, Clock::now())) return id;
+    }
+    return std::nullopt;
+}
+
+Response JsonAnswer(int status, std::string body) {
+    Response r;
+    r.status = status;
+    r.Set("Content-Type", "application/json");
+    r.body = std::move(body);
+    return r;
+}
+
+Response NoContent() {
+    Response r;
+    r.status = 204;
+    return r;
+}
+
+Response LoginFirst(Route route) {
+    if (route == Route::kReport) {
+        Response r;
+        r.status = 401;
+        r.Set("Content-Type", "text/html; charset=utf-8");
+        r.body =
+            "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Numbo progress report</title>"
+            "</head>\n<body><p>The report is for the teacher: log in on the <a href=\"/setup.html\">setup page</a> "
+            "first, then open the report again.</p></body></html>\n";
+        return r;
+    }
+    return StatusAnswer(401, "log in first");
+}
+
+Response PageAnswer(const App& app, const RequestHead& head) {
+    const WebFile* file = FindWebFile(app.web, head.Path());
+    if (file == nullptr) return StatusAnswer(404);
+    const bool gzip = !file->gzip.empty() && AcceptsGzip(head.acceptEncoding);
+    const std::string& etag = gzip ? file->gzipEtag : file->etag;
+    Response r;
+    r.Set("Content-Type", file->type);
+    r.Set("ETag", etag);
+    if (!file->gzip.empty()) r.Set("Vary", "Accept-Encoding");
+    if (gzip) r.Set("Content-Encoding", "gzip");
+    if (!head.ifNoneMatch.empty() && MatchesEtag(head.ifNoneMatch, etag)) {
+        r.status = 304;
+        return r;
+    }
+    r.useShared = true;
+    r.sharedBody = gzip ? file->gzip : file->plain;
+    return r;
+}
+
+Response FolderFileAnswer(const RequestHead& head) {
+    const std::string_view name = ServedFolderName(head.Path().substr(kFilePrefix.size()));
+    if (name.empty()) return StatusAnswer(404);
+    FolderFile file = ReadFolderFile(name, kMaxServedFile);
+    switch (file.state) {
+        case FolderFile::State::kMissing: return StatusAnswer(404);
+        case FolderFile::State::kTooLarge: return StatusAnswer(500, std::string(name) + " is too large");
+        case FolderFile::State::kFailed: return StatusAnswer(500, std::string(name) + " cannot be read");
+        case FolderFile::State::kOk: break;
+    }
+    Response r;
+    r.Set("Content-Type", "application/octet-stream");
+    r.body = std::move(file.bytes);
+    return r;
+}
+
+Response AppendAnswer(AppendOutcome outcome) {
+    switch (outcome) {
+        case AppendOutcome::kWritten: return NoContent();
+        case AppendOutcome::kBusy: {
+            Response r = StatusAnswer(503, "Progress is locked by another program; send the lines again");
+            r.Set("Retry-After", "2");
+            return r;
+        }
+        case AppendOutcome::kFailed: break;
+    }
+    return StatusAnswer(500, "Progress cannot be written");
+}
+
+void HandleProgress(App& app, std::string body, const Reply& reply) {
+    switch (CheckProgressBody(body)) {
+        case BodyCheck::kTooLarge: return reply(StatusAnswer(413));
+        case BodyCheck::kMalformed: return reply(StatusAnswer(400, "not whole lines of the log"));
+        case BodyCheck::kOk: break;
+    }
+    auto post = app.post;
+    app.writer->Submit(std::move(body), [post, reply](AppendOutcome outcome) {
+        post([reply, outcome] { reply(AppendAnswer(outcome)); });
+    });
+}
+
+void HandleLogin(App& app, const RequestHead& head, std::string body, const Reply& reply) {
+    const std::string key = LoginAddressKey(head.peer);
+    LoginStarted(app.logins, key, Clock::now());
+    auto password = std::make_shared<std::string>(std::move(body));
+    // The worker reads only the password file's name, fixed at start; the
+    // sessions and limits are touched back on the connections' thread.
+    App* shared = &app;
+    const bool secure = head.tls;
+    auto post = app.post;
+    const std::string passwordFile = app.passwordFile;
+    app.worker->Post([shared, post, passwordFile, key, password, secure, reply] {
+        const StoredPassword stored = ReadPasswordFile(passwordFile);
+        const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
+        sodium_memzero(password->data(), password->size());
+        if (stored.state == StoredPassword::State::kUnusable) {
+            std::fprintf(stderr, "numbo-server: the password file is not used: %s\n", stored.problem.c_str());
+        }
+        post([shared, key, secure, reply, right, state = stored.state] {
+            const bool noPassword = state != StoredPassword::State::kOk;
+            LoginEnded(shared->logins, key, !right && !noPassword);
+            if (noPassword) {
+                return reply(StatusAnswer(503, "no teacher password is set on the server (numbo-server --set-password)"));
+            }
+            if (!right) return reply(StatusAnswer(401, "wrong password"));
+            Response r = NoContent();
+            r.Set("Set-Cookie", SessionCookie(StartSession(shared->sessions, Clock::now()), secure));
+            reply(std::move(r));
+        });
+    });
+}
+
+void HandleReport(App& app, bool csv, const Reply& reply) {
+    auto post = app.post;
+    app.worker->Post([post, csv, reply] {
+        auto answer = std::make_shared<Response>();
+        try {
+            FolderFile log = ReadFolderFile(kProgressFileName, kMaxReportLog);
+            if (log.state == FolderFile::State::kTooLarge || log.state == FolderFile::State::kFailed) {
+                *answer = StatusAnswer(500, "Progress cannot be read");
+            } else {
+                const report::ProgressLog parsed = report::ParseLog(log.bytes);
+                log.bytes = std::string();
+                if (csv) {
+                    answer->Set("Content-Type", "text/csv; charset=utf-8");
+                    answer->Set("Content-Disposition", "attachment; filename=\"numbo-drills.csv\"");
+                    answer->body = report::DrillsCsv(parsed);
+                } else {
+                    answer->Set("Content-Type", "text/html; charset=utf-8");
+                    answer->body = report::ReportHtml(parsed, report::ComputeFigures(parsed), kProgressFileName);
+                }
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "numbo-server: the report failed: %s\n", e.what());
+            *answer = StatusAnswer(500, "the report failed");
+        }
+        post([answer, reply] { reply(std::move(*answer)); });
+    });
+}
+
+void HandleRoster(App& app, std::uint64_t session, std::string body, const Reply& reply) {
+    if (!IsRosterBody(body.size())) return reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
+    // A save counts as a sign of life of the editor, as a renewal does.
+    if (!HoldsLock(app.lock, session, Clock::now())) {
+        return reply(StatusAnswer(409, "this session does not hold the editor's lock"));
+    }
+    app.lock.renewed = Clock::now();
+    auto post = app.post;
+    auto records = std::make_shared<std::string>(std::move(body));
+    app.worker->Post([post, records, reply] {
+        const bool saved = SaveRosterFile(*records);
+        post([reply, saved] { reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved")); });
+    });
+}
+
+}  // namespace
+
+Response StatusAnswer(int status, std::string_view text) {
+    Response r;
+    r.status = status;
+    if (status == 204 || status == 304) return r;
+    r.Set("Content-Type", "text/plain; charset=utf-8");
+    r.body = std::to_string(status);
+    if (!text.empty()) r.body += " " + std::string(text);
+    r.body += "\n";
+    return r;
+}
+
+Admission Admit(App& app, const RequestHead& head) {
+    Admission admission;
+    const Route route = RouteOf(head.Path());
+    if (route == Route::kUnknownApi) {
+        admission.answer = StatusAnswer(404);
+        return admission;
+    }
+    if (!MethodAllowed(route, head.method)) {
+        Response r = StatusAnswer(405);
+        r.Set("Allow", std::string(AllowedMethods(route)));
+        admission.answer = std::move(r);
+        return admission;
+    }
+    const bool changes = head.method == "POST" || head.method == "PUT" || head.method == "DELETE";
+    if (changes && !FromOwnOrigin(head)) {
+        admission.answer = StatusAnswer(403, "not from this server's pages");
+        return admission;
+    }
+    if (TeacherOnly(route)) {
+        const auto session = SessionOf(app, head);
+        if (!session) {
+            admission.answer = LoginFirst(route);
+            return admission;
+        }
+        if (route == Route::kRoster && !HoldsLock(app.lock, *session, Clock::now())) {
+            admission.answer = StatusAnswer(409, "this session does not hold the editor's lock");
+            return admission;
+        }
+    }
+    switch (route) {
+        case Route::kProgress:
+            admission.bodyLimit = kMaxProgressBody;
+            break;
+        case Route::kLogin:
+            if (!LoginAllowed(app.logins, LoginAddressKey(head.peer), Clock::now())) {
+                Response r = StatusAnswer(429, "too many wrong passwords; wait a minute");
+                r.Set("Retry-After", "60");
+                admission.answer = std::move(r);
+                return admission;
+            }
+            admission.bodyLimit = kMaxPasswordBytes;
+            break;
+        case Route::kRoster:
+            admission.bodyLimit = MaxRosterBody();
+            admission.oversizeStatus = 400;
+            break;
+        default:
+            break;
+    }
+    return admission;
+}
+
+void Handle(App& app, const RequestHead& head, std::string body, const Reply& reply) {
+    const Route route = RouteOf(head.Path());
+    switch (route) {
+        case Route::kHello:
+            return reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion +
+                                             "\"}\n"));
+        case Route::kFile: return reply(FolderFileAnswer(head));
+        case Route::kPage: return reply(PageAnswer(app, head));
+        case Route::kProgress: return HandleProgress(app, std::move(body), reply);
+        case Route::kLogin: return HandleLogin(app, head, std::move(body), reply);
+        case Route::kUnknownApi: return reply(StatusAnswer(404));
+        default: break;
+    }
+    const auto session = SessionOf(app, head);
+    if (route == Route::kLogout) {
+        if (session) {
+            ReleaseLock(app.lock, *session);
+            EndSession(app.sessions, *session);
+        }
+        Response r = NoContent();
+        r.Set("Set-Cookie", ClearedSessionCookie(head.tls));
+        return reply(std::move(r));
+    }
+    if (!session) return reply(LoginFirst(route));
+    switch (route) {
+        case Route::kLock:
+            if (head.method == "DELETE") {
+                ReleaseLock(app.lock, *session);
+                return reply(NoContent());
+            }
+            if (!TakeLock(app.lock, *session, Clock::now())) {
+                return reply(StatusAnswer(409, "the student list is already open for editing elsewhere"));
+            }
+            return reply(JsonAnswer(200, "{\"lapseSeconds\":" +
+                                             std::to_string(std::chrono::seconds(kLockLapse).count()) + "}\n"));
+        case Route::kRoster: return HandleRoster(app, *session, std::move(body), reply);
+        case Route::kReport: return HandleReport(app, false, reply);
+        case Route::kReportCsv: return HandleReport(app, true, reply);
+        default: return reply(StatusAnswer(404));
+    }
+}
+
+void Tick(App& app) {
+    const auto now = Clock::now();
+    for (const std::uint64_t ended : ExpireSessions(app.sessions, now)) ReleaseLock(app.lock, ended);
+    LapseLock(app.lock, now);
+    ForgetLoginWindows(app.logins, now);
+}
+
+}  // namespace server

@@ -1,0 +1,41 @@
+#include "server/security_headers.h"
+
+#include <sodium.h>
+
+#include <cstring>
+
+#include "report/report_style.h"
+
+namespace server {
+
+namespace {
+
+bool IsReportPath(std::string_view path) { return path == "/report" || path == "/report.csv"; }
+
+}  // namespace
+
+std::string ReportPolicy() {
+    static const std::string policy = [] {
+        unsigned char hash[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(report::kReportCss),
+                           std::strlen(report::kReportCss));
+        char text[sodium_base64_ENCODED_LEN(sizeof hash, sodium_base64_VARIANT_ORIGINAL)];
+        sodium_bin2base64(text, sizeof text, hash, sizeof hash, sodium_base64_VARIANT_ORIGINAL);
+        return "default-src 'none'; style-src 'sha256-" + std::string(text) +
+               "'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+    }();
+    return policy;
+}
+
+void AddSecurityHeaders(std::string_view path, Response& response) {
+    const bool report = IsReportPath(path) && response.status == 200;
+    response.Set("Content-Security-Policy", report ? ReportPolicy() : std::string(kPagesPolicy));
+    response.Set("X-Content-Type-Options", "nosniff");
+    response.Set("Referrer-Policy", "no-referrer");
+    // The classroom's data is never kept by a browser or a proxy; the pages
+    // are checked again each time (their entity tags make that cheap).
+    const bool data = path.empty() || path.rfind("/api/", 0) == 0 || IsReportPath(path);
+    response.Set("Cache-Control", data ? "no-store" : "no-cache");
+}
+
+}  // namespace server

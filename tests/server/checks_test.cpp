@@ -1,0 +1,398 @@
+// The server's own rules, without a running server: what a body must be,
+// sessions, the login limit, the editor's lock over time, the password file,
+// content negotiation and the command line.
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/body_checks.h"
+#include "server/editor_lock.h"
+#include "server/login_limit.h"
+#include "server/options.h"
+#include "server/password.h"
+#include "server/progress_writer.h"
+#include "server/sessions.h"
+#include "server/web_files.h"
+#include "tests/support/classroom.h"
+
+namespace {
+
+using namespace server;
+using namespace std::chrono_literals;
+
+class Sodium : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_GE(sodium_init(), 0); }
+};
+
+TEST(BodyChecks, ProgressBodiesAreWholePrintableLines) {
+    const std::string longest(255, 'x');
+    struct Case {
+        std::string body;
+        BodyCheck expected;
+    };
+    const std::vector<Case> cases = {
+        {"ANNA : Addition [0/9/0/9/100/0/5/2] at 9:05:07 on 1992/01/15\r\n", BodyCheck::kOk},
+        {"   finished  10 problems at 9:07:30 with   3   repeats   ELAPSED TIME= 2:23\r\n\r\n", BodyCheck::kOk},
+        {"\r\n", BodyCheck::kOk},
+        {"\x8E\x99\x81\xE1\xFF : x\r\n", BodyCheck::kOk},  // code page 437 letters
+        {longest + "\r\n", BodyCheck::kOk},
+        {"", BodyCheck::kMalformed},
+        {"no line end", BodyCheck::kMalformed},
+        {"a\r\nlast without\r", BodyCheck::kMalformed},
+        {"bare LF\n", BodyCheck::kMalformed},
+        {"bare\rCR\r\n", BodyCheck::kMalformed},
+        {"tab\there\r\n", BodyCheck::kMalformed},
+        {std::string("nul\0byte\r\n", 10), BodyCheck::kMalformed},
+        {"escape\x1b[2J\r\n", BodyCheck::kMalformed},
+        {"delete\x7f\r\n", BodyCheck::kMalformed},
+        {longest + "y\r\n", BodyCheck::kMalformed},
+        {"\r\n\n", BodyCheck::kMalformed},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckProgressBody(c.body), c.expected) << c.body;
+
+    std::string full;
+    while (full.size() + 202 <= kMaxProgressBody) full += std::string(200, 'a') + "\r\n";
+    full += std::string(kMaxProgressBody - full.size() - 2, 'b') + "\r\n";
+    ASSERT_EQ(full.size(), kMaxProgressBody);
+    EXPECT_EQ(CheckProgressBody(full), BodyCheck::kOk);
+    EXPECT_EQ(CheckProgressBody(full + "\r\n"), BodyCheck::kTooLarge);
+}
+
+TEST(BodyChecks, RostersAreOneToTwoHundredWholeRecords) {
+    const std::vector<std::pair<std::size_t, bool>> cases = {
+        {0, false}, {116, false}, {117, true}, {118, false}, {234, true}, {233, false},
+        {200 * 117, true}, {200 * 117 + 1, false}, {201 * 117, false},
+    };
+    for (const auto& [size, ok] : cases) EXPECT_EQ(IsRosterBody(size), ok) << size;
+    EXPECT_EQ(MaxRosterBody(), 200u * 117u);
+}
+
+TEST(BodyChecks, AnUnfinishedLastLineIsWhatFollowsTheLastLineEnd) {
+    EXPECT_EQ(WholeLinesLength(""), 0u);
+    EXPECT_EQ(WholeLinesLength("cut off"), 0u);
+    EXPECT_EQ(WholeLinesLength("one\r\n"), 5u);
+    EXPECT_EQ(WholeLinesLength("one\r\ntw"), 5u);
+    EXPECT_EQ(WholeLinesLength("one\r\ntwo\r"), 5u);
+    EXPECT_EQ(WholeLinesLength("lf only\n"), 8u);
+}
+
+TEST_F(Sodium, SessionsAreFoundByTheirTokenOnlyAndEndOnTime) {
+    Sessions sessions;
+    const auto t0 = Clock::now();
+    const std::string a = StartSession(sessions, t0), b = StartSession(sessions, t0);
+    EXPECT_EQ(a.size(), 43u);
+    EXPECT_NE(a, b);
+    const auto idA = FindSession(sessions, a, t0), idB = FindSession(sessions, b, t0);
+    ASSERT_TRUE(idA && idB);
+    EXPECT_NE(*idA, *idB);
+    for (const std::string& wrong : {std::string(), a.substr(1), a + "x", std::string(43, 'A'), b.substr(0, 42) + "?"}) {
+        EXPECT_FALSE(FindSession(sessions, wrong, t0)) << wrong;
+    }
+    // Use keeps a session alive; idleness ends it.
+    EXPECT_TRUE(FindSession(sessions, a, t0 + kSessionIdle - 1s));
+    EXPECT_TRUE(FindSession(sessions, a, t0 + 2 * kSessionIdle - 2s));
+    EXPECT_FALSE(FindSession(sessions, b, t0 + kSessionIdle));
+    const auto ended = ExpireSessions(sessions, t0 + kSessionIdle);
+    EXPECT_EQ(ended, std::vector<std::uint64_t>{*idB});
+    // However busy, a session ends after its longest lifetime.
+    auto t = t0;
+    while (t < t0 + kSessionLifetime - 10min) {
+        t += 10min;
+        ASSERT_TRUE(FindSession(sessions, a, t));
+    }
+    EXPECT_FALSE(FindSession(sessions, a, t0 + kSessionLifetime));
+    const std::string c = StartSession(sessions, t0);
+    EndSession(sessions, *FindSession(sessions, c, t0));
+    EXPECT_FALSE(FindSession(sessions, c, t0));
+}
+
+TEST_F(Sodium, AFullSessionTableDropsTheSessionUsedLongestAgo) {
+    Sessions sessions;
+    const auto t0 = Clock::now();
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < kMaxSessions; ++i) tokens.push_back(StartSession(sessions, t0 + std::chrono::seconds(i)));
+    ASSERT_TRUE(FindSession(sessions, tokens[0], t0 + 100s));  // now the second one is the least recently used
+    StartSession(sessions, t0 + 101s);
+    EXPECT_TRUE(FindSession(sessions, tokens[0], t0 + 102s));
+    EXPECT_FALSE(FindSession(sessions, tokens[1], t0 + 102s));
+    EXPECT_TRUE(FindSession(sessions, tokens[2], t0 + 102s));
+}
+
+TEST(Sessions, CookieValuesAreFoundInACookieHeader) {
+    EXPECT_EQ(CookieValues("a=1; numbo_session=XYZ; b=2", "numbo_session"), std::vector<std::string_view>{"XYZ"});
+    EXPECT_EQ(CookieValues("numbo_session=\"Q\";numbo_session=R", "numbo_session"),
+              (std::vector<std::string_view>{"Q", "R"}));
+    EXPECT_TRUE(CookieValues("numbo_sessionx=1; xnumbo_session=2; numbo_session", "numbo_session").empty());
+    EXPECT_EQ(SessionCookie("T", false), "numbo_session=T; Path=/; HttpOnly; SameSite=Strict");
+    EXPECT_EQ(SessionCookie("T", true), "numbo_session=T; Path=/; HttpOnly; SameSite=Strict; Secure");
+}
+
+TEST(LoginLimit, FiveWrongTriesWithinAMinuteCloseTheAddressUntilTheMinuteIsOver) {
+    LoginLimits limits;
+    const auto t0 = Clock::now();
+    const std::string key = LoginAddressKey("192.0.2.7");
+    for (int i = 0; i < kMaxWrongLogins; ++i) {
+        ASSERT_TRUE(LoginAllowed(limits, key, t0 + std::chrono::seconds(i))) << i;
+        LoginStarted(limits, key, t0 + std::chrono::seconds(i));
+        LoginEnded(limits, key, true);
+    }
+    EXPECT_FALSE(LoginAllowed(limits, key, t0 + 10s));
+    EXPECT_FALSE(LoginAllowed(limits, key, t0 + kLoginWindow - 1s));
+    EXPECT_TRUE(LoginAllowed(limits, LoginAddressKey("192.0.2.8"), t0 + 10s));
+    EXPECT_TRUE(LoginAllowed(limits, key, t0 + kLoginWindow));
+    // Right passwords do not use the tries up.
+    for (int i = 0; i < 20; ++i) {
+        LoginStarted(limits, key, t0 + kLoginWindow + 1s);
+        LoginEnded(limits, key, false);
+    }
+    EXPECT_TRUE(LoginAllowed(limits, key, t0 + kLoginWindow + 2s));
+}
+
+TEST(LoginLimit, TriesStillBeingCheckedCount) {
+    LoginLimits limits;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kMaxWrongLogins; ++i) {
+        ASSERT_TRUE(LoginAllowed(limits, "a", t0));
+        LoginStarted(limits, "a", t0);
+    }
+    EXPECT_FALSE(LoginAllowed(limits, "a", t0));
+    LoginEnded(limits, "a", false);
+    EXPECT_TRUE(LoginAllowed(limits, "a", t0));
+}
+
+TEST(LoginLimit, AnIPv6ClientCountsByItsNetwork) {
+    EXPECT_EQ(LoginAddressKey("2001:db8:1:2:aaaa::1"), LoginAddressKey("2001:db8:1:2:bbbb::9"));
+    EXPECT_NE(LoginAddressKey("2001:db8:1:2::1"), LoginAddressKey("2001:db8:1:3::1"));
+    EXPECT_EQ(LoginAddressKey("::ffff:192.0.2.7"), "192.0.2.7");
+}
+
+// The editor's lock over time, in a classroom folder as current directory,
+// with a desktop editor's lock on "numbo.lck" taken as numbo-setup takes it.
+class EditorLockInFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(room_.dir());
+    }
+    void TearDown() override { std::filesystem::current_path(old_); }
+    // True when another program could take the lock now.
+    bool LockFree() const {
+        const int fd = ::open(room_.Path("numbo.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) ::close(fd);
+        return free;
+    }
+    testsupport::Classroom room_;
+    std::filesystem::path old_;
+};
+
+TEST_F(EditorLockInFolder, ALockNotRenewedWithinAMinuteLapses) {
+    EditorLock lock;
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(LockFree());
+    ASSERT_TRUE(TakeLock(lock, 1, t0));
+    EXPECT_FALSE(LockFree());
+    EXPECT_FALSE(TakeLock(lock, 2, t0 + 30s));
+    EXPECT_TRUE(TakeLock(lock, 1, t0 + 50s));  // renewed
+    EXPECT_TRUE(HoldsLock(lock, 1, t0 + 50s + kLockLapse - 1s));
+    EXPECT_FALSE(TakeLock(lock, 2, t0 + 50s + kLockLapse - 1s));
+    EXPECT_FALSE(HoldsLock(lock, 1, t0 + 50s + kLockLapse));
+    EXPECT_TRUE(LockFree());
+    EXPECT_TRUE(TakeLock(lock, 2, t0 + 50s + kLockLapse));
+    ReleaseLock(lock, 1);  // not the holder: nothing changes
+    EXPECT_TRUE(HoldsLock(lock, 2, t0 + 50s + kLockLapse));
+    ReleaseLock(lock, 2);
+    EXPECT_TRUE(LockFree());
+}
+
+TEST_F(EditorLockInFolder, ADesktopEditorsLockKeepsTheServersOff) {
+    EditorLock lock;
+    const int desktop = ::open(room_.Path("numbo.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_EQ(::flock(desktop, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(TakeLock(lock, 1, Clock::now()));
+    ::close(desktop);
+    EXPECT_TRUE(TakeLock(lock, 1, Clock::now()));
+    ReleaseLock(lock, 1);
+}
+
+// Appends in a classroom folder as current directory.
+class ProgressInFolder : public EditorLockInFolder {
+protected:
+    std::string Log() const { return room_.ReadFile("Progress"); }
+};
+
+TEST_F(ProgressInFolder, AnAppendCutsALineLeftUnfinishedByAWriterThatDied) {
+    EXPECT_EQ(AppendToProgress("first\r\n"), AppendOutcome::kWritten);  // created when missing
+    EXPECT_EQ(Log(), "first\r\n");
+    room_.WriteFile("Progress", "first\r\nhalf a li");
+    EXPECT_EQ(AppendToProgress("second\r\n\r\n"), AppendOutcome::kWritten);
+    EXPECT_EQ(Log(), "first\r\nsecond\r\n\r\n");
+    // A last line longer than one block of the backwards search, and a lone CR.
+    room_.WriteFile("Progress", "first\r\n" + std::string(10000, 'x') + "\r");
+    RepairProgress();
+    EXPECT_EQ(Log(), "first\r\n");
+    room_.WriteFile("Progress", std::string(5000, 'y'));
+    EXPECT_EQ(AppendToProgress("only\r\n"), AppendOutcome::kWritten);
+    EXPECT_EQ(Log(), "only\r\n");
+}
+
+TEST_F(ProgressInFolder, AnAppendWaitsForAnotherAppendersLockAndGivesUpInTime) {
+    room_.WriteFile("PROGRESS", "first\r\n");  // found without regard to case
+    const int other = ::open(room_.Path("PROGRESS").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(AppendToProgress("late\r\n"), AppendOutcome::kBusy);
+    EXPECT_EQ(room_.ReadFile("PROGRESS"), "first\r\n");
+    std::thread release([other] {
+        std::this_thread::sleep_for(200ms);
+        ::close(other);
+    });
+    EXPECT_EQ(AppendToProgress("waited\r\n"), AppendOutcome::kWritten);
+    release.join();
+    EXPECT_EQ(room_.ReadFile("PROGRESS"), "first\r\nwaited\r\n");
+    EXPECT_FALSE(room_.Exists("Progress"));
+}
+
+TEST_F(ProgressInFolder, ANonFileInPlaceOfTheLogIsNotWritten) {
+    ASSERT_EQ(::mkfifo(room_.Path("Progress").c_str(), 0644), 0);
+    EXPECT_EQ(AppendToProgress("x\r\n"), AppendOutcome::kFailed);
+    std::filesystem::remove(room_.Path("Progress"));
+    std::filesystem::create_directory(room_.Path("Progress"));
+    EXPECT_EQ(AppendToProgress("x\r\n"), AppendOutcome::kFailed);
+}
+
+TEST(Password, NewPasswordsNeedEightCharactersAndNoControlBytes) {
+    EXPECT_TRUE(PasswordProblem("1234567"));
+    EXPECT_FALSE(PasswordProblem("12345678"));
+    EXPECT_FALSE(PasswordProblem("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"));  // 8 umlauts
+    EXPECT_TRUE(PasswordProblem("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC"));  // 7 of them
+    EXPECT_TRUE(PasswordProblem(std::string("1234\0" "5678", 9)));
+    EXPECT_TRUE(PasswordProblem("1234\t5678"));
+    EXPECT_TRUE(PasswordProblem(std::string(kMaxPasswordBytes + 1, 'x')));
+}
+
+class PasswordFile : public Sodium {
+protected:
+    std::string Path() const { return room_.Path("numbo.pwd").string(); }
+    testsupport::Classroom room_;
+};
+
+TEST_F(PasswordFile, OnlyAPrivateFileOfTheServersUserIsUsed) {
+    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kMissing);
+    WritePasswordFile(Path(), HashPassword("right-password"));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    StoredPassword stored = ReadPasswordFile(Path());
+    ASSERT_EQ(stored.state, StoredPassword::State::kOk);
+    EXPECT_TRUE(VerifyPassword(stored.hash, "right-password"));
+    EXPECT_FALSE(VerifyPassword(stored.hash, "right-passwore"));
+    EXPECT_FALSE(VerifyPassword(stored.hash, ""));
+    // A hash with settings of its own (here far less work) is not ours.
+    char weak[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str(weak, "x", 1, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+    EXPECT_FALSE(VerifyPassword(weak, "x"));
+
+    ::chmod(Path().c_str(), 0640);
+    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+    ::chmod(Path().c_str(), 0600);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(Path().c_str(), 65534, 65534), 0);
+        EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+        ASSERT_EQ(::chown(Path().c_str(), 0, 0), 0);
+    }
+    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kOk);
+
+    // A link planted in its place, even to a good file, is not followed.
+    std::filesystem::rename(Path(), room_.Path("elsewhere"));
+    std::filesystem::create_symlink(room_.Path("elsewhere"), Path());
+    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+    std::filesystem::remove(Path());
+    std::filesystem::create_directory(Path());
+    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+    std::filesystem::remove(Path());
+    // Not a hash at all.
+    { std::ofstream(Path()) << "plain-text-password\n"; }
+    ::chmod(Path().c_str(), 0600);
+    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+}
+
+TEST(WebFiles, GzipIsUsedWhenTheClientAcceptsIt) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"gzip", true}, {"gzip, deflate, br", true}, {"br;q=1.0, GZIP;q=0.5", true}, {"*", true},
+        {"x-gzip", true}, {"", false}, {"identity", false}, {"deflate, br", false}, {"gzip;q=0", false},
+        {"gzip; q=0.000", false}, {"*;q=0", false}, {"gzip;q=0, *", false}, {"*;q=0, gzip", true},
+        {"gzipped", false},
+    };
+    for (const auto& [header, expected] : cases) EXPECT_EQ(AcceptsGzip(header), expected) << header;
+}
+
+TEST(WebFiles, EntityTagsMatchAsListed) {
+    EXPECT_TRUE(MatchesEtag("\"abc\"", "\"abc\""));
+    EXPECT_TRUE(MatchesEtag("\"x\", W/\"abc\"", "\"abc\""));
+    EXPECT_TRUE(MatchesEtag("*", "\"abc\""));
+    EXPECT_FALSE(MatchesEtag("\"abcd\"", "\"abc\""));
+    EXPECT_FALSE(MatchesEtag("abc", "\"abc\""));
+}
+
+TEST(WebFiles, OnlyPlainFilesWithPlainNamesAreServed) {
+    testsupport::Classroom room;
+    const auto dir = room.dir();
+    std::filesystem::create_directory(dir / "folder");
+    { std::ofstream(dir / ".hidden") << "x"; }
+    { std::ofstream(dir / "odd name.html") << "x"; }
+    { std::ofstream(dir / "folder" / "inner.js") << "x"; }
+    const WebFiles web = LoadWebFiles(dir.string());
+    std::set<std::string> names;
+    for (const WebFile& f : web.files) names.insert(f.name);
+    EXPECT_EQ(names, std::set<std::string>{"numbo.hlp"});
+    EXPECT_NE(FindWebFile(web, "/numbo.hlp"), nullptr);
+    for (const char* path : {"/", "/.hidden", "/folder/inner.js", "/folder", "/odd name.html", "numbo.hlp",
+                             "//numbo.hlp", "/NUMBO.HLP"}) {
+        EXPECT_EQ(FindWebFile(web, path), nullptr) << path;
+    }
+}
+
+TEST(Options, CommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {{"--dir", "c", "--web", "w"}, true},
+        {{"--dir=c", "--web=w", "--bind", "0.0.0.0", "--port", "0"}, true},
+        {{"--dir", "c", "--web", "w", "--tls-cert", "a", "--tls-key", "b"}, true},
+        {{"--dir", "c", "--set-password"}, true},
+        {{"--dir", "c", "--set-password", "--password-file", "/etc/numbo.pwd"}, true},
+        {{"--help"}, true},
+        {{"--dir", "c"}, false},
+        {{"--web", "w"}, false},
+        {{"--dir", "c", "--web", "w", "--port", "65536"}, false},
+        {{"--dir", "c", "--web", "w", "--port", "80x"}, false},
+        {{"--dir", "c", "--web", "w", "--tls-cert", "a"}, false},
+        {{"--dir", "c", "--set-password", "--web", "w"}, false},
+        {{"--dir", "c", "--web"}, false},
+        {{"--dir", "c", "--web", "w", "--verbose"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        EXPECT_EQ(ParseOptions(c.args).error.empty(), c.ok) << line << ParseOptions(c.args).error;
+    }
+    const Options o = ParseOptions({"--dir", "c", "--web", "w"}).options;
+    EXPECT_EQ(o.bind, "127.0.0.1");
+    EXPECT_EQ(o.port, 8080);
+}
+
+}  // namespace
