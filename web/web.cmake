@@ -1,9 +1,13 @@
 # The browser pages, built by emscripten (scripts/build-web.sh): the program
 # libraries as they are, the browser backend, and one program per page,
 # drill.html's numbo-drill.js/.wasm and setup.html's numbo-setup.js/.wasm.
-# Everything small: -Oz, no zlib (only the headless runner's snapshots need it).
+# Everything small: no zlib (only the headless runner's snapshots need it).
+# -O2, not -Oz: with the asynchronous-wait instrumentation -O2 gives the
+# smaller program (about 4 KB less gzip) and code that runs several times
+# faster on first use, before the browser has optimised it - the byte loops
+# -Oz leaves as calls cost tens of milliseconds at start.
 
-set(NUMBO_WEB_OPT "-Oz" CACHE STRING "Optimisation of the pages' code")
+set(NUMBO_WEB_OPT "-O2" CACHE STRING "Optimisation of the pages' code")
 set(CMAKE_CXX_FLAGS_RELEASE "${NUMBO_WEB_OPT} -DNDEBUG")
 # The programs end by throwing pc::ProgramExit. Bulk memory: memset and
 # memcpy as single instructions, fast from the first call (start-up code runs
