@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
 # window runs, Chromium for the report's browser check and the pages,
 # emscripten for the pages; dpkg-dev and lintian for the Debian package.
-bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten dpkg-dev lintian
+bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten dpkg-dev lintian curl
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
@@ -35,8 +35,11 @@ echo "== Release build and its tests =="
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
 run_ctest build/release
 
-echo "== Acceptance in real windows =="
-bash tests/acceptance/run.sh build/test
+echo "== Browser pages =="
+bash scripts/build-web.sh build/web-pages
+
+echo "== Acceptance in real windows (and the package, with the pages) =="
+bash tests/acceptance/run.sh --web-pages build/web-pages build/test
 
 echo "== Acceptance in the browser =="
 bash tests/browser/run.sh build/test

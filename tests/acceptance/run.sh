@@ -20,7 +20,10 @@
 # installed into a throwaway root, and both programs are started as their
 # desktop entries start them, in a fresh classroom folder.
 #
-#   tests/acceptance/run.sh [--deb FILE | --no-package] [--keep] BUILD_DIR
+#   tests/acceptance/run.sh [--deb FILE | --no-package] [--web-pages DIR] [--keep] BUILD_DIR
+#
+# --web-pages DIR: the browser pages (scripts/build-web.sh) go into the package
+# built here, and the installed numbo-server must serve them.
 #
 # BUILD_DIR holds numbo-drill, numbo-setup and numbo-headless (a build with
 # the window programs on). Needs Xvfb, xdotool and ImageMagick (installed
@@ -32,17 +35,19 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 
 usage() {
-  echo "usage: $0 [--deb FILE | --no-package] [--keep] BUILD_DIR" >&2
+  echo "usage: $0 [--deb FILE | --no-package] [--web-pages DIR] [--keep] BUILD_DIR" >&2
   exit 2
 }
 
 package=build
 deb=
+web_pages=
 keep=0
 build_dir=
 while (($#)); do
   case "$1" in
     --deb) (($# >= 2)) || usage; deb=$(realpath "$2"); package=given; shift 2 ;;
+    --web-pages) (($# >= 2)) || usage; web_pages=$(realpath "$2"); shift 2 ;;
     --no-package) package=skip; shift ;;
     --keep) keep=1; shift ;;
     -*) usage ;;
@@ -402,7 +407,8 @@ check_package() {
   if [[ $package == build ]]; then
     local pkg_build=$source_dir/build/pkg
     note "building the package in $pkg_build"
-    if ! { cmake -S "$source_dir" -B "$pkg_build" -DCMAKE_BUILD_TYPE=Release -DNUMBO_TESTS=OFF &&
+    if ! { cmake -S "$source_dir" -B "$pkg_build" -DCMAKE_BUILD_TYPE=Release -DNUMBO_TESTS=OFF \
+      -DNUMBO_WEB_PAGES="$web_pages" &&
       cmake --build "$pkg_build" -j"$(nproc)" &&
       (cd "$pkg_build" && cpack -G DEB); } >"$work/package-build.log" 2>&1; then
       tail -n 30 "$work/package-build.log"
@@ -450,6 +456,7 @@ check_package() {
     if [[ ${scripts_ran:-} == yes ]] && command -v systemd-sysusers >/dev/null; then
       grep -q '^numbo:' "$root/etc/passwd" 2>/dev/null || fail "package: the postinst made no user numbo"
     fi
+    [[ -z $web_pages ]] || check_installed_server
   fi
   grep -qx 'bindir=${NUMBO_BIN:-/usr/bin}' "$root/usr/bin/numbo-launch" ||
     fail "package: numbo-launch does not start the programs in /usr/bin"
@@ -471,6 +478,37 @@ check_package() {
     [[ $(stat -c %s "$classroom/numbo.cfg" 2>/dev/null) == 117 ]] ||
       fail "package: the installed numbo-setup did not write numbo.cfg with the default profile"
   fi
+}
+
+# The installed numbo-server on the installed pages, in a scratch folder:
+# the pages it serves are the ones that were built.
+check_installed_server() {
+  local page
+  for page in index.html drill.html setup.html numbo-drill.wasm numbo-setup.js; do
+    cmp -s "$root/usr/share/numbo/web/$page" "$web_pages/$page" ||
+      { fail "package: /usr/share/numbo/web/$page is not the built page"; return; }
+  done
+  local folder=$work/server-classroom
+  mkdir -p "$folder"
+  "$root/usr/bin/numbo-server" --dir "$folder" --web "$root/usr/share/numbo/web" --port 0 \
+    >"$work/server.out" 2>&1 &
+  local server_pid=$! address=
+  for _ in $(seq 50); do
+    address=$(grep -oE 'http://[0-9.]+:[0-9]+' "$work/server.out" | head -n1)
+    [[ -n $address ]] && break
+    sleep 0.1
+  done
+  if [[ -z $address ]]; then
+    fail "package: the installed numbo-server did not start"
+    sed 's/^/    /' "$work/server.out"
+  elif curl -fsS "$address/drill.html" | cmp -s - "$web_pages/drill.html" &&
+    curl -fsS -o /dev/null "$address/api/hello"; then
+    note "package: the installed numbo-server serves the installed pages at $address"
+  else
+    fail "package: the installed numbo-server does not serve drill.html and /api/hello"
+  fi
+  kill "$server_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null
 }
 
 # Starts the program of the desktop entry numbo-NAME.desktop of the installed
