@@ -70,7 +70,9 @@ operation, and the colours of the drill's screens. numbo-report turns the log
 of the drills into a web page with charts for the teacher.
 
 The programs keep their files in a classroom folder, which can be shared by
-every machine of a school.")
+every machine of a school. numbo-server serves both programs as web pages to
+the browsers of a class and keeps one classroom folder for all of them, with
+the teacher's pages behind a password.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY numbo)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # The libraries the programs link come from dpkg-shlibdeps (package dpkg-dev);
