@@ -305,12 +305,6 @@ int Serve(App& app, const ListenSettings& settings) {
                      settings.port, ec.message().c_str());
         return 1;
     }
-    const auto bound = listener.acceptor.local_endpoint();
-    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-    std::printf("numbo-server: serving %s://%s:%u/\n", shared.tls ? "https" : "http", host.c_str(),
-                static_cast<unsigned>(bound.port()));
-    std::fflush(stdout);
-
     app.post = [&io](std::function<void()> job) { net::post(io, std::move(job)); };
     Accept(listener);
     net::steady_timer ticker(io);
@@ -331,6 +325,14 @@ int Serve(App& app, const ListenSettings& settings) {
         ending.expires_after(std::chrono::milliseconds(200));
         ending.async_wait([&io](beast::error_code) { io.stop(); });
     });
+
+    // Announced only now, when everything the server holds while it runs is
+    // open: a SIGTERM right after this line already ends it in order.
+    const auto bound = listener.acceptor.local_endpoint();
+    const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    std::printf("numbo-server: serving %s://%s:%u/\n", shared.tls ? "https" : "http", host.c_str(),
+                static_cast<unsigned>(bound.port()));
+    std::fflush(stdout);
     io.run();
     app.post = [](std::function<void()>) {};
     return 0;
