@@ -22,6 +22,7 @@ const numboOutbox = (() => {
   const MAX_POST = 4096; // the server's limit of one post
   const FIRST_PAUSE_MS = 1000;
   const LONGEST_PAUSE_MS = 30000;
+  const REQUEST_MS = 15000; // a post without an answer by then counts as failed
   const memory = []; // the queue when the browser keeps no IndexedDB
   let nextMemoryKey = 1;
   let memoryOnly = false;
@@ -141,10 +142,14 @@ const numboOutbox = (() => {
   // before the next try.
   async function post(body) {
     let answer;
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), REQUEST_MS);
     try {
-      answer = await fetch(url, { method: 'POST', body, credentials: 'same-origin', cache: 'no-store' });
+      answer = await fetch(url, { method: 'POST', body, credentials: 'same-origin', cache: 'no-store', signal: abort.signal });
     } catch (e) {
       return 0;
+    } finally {
+      clearTimeout(timer);
     }
     if (answer.status === 204) return 'sent';
     if (answer.status === 400 || answer.status === 413) return 'refused';

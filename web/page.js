@@ -73,7 +73,7 @@ const numboPage = (() => {
     typing.focus();
   });
   typing.addEventListener('input', () => {
-    numboHost.type(typing.value);
+    if (!numboPanels.isOpen()) numboHost.type(typing.value);
     typing.value = '';
   });
   typing.addEventListener('keydown', (event) => {

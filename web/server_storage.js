@@ -157,7 +157,11 @@ const numboServerStorage = (() => {
     if (outcome === 'login') {
       outcome = await logInAndLock('Your teacher session has ended. Enter the password again to go on editing.');
     }
-    if (lockState === 'none') return; // the editor ended meanwhile
+    if (lockState === 'none') {
+      // The editor ended meanwhile: this renewal must not keep the lock.
+      if (outcome === 'held') fetch('api/lock', { method: 'DELETE', credentials: 'same-origin' }).catch(() => {});
+      return;
+    }
     if (outcome === 'failed') {
       status('The classroom server does not answer. Your changes stay here until it is back.');
       renewSoon(RETRY_RENEW_MS);
@@ -288,13 +292,14 @@ const numboServerStorage = (() => {
       // The program shows its own warning for a list open elsewhere.
       if (lockState !== 'held') return files;
     }
-    const roster = await waitForFile('numbo.cfg');
+    // (The help file may fail: the page's own copy is used then.)
+    const both = await Promise.all([waitForFile('numbo.cfg'), getFile('numbo.hlp')]);
+    const roster = both[0];
     status('');
     baseline = roster;
     rosterSeen = roster;
     if (roster) files.set('numbo.cfg', roster);
-    const help = await getFile('numbo.hlp');
-    if (help) files.set('numbo.hlp', help);
+    if (both[1]) files.set('numbo.hlp', both[1]);
     if (program === 'drill') watchRoster();
     return files;
   }

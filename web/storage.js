@@ -30,6 +30,7 @@ const numboBrowserStorage = (() => {
     tx.oncomplete = () => resolve(new Map(keys.result.map((k, i) => [k, values.result[i]])));
     tx.onerror = () => reject(tx.error);
   }));
+  initial.catch(() => {}); // reported by loadAll, when this storage is the one used
 
   // Runs `work(store)` in one read-write transaction; resolves with its
   // result once the transaction is committed to disk.
