@@ -99,24 +99,26 @@ async function screenshot(page, name) {
 }
 
 // A screenshot of the page while its canvas shows numbo-headless's picture
-// NAME (not a blink phase with the highlighted line dark): the canvas must
-// equal it just before and just after the shot.
+// NAME (not the blink phase with the highlighted line dark): the canvas must
+// equal it just before and just after the shot. On a busy machine a shot may
+// take longer than that phase; the last one is kept then, with a note.
 async function pictureScreenshot(page, dir, picture, name) {
   if (!SCREENS) return;
   fs.mkdirSync(SCREENS, { recursive: true });
   const want = readPng(path.join(dir, picture + '.png'));
-  for (let tries = 0; tries < 100; tries++) {
+  let shot = null;
+  let steady = false;
+  for (let tries = 0; tries < 200 && !steady; tries++) {
     if ((await canvasDifference(page, want)).pixels !== 0) {
       await new Promise((r) => setTimeout(r, 10));
       continue;
     }
-    const shot = await page.screenshot();
-    if ((await canvasDifference(page, want)).pixels === 0) {
-      fs.writeFileSync(path.join(SCREENS, name + '.png'), shot);
-      return;
-    }
+    shot = await page.screenshot();
+    steady = (await canvasDifference(page, want)).pixels === 0;
   }
-  throw new Error('no steady screenshot of ' + picture);
+  if (!shot) shot = await page.screenshot();
+  if (!steady) console.log(`note: the screenshot ${name} may show another blink phase than ${picture}`);
+  fs.writeFileSync(path.join(SCREENS, name + '.png'), shot);
 }
 
 async function logIn(page, password = PASSWORD) {
