@@ -1,7 +1,9 @@
 // Fuzzes the key-script parser of numbo-headless: any text either parses into
 // well-formed commands or is refused with a ScriptError naming a line of it.
 // A parsed script is then played to a program that reads keys until the
-// script runs out, which must end with exit 90 or 91 and nothing else.
+// script runs out, which must end with exit 90 or 91, or with 0 when the
+// script closes the window (the program has no close handler), and nothing
+// else.
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     int line = 0;
+    bool closes = false;
     for (const auto& c : script) {
         if (c.line < line || c.line < 1 || c.line > lines) fuzz::Broken("command lines out of order");
         line = c.line;
@@ -47,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case pc::headless::ScriptCommand::Kind::Snap:
                 if (!SnapNameOk(c.name) || c.ahead) fuzz::Broken("bad snapshot name");
                 break;
+            case pc::headless::ScriptCommand::Kind::Close:
+                if (c.ahead) fuzz::Broken("bad close");
+                closes = true;
+                break;
         }
     }
 
@@ -55,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code = pc::Run([] {
         for (;;) pc::kbd::ReadKey();
     });
-    if (code != pc::headless::kExitScriptEnded && code != pc::headless::kExitTimeLimit) {
+    if (code != pc::headless::kExitScriptEnded && code != pc::headless::kExitTimeLimit && !(closes && code == 0)) {
         fuzz::Broken("playing the script ended with another code");
     }
     pc::Attach(nullptr);
