@@ -24,7 +24,7 @@ cmake --build "$build" -j "$jobs" --target numbo-drill numbo-setup
 
 mkdir -p "$out"
 # (The page's own scripts are linked into numbo-drill.js and numbo-setup.js.)
-cp web/index.html web/drill.html web/setup.html web/numbo.css web/manifest.webmanifest "$out/"
+cp web/index.html web/drill.html web/setup.html web/numbo.css web/manifest.webmanifest web/start.js "$out/"
 cp "$build"/numbo-drill.js "$build"/numbo-drill.wasm "$build"/numbo-setup.js "$build"/numbo-setup.wasm "$out/"
 cp data/numbo.hlp data/numbo.png "$out/"
 echo "build-web: pages in $out"

@@ -150,8 +150,9 @@ const numboHost = (() => {
         const bytes = stored.get(name);
         if (isFolderName(name) && bytes instanceof Uint8Array) FS.writeFile(dir + '/' + name, bytes);
       }
+      // The page's help file, unless the folder has its own (numbo-server's).
       const help = await helpFile;
-      if (help) FS.writeFile(dir + '/numbo.hlp', new Uint8Array(help));
+      if (help && !stored.has('numbo.hlp')) FS.writeFile(dir + '/numbo.hlp', new Uint8Array(help));
       numboStorage.onChange((changes) => {
         remote.push(...changes);
         keyArrived(); // a waiting program takes them at once

@@ -1,7 +1,10 @@
 'use strict';
 // The page around the program: full screen, the key pad for touch screens,
 // Export and Import of the classroom folder, the end of the program, run-time
-// errors, and the question before leaving with unsaved changes.
+// errors, and the question before leaving with unsaved changes. Served by
+// numbo-server, the drill page has no Export or Import (the class's files
+// are the teacher's), and the teacher's page exports the server's list,
+// imports a list in its place, and logs out.
 // Linked in front of the program's script (emcc --pre-js), where Module is
 // the program's module object.
 Module.onAbort = (what) => numboPage.showError('Numbo stopped: ' + what);
@@ -49,7 +52,7 @@ const numboPage = (() => {
 
   // Keys typed at the page go to the program, except in the page's own fields.
   document.addEventListener('keydown', (event) => {
-    if (event.target instanceof HTMLInputElement) return;
+    if (event.target instanceof HTMLInputElement || numboPanels.isOpen()) return;
     const answer = numboHost.press(event.key, event.code, event.shiftKey, event.ctrlKey, event.altKey, event.metaKey);
     if (answer & 1) event.preventDefault();
     if (answer & 4) toggleFullscreen();
@@ -59,6 +62,7 @@ const numboPage = (() => {
   for (const button of document.querySelectorAll('#keypad button[data-key]')) {
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault(); // no focus change, no delay, no double press
+      if (numboPanels.isOpen()) return;
       numboHost.press(button.dataset.key, button.dataset.code || '', false, false, false, false);
     });
   }
@@ -69,7 +73,7 @@ const numboPage = (() => {
     typing.focus();
   });
   typing.addEventListener('input', () => {
-    numboHost.type(typing.value);
+    if (!numboPanels.isOpen()) numboHost.type(typing.value);
     typing.value = '';
   });
   typing.addEventListener('keydown', (event) => {
@@ -89,26 +93,34 @@ const numboPage = (() => {
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('restart').addEventListener('click', () => location.reload());
 
-  function download(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
-  }
+  const download = numboPanels.download;
+  let onServer = false;
+  numboStorage.onServer.then((server) => {
+    onServer = server;
+    if (!server) return;
+    if (program === 'drill') {
+      $('export').hidden = true;
+      $('import').hidden = true;
+    } else {
+      $('logout').hidden = false;
+    }
+  });
 
-  // Export: numbo.cfg and Progress as the browser has stored them.
+  // Export: numbo.cfg and Progress as the browser has stored them; from
+  // numbo-server its numbo.cfg (its Progress is read through the report).
   $('export').addEventListener('click', async () => {
     const saved = [];
-    for (const name of ['numbo.cfg', 'Progress']) {
-      const bytes = await numboStorage.read(name);
-      if (bytes) {
-        download(name, bytes);
-        saved.push(name);
+    try {
+      for (const name of ['numbo.cfg', 'Progress']) {
+        const bytes = await numboStorage.read(name);
+        if (bytes) {
+          download(name, bytes);
+          saved.push(name);
+        }
       }
+    } catch (e) {
+      status('Nothing was exported: ' + e.message + '.');
+      return;
     }
     status(saved.length ? 'Exported ' + saved.join(' and ') + '.' : 'Nothing is stored yet.');
   });
@@ -129,9 +141,15 @@ const numboPage = (() => {
         !window.confirm('The list on show has unsaved changes. Import ' + file.name + ' in its place?')) {
       return;
     }
-    const changes = await numboStorage.importRoster(bytes);
+    let changes;
+    try {
+      changes = await numboStorage.importRoster(bytes);
+    } catch (e) {
+      status('Nothing was imported: ' + e.message + '.');
+      return;
+    }
     status('Imported ' + file.name + ': ' + records + (records === 1 ? ' entry.' : ' entries.'));
-    if (program === 'setup' && numboHost.isRunning()) {
+    if (program === 'setup' && (numboHost.isRunning() || onServer)) {
       // The editor holds the list in memory: start it again on the new one.
       ended = true;
       location.reload();
@@ -143,6 +161,16 @@ const numboPage = (() => {
   function unsaved() {
     return program === 'setup' && numboHost.isRunning() && typeof Module._numbo_web_unsaved === 'function' &&
       Module._numbo_web_unsaved() !== 0;
+  }
+
+  // Log out (numbo-server): the session ends, and with it the editor's lock.
+  if ($('logout')) {
+    $('logout').addEventListener('click', async () => {
+      if (unsaved() && !window.confirm('The list on show has unsaved changes. Log out without saving them?')) return;
+      ended = true;
+      await numboServerStorage.logOut();
+      location.href = 'index.html';
+    });
   }
 
   window.addEventListener('beforeunload', (event) => {

@@ -4,14 +4,11 @@
 // of one browser see the same folder). Pages tell each other of changes over
 // a BroadcastChannel, so an open page never works on an old copy.
 //
-// This object is the pages' only way to the stored folder. A classroom server
-// slots in as another object with the same calls: loadAll reads numbo.cfg
-// from GET /api/file/numbo.cfg, append of Progress posts the lines added to
-// POST /api/progress (kept in a queue here while the server cannot be
-// reached), move of numbo.cfg.new onto numbo.cfg is PUT /api/roster, lock is
-// POST /api/lock renewed every 30 s. The page picks one at start
-// (GET /api/hello answering 200 means a server).
-const numboStorage = (() => {
+// The pages reach the stored folder only through numboStorage
+// (storage_choice.js), which is this object on a web server of any kind and
+// numboServerStorage (server_storage.js), with the same calls, when the
+// pages come from numbo-server.
+const numboBrowserStorage = (() => {
   const DB_NAME = 'numbo-classroom';
   const STORE = 'files';
   const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('numbo-classroom') : null;
@@ -33,6 +30,7 @@ const numboStorage = (() => {
     tx.oncomplete = () => resolve(new Map(keys.result.map((k, i) => [k, values.result[i]])));
     tx.onerror = () => reject(tx.error);
   }));
+  initial.catch(() => {}); // reported by loadAll, when this storage is the one used
 
   // Runs `work(store)` in one read-write transaction; resolves with its
   // result once the transaction is committed to disk.

@@ -43,6 +43,9 @@ set(NUMBO_WEB_LINK
 # The page's scripts go in front of the program's own: one script to load.
 set(NUMBO_PAGE_SCRIPTS ${CMAKE_SOURCE_DIR}/web/storage.js ${CMAKE_SOURCE_DIR}/web/host.js
   ${CMAKE_SOURCE_DIR}/web/page.js)
+# With numbo-server: its folder in place of the browser's (storage_choice.js picks one).
+list(INSERT NUMBO_PAGE_SCRIPTS 1 ${CMAKE_SOURCE_DIR}/web/outbox.js ${CMAKE_SOURCE_DIR}/web/teacher_panels.js
+  ${CMAKE_SOURCE_DIR}/web/server_storage.js ${CMAKE_SOURCE_DIR}/web/storage_choice.js)
 foreach(script ${NUMBO_PAGE_SCRIPTS})
   list(APPEND NUMBO_WEB_LINK "SHELL:--pre-js ${script}")
 endforeach()

@@ -72,16 +72,22 @@ async function see(page, dir, name, label, failures) {
 }
 
 // Plays key script KEYS (a file) into the page; pictures from headless
-// output DIR. `until`: stop after the picture of that name. `at`: functions
-// to run when a picture of their name has come up.
-async function play(page, keysFile, dir, label, { until = null, at = {}, failures }) {
+// output DIR. `until`: stop after the picture of that name. `from`: go on
+// from the picture of that name (already on show). `at`: functions to run
+// when a picture of their name has come up.
+async function play(page, keysFile, dir, label, { until = null, from = null, at = {}, failures }) {
   const lines = fs.readFileSync(keysFile, 'utf8').split('\n');
+  let skipping = from !== null;
   for (const raw of lines) {
     const line = raw.trim();
     let picture = null;
     const seeLine = /^# see (\S+)$/.exec(line);
     if (seeLine) picture = seeLine[1];
     else if (line.startsWith('snap ')) picture = line.slice(5).trim();
+    if (skipping) {
+      if (picture === from) skipping = false;
+      continue;
+    }
     if (picture) {
       await see(page, dir, picture, label, failures);
       if (at[picture]) await at[picture]();

@@ -2,7 +2,7 @@
 # The browser acceptance run: builds the pages (scripts/build-web.sh), installs
 # playwright-core with `npm ci` (Debian's chromium is the browser; playwright's
 # own browser download is never used), and runs the tests of this folder with
-# node's test runner against numbo-headless of BUILD_DIR.
+# node's test runner against numbo-headless and numbo-server of BUILD_DIR.
 #
 #   tests/browser/run.sh BUILD_DIR
 #
@@ -12,7 +12,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 (($# == 1)) || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 build_dir=$(realpath "$1")
-[[ -x $build_dir/numbo-headless ]] || { echo "browser: $build_dir/numbo-headless is missing" >&2; exit 2; }
+for program in numbo-headless numbo-server; do
+  [[ -x $build_dir/$program ]] || { echo "browser: $build_dir/$program is missing" >&2; exit 2; }
+done
 
 missing=()
 command -v emcmake >/dev/null || missing+=(emscripten)
@@ -27,5 +29,5 @@ bash "$source_dir/scripts/build-web.sh" "$pages"
 cd "$here"
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 npm ci --no-audit --no-fund --loglevel=error
-NUMBO_WEB_DIR=$pages NUMBO_HEADLESS=$build_dir/numbo-headless \
-  node --test --test-concurrency=1 acceptance.test.js touch.test.js errors.test.js
+NUMBO_WEB_DIR=$pages NUMBO_HEADLESS=$build_dir/numbo-headless NUMBO_SERVER=$build_dir/numbo-server \
+  node --test --test-concurrency=1 acceptance.test.js touch.test.js errors.test.js server.test.js

@@ -74,12 +74,31 @@ function launch() {
   });
 }
 
+// Chromium logs every answer of 400 and above, and every request that got
+// no answer, as a console error ("Failed to load resource: ..."), also for a
+// fetch whose page expects it: the pages ask api/hello of every web server
+// (404 from any but numbo-server), and numbo-server answers a teacher not
+// yet logged in with 401. The answers a test expects, by path and status
+// ('none': no answer), are not problems; any other is.
+const EXPECTED_ANSWERS = [{ path: '/api/hello', status: 404 }];
+
+function expectedAnswer(message, expected) {
+  const failed = /^Failed to load resource: (?:the server responded with a status of (\d+)|net::ERR_)/.exec(message.text());
+  if (!failed || !message.location().url) return false;
+  const path = new URL(message.location().url).pathname;
+  const status = failed[1] ? Number(failed[1]) : 'none';
+  return expected.some((answer) => answer.path === path && answer.status === status);
+}
+
 // Collects what must never happen on a page: a script error, a console
-// error, a Content-Security-Policy violation.
-function watchPage(page, problems) {
+// error (other than an expected answer), a Content-Security-Policy violation.
+function watchPage(page, problems, expected = EXPECTED_ANSWERS) {
   page.on('pageerror', (error) => problems.push('page error: ' + error.message));
   page.on('console', (message) => {
-    if (message.type() === 'error') problems.push('console error: ' + message.text());
+    if (message.type() === 'error' && !expectedAnswer(message, expected)) {
+      const where = message.location().url ? ' (' + message.location().url + ')' : '';
+      problems.push('console error: ' + message.text() + where);
+    }
   });
   page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (event) => {
@@ -166,5 +185,5 @@ async function saveCanvas(page, file) {
 }
 
 module.exports = {
-  SOURCE, CSP, startServer, launch, watchPage, tempDir, runHeadless, readPng, canvasDifference, saveCanvas,
+  SOURCE, CSP, EXPECTED_ANSWERS, startServer, launch, watchPage, tempDir, runHeadless, readPng, canvasDifference, saveCanvas,
 };
