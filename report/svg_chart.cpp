@@ -88,10 +88,13 @@ Axis CountAxis(double largest, const std::string& unit) {
     const int steps = std::max(1, static_cast<int>(std::ceil(largest / step - 1e-9)));
     Axis axis;
     axis.max = steps * step;
+    // As many decimals as the step needs (0.05 needs two), so that no two
+    // ticks read alike.
+    const int decimals = step >= 1 ? 0 : std::min(9, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
     for (int i = 0; i <= steps; ++i) {
         const double v = i * step;
         char text[48];
-        std::snprintf(text, sizeof text, step < 1 ? "%.1f %s" : "%.0f %s", v, unit.c_str());
+        std::snprintf(text, sizeof text, "%.*f %s", decimals, v, unit.c_str());
         axis.ticks.push_back({v, text});
     }
     return axis;

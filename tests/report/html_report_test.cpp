@@ -114,15 +114,21 @@ TEST(EscapeHtml, SpecialCharacters) {
 }
 
 TEST(Charts, AxesHoldTheirValues) {
-    const std::pair<double, double> counts[] = {{0, 1}, {0.3, 0.3}, {4.2, 5}, {12, 15}, {13.3, 15}, {99, 100},
-                                                {101, 150}, {3725, 4000}};
+    const std::pair<double, double> counts[] = {{0, 1},       {0.18, 0.2}, {0.3, 0.3}, {4.2, 5},
+                                                {12, 15},     {13.3, 15},  {99, 100},  {101, 150},
+                                                {3725, 4000}, {0.004, 0.004}};
     for (const auto& [largest, top] : counts) {
         const report::Axis axis = report::CountAxis(largest, "s");
         EXPECT_NEAR(axis.max, top, 1e-9) << largest;
         EXPECT_GE(axis.max, largest);
         EXPECT_LE(axis.ticks.size(), 6u);
         EXPECT_GE(axis.ticks.size(), 2u);
+        // Every tick says its own value: no two alike from too few decimals.
+        for (std::size_t i = 1; i < axis.ticks.size(); ++i) {
+            EXPECT_NE(axis.ticks[i].second, axis.ticks[i - 1].second) << largest;
+        }
     }
+    EXPECT_EQ(report::CountAxis(0.18, "s").ticks[1].second, "0.05 s");
     const report::Axis one = report::DayAxis(8049, 8049);
     ASSERT_EQ(one.ticks.size(), 1u);
     EXPECT_EQ(one.ticks[0].second, "1992-01-15");
