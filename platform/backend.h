@@ -70,6 +70,13 @@ public:
     // can put keys typed before the program starts into the keyboard buffer.
     virtual void Attached() {}
 
+    // The program is about to look into the current directory for the first
+    // time (or again: called before every look, cheap after the first). A
+    // host that fills the folder from somewhere else (the browser's storage)
+    // does it here, so the program can start and draw before the folder is
+    // there.
+    virtual void FolderNeeded() {}
+
     // A file of the current directory changed (the folder itself already
     // holds the change). A host that keeps the folder somewhere else as well
     // stores the change there before it returns; false when that failed

@@ -71,6 +71,7 @@ FileChange Change(FileChange::Kind kind, std::string name) {
 }  // namespace
 
 std::string Resolve(std::string_view name) {
+    Host().FolderNeeded();
     std::string wanted(name);
     if (wanted.empty() || EntryExists(wanted)) return wanted;
     // Only the last part of the name is matched; a folder part stays as spelled.
@@ -115,6 +116,7 @@ void Rename(std::string_view from, std::string_view to) {
 }
 
 int MoveOver(const std::string& from, const std::string& to) {
+    Host().FolderNeeded();
     if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
     // Makes the rename itself durable; a folder that cannot be synced still
     // holds a whole file under the name, so a failure here is not an error.

@@ -2,4 +2,5 @@
 #include "drill/program.h"
 #include "platform/web/browser/web_backend.h"
 
-int main() { return pc::web::RunInPage(drill::Program); }
+// The sign-on screen shows at once; the folder is read when the pupil signs on.
+int main() { return pc::web::RunInPage(drill::Program, pc::web::FolderFill::kWhenNeeded); }

@@ -28,6 +28,7 @@ const numboHost = (() => {
     context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, w, h);
     if (firstPicture === null && !black(pixels, x, y, w, h)) {
       firstPicture = 0; // the frame that shows it, by the page's own clock
+      performance.mark('numbo-first-picture-drawn');
       requestAnimationFrame(() => {
         firstPicture = performance.now();
       });
@@ -136,16 +137,30 @@ const numboHost = (() => {
     if (callWithStrings(Module._numbo_web_text, [text]) & 2) keyArrived();
   }
 
-  async function prepareFolder(FS, dir) {
+  // The stored folder is read while the program loads; other pages' changes
+  // are kept from then on, to go in after it.
+  const storedFolder = numboStorage.loadAll().then((stored) => {
+    numboStorage.onChange((changes) => {
+      remote.push(...changes);
+      keyArrived(); // a waiting program takes them at once
+    });
+    return stored;
+  });
+  storedFolder.catch(() => {}); // reported when the program asks for the folder
+  let folderFilled = false;
+
+  // The program has started: it draws and takes keys before it needs the folder.
+  function begin() {
     performance.mark('numbo-main');
+    running = true;
+  }
+
+  // The program looks into its folder for the first time: the stored files
+  // go in, then whatever other pages changed since they were read.
+  async function fillFolder(FS, dir) {
     try {
-      try {
-        FS.mkdir(dir);
-      } catch (e) {
-        // already there
-      }
       // (No destructuring here: emscripten's JavaScript optimiser mangles it in a for-of.)
-      const stored = await numboStorage.loadAll();
+      const stored = await storedFolder;
       for (const name of stored.keys()) {
         const bytes = stored.get(name);
         if (isFolderName(name) && bytes instanceof Uint8Array) FS.writeFile(dir + '/' + name, bytes);
@@ -153,11 +168,8 @@ const numboHost = (() => {
       // The page's help file, unless the folder has its own (numbo-server's).
       const help = await helpFile;
       if (help && !stored.has('numbo.hlp')) FS.writeFile(dir + '/numbo.hlp', new Uint8Array(help));
-      numboStorage.onChange((changes) => {
-        remote.push(...changes);
-        keyArrived(); // a waiting program takes them at once
-      });
-      running = true;
+      folderFilled = true;
+      takeRemoteChanges(FS, dir);
       performance.mark('numbo-folder-ready');
       return 0;
     } catch (e) {
@@ -167,6 +179,7 @@ const numboHost = (() => {
   }
 
   function takeRemoteChanges(FS, dir) {
+    if (!folderFilled) return; // kept until the stored folder is in
     while (remote.length) {
       const change = remote.shift();
       const name = change.name;
@@ -236,7 +249,8 @@ const numboHost = (() => {
     press,
     type,
     startAudio,
-    prepareFolder,
+    begin,
+    fillFolder,
     takeRemoteChanges,
     store,
     changedHere,

@@ -9,8 +9,9 @@
 //      page is reloaded in the middle of the session and shows the saved
 //      list; a change left unsaved makes the browser ask before the page
 //      goes; the teacher leaves;
-//   3. BEN signs on in drill.html with his new name, starts a drill and ends
-//      the program, which the page then says.
+//   3. BEN signs on with his new name in a drill.html opened before the
+//      teacher saved, starts a drill and ends the program, which the page
+//      then says.
 // The same scripts run through numbo-headless on a classroom folder of its
 // own; every picture must come up on the canvas pixel for pixel (see
 // play.js for blinking and the timer bar), and numbo.cfg and Progress, read
@@ -131,7 +132,12 @@ test('a pupil drills, the teacher adds a pupil, the new pupil signs on', { timeo
     await again.close();
   });
 
+  // A pupil's page that sits at the sign-on screen while the teacher saves:
+  // the list it reads when BEN signs on is the saved one.
+  let waiting = null;
+
   await t.test('the teacher adds BEN and saves; a reload keeps the saved list', async () => {
+    waiting = await openPage(context, server.url + 'drill.html', problems);
     const out = headless('teacher', 'setup', path.join(KEYS, 'teacher.keys'));
     const afterKeys = path.join(HERE, 'teacher-after-reload.keys');
     const after = headless('teacher-after', 'setup', afterKeys);
@@ -176,7 +182,8 @@ test('a pupil drills, the teacher adds a pupil, the new pupil signs on', { timeo
 
   await t.test('BEN signs on with his new name; the page says when the program ends', async () => {
     const out = headless('ben', 'drill', path.join(KEYS, 'ben.keys'), ['--snap-waits', '2000']);
-    const page = await openPage(context, server.url + 'drill.html', problems);
+    const page = waiting;
+    await page.bringToFront();
     await play(page, path.join(KEYS, 'ben.keys'), out, 'ben', { failures });
     await page.waitForSelector('#message:not([hidden])');
     assert.match(await page.textContent('#message'), /Numbo has ended/);

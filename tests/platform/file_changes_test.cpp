@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,87 @@ TEST_F(FileChanges, AChangeTheHostCannotStoreEndsTheProgramWithError101) {
 TEST_F(FileChanges, AFailedMoveTellsNothing) {
     EXPECT_NE(pc::files::MoveOver("missing", "numbo.cfg"), 0);
     EXPECT_TRUE(host.told.empty());
+}
+
+// A host that keeps the folder elsewhere fills it only when the program first
+// looks into it (the browser's storage): every file operation must ask for the
+// folder before it looks, or it would miss the stored files, or make a second
+// file beside one of the same name in other letters.
+class FillingHost : public pc::headless::HeadlessBackend {
+public:
+    FillingHost() : HeadlessBackend({}, {}) {}
+    void FolderNeeded() override {
+        if (filled) return;
+        filled = true;
+        std::ofstream("Numbo.cfg") << "stored\n";
+    }
+    bool filled = false;
+};
+
+TEST(FolderNeeded, EveryFileOperationFindsTheFilledFolder) {
+    struct Case {
+        const char* what;
+        std::function<bool()> sees;  // true when the operation found the stored file
+    };
+    const Case cases[] = {
+        {"Exists", [] { return pc::files::Exists("NUMBO.CFG"); }},
+        {"Resolve", [] { return pc::files::Resolve("numbo.cfg") == "Numbo.cfg"; }},
+        {"TextFile::TryOpenRead",
+         [] {
+             pc::files::TextFile f;
+             return f.TryOpenRead("numbo.cfg") == 0 && f.ReadLine() == "stored";
+         }},
+        {"RecordFile::TryOpenRead",
+         [] {
+             pc::files::RecordFile f(3);
+             return f.TryOpenRead("NUMBO.CFG") == 0;
+         }},
+        {"TextFile::Append",
+         [] {
+             pc::files::TextFile f;
+             f.Append("numbo.cfg");  // run-time error 2 when the file is missing
+             f.WriteLine("more");
+             f.Close();
+             return true;
+         }},
+        {"TextFile::Create",
+         [] {
+             pc::files::TextFile f;
+             f.Create("NUMBO.CFG");
+             f.Close();
+             return !fs::exists("NUMBO.CFG") || fs::equivalent("NUMBO.CFG", "Numbo.cfg");
+         }},
+        {"Erase",
+         [] {
+             pc::files::Erase("numbo.cfg");
+             return !fs::exists("Numbo.cfg");
+         }},
+        {"Rename",
+         [] {
+             pc::files::Rename("numbo.cfg", "numbo.cfx");
+             return fs::exists("numbo.cfx");
+         }},
+        {"MoveOver", [] { return pc::files::MoveOver("Numbo.cfg", "numbo.cfx") == 0; }},
+    };
+    const fs::path old = fs::current_path();
+    for (const Case& c : cases) {
+        char pattern[] = "/tmp/numbo-filling-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fs::current_path(pattern);
+        FillingHost host;
+        pc::Attach(&host);
+        bool seen = false;
+        try {
+            seen = c.sees();
+        } catch (const pc::ProgramExit& e) {
+            ADD_FAILURE() << c.what << " ended the program with " << e.code;
+        }
+        EXPECT_TRUE(host.filled) << c.what << " never asked for the folder";
+        EXPECT_TRUE(seen) << c.what << " did not find the stored file";
+        pc::Attach(nullptr);
+        fs::current_path(old);
+        fs::remove_all(pattern);
+    }
 }
 
 }  // namespace

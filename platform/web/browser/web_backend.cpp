@@ -1,8 +1,10 @@
 #include "platform/web/browser/web_backend.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,8 +34,8 @@ EM_JS(void, numbo_js_tone, (int hz), { numboHost.tone(hz); });
 EM_JS(void, numbo_js_quiet, (), { numboHost.quiet(); });
 EM_JS(void, numbo_js_fatal, (const char* message), { numboHost.fatal(UTF8ToString(message)); });
 EM_JS(void, numbo_js_ended, (int code), { numboHost.ended(code); });
-EM_ASYNC_JS(int, numbo_js_prepare_folder, (const char* dir),
-            { return await numboHost.prepareFolder(FS, UTF8ToString(dir)); });
+EM_JS(void, numbo_js_begin, (), { numboHost.begin(); });
+EM_ASYNC_JS(int, numbo_js_fill_folder, (const char* dir), { return await numboHost.fillFolder(FS, UTF8ToString(dir)); });
 EM_JS(void, numbo_js_take_remote, (const char* dir), { numboHost.takeRemoteChanges(FS, UTF8ToString(dir)); });
 EM_ASYNC_JS(int, numbo_js_store,
             (int kind, const char* name, const char* from, const char* bytes, int length, double at,
@@ -146,6 +148,9 @@ public:
     }
 
     LockAnswer Lock(const std::string& name) override {
+        // The lock is on the folder: numbo-server's pages log the teacher in
+        // and take its lock as they fill it.
+        FolderNeeded();
         switch (numbo_js_lock(name.c_str())) {
             case 1: return LockAnswer::Held;
             case 0: return LockAnswer::Busy;
@@ -154,6 +159,21 @@ public:
     }
 
     void Unlock(const std::string& name) override { numbo_js_unlock(name.c_str()); }
+
+    // The stored files go into the folder when the program first looks for
+    // one, so that the first picture never waits for the browser's storage.
+    void FolderNeeded() override {
+        if (!FillFolder()) throw ProgramExit{-1};
+    }
+
+    // Fills the folder once; false (the page says why) when storage failed.
+    bool FillFolder() {
+        if (folderFilled_) return true;
+        folderFilled_ = true;
+        if (numbo_js_fill_folder(kFolder) == 0) return true;
+        numbo_js_fatal("The classroom folder cannot be read from the browser's storage.");
+        return false;
+    }
 
 private:
     void Sleep(double ms, bool wakeOnKey) {
@@ -177,12 +197,13 @@ private:
     CanvasPicture picture_;
     Clock::time_point lastYield_;
     int tone_ = 0;
+    bool folderFilled_ = false;
 };
 
 }  // namespace
 
-int RunInPage(const std::function<void()>& body) {
-    if (numbo_js_prepare_folder(kFolder) != 0 || chdir(kFolder) != 0) {
+int RunInPage(const std::function<void()>& body, FolderFill fill) {
+    if ((mkdir(kFolder, 0777) != 0 && errno != EEXIST) || chdir(kFolder) != 0) {
         numbo_js_fatal("The classroom folder cannot be read from the browser's storage.");
         numbo_js_ended(-1);
         return -1;
@@ -190,7 +211,12 @@ int RunInPage(const std::function<void()>& body) {
     // The canvas starts black, the screen of a PC just switched on; the
     // first picture is the program's own.
     PageBackend backend;
+    if (fill == FolderFill::kBeforeStart && !backend.FillFolder()) {
+        numbo_js_ended(-1);
+        return -1;
+    }
     pc::Attach(&backend);
+    numbo_js_begin();
     const int code = pc::Run(body);
     backend.Tone(0);
     pc::Attach(nullptr);

@@ -9,10 +9,16 @@
 
 namespace pc::web {
 
-// Prepares the classroom folder (the stored files and the page's help file,
-// as the current directory), attaches the page as the backend of our PC, runs
-// `body` (pc::Run) and tells the page that the program ended. Returns the
-// program's exit code.
-int RunInPage(const std::function<void()>& body);
+// When the stored files go into the classroom folder (the current directory).
+enum class FolderFill {
+    kBeforeStart,  // the program starts on the whole folder (on numbo-server: once the teacher is in)
+    kWhenNeeded,   // at the program's first look into it: its first picture waits for nothing
+};
+
+// Attaches the page as the backend of our PC, fills the classroom folder
+// (the stored files and the page's help file) as `fill` says, runs `body`
+// (pc::Run) and tells the page that the program ended. Returns the program's
+// exit code.
+int RunInPage(const std::function<void()>& body, FolderFill fill);
 
 }  // namespace pc::web
