@@ -13,6 +13,10 @@
 
 namespace pc::files {
 
+// Whether two names are the same without regard to case (ASCII letters only,
+// as the PC's file names).
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 // The name of the existing entry that matches `name` without regard to case
 // (the exact match first), or `name` itself when none does.
 std::string Resolve(std::string_view name);

@@ -34,15 +34,6 @@ int OpenPlainFile(std::string_view name, struct stat* st) {
     return fd;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 FolderFile ReadFolderFile(std::string_view name, std::size_t maxBytes) {
@@ -78,7 +69,7 @@ FolderFile ReadFolderFile(std::string_view name, std::size_t maxBytes) {
 
 std::string_view ServedFolderName(std::string_view requested) {
     for (std::string_view name : {std::string_view(setup::kRosterFileName), std::string_view(kHelpFileName)}) {
-        if (SameIgnoringCase(requested, name)) return name;
+        if (pc::files::SameIgnoringCase(requested, name)) return name;
     }
     return {};
 }

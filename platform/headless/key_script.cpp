@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 
 namespace pc::headless {
@@ -31,16 +32,6 @@ constexpr NamedKey kNamedKeys[] = {
     {"Del", true, kbd::kDel},           {"Ctrl-Home", true, kbd::kCtrlHome}, {"Ctrl-End", true, kbd::kCtrlEnd},
     {"Ctrl-PgUp", true, kbd::kCtrlPgUp}, {"Ctrl-PgDn", true, kbd::kCtrlPgDn},
 };
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -164,7 +155,7 @@ private:
             }
             const NamedKey* key = nullptr;
             for (const NamedKey& k : kNamedKeys) {
-                if (SameIgnoringCase(name, k.name)) key = &k;
+                if (pc::files::SameIgnoringCase(name, k.name)) key = &k;
             }
             if (!key) Fail("unknown key '" + std::string(name) + "'");
             if (key->extended) {
