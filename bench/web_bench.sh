@@ -107,6 +107,19 @@ How each figure is taken (details in the head of \`bench/web_bench.sh\`):
   or 5 lets the first problem run out; a watcher in the page reads two
   canvas pixels at every frame (the inner bar, the hint picture's
   background). Each end may lag by one frame (17 ms).
+
+Where the start-up time goes (performance marks and a CPU profile of the
+pages on this machine): the program's script (96 KB, with the page's own
+scripts) is parsed and run by about 110-125 ms, when the floor page already
+shows its picture; compiling and starting the wasm takes 30-45 ms more,
+drawing the first screen in code the browser has not optimised yet about
+20 ms, and the frame that shows it comes 30-40 ms after the picture went
+into the canvas. The drill does not wait for the browser's storage: its
+folder is filled when the pupil signs on. The editor reads the list before
+its first picture; on a fresh start (as here) that includes creating the
+IndexedDB database, the editor's lock and writing the first list, about
+60 ms. The first-picture goal is missed by this much; the idle-CPU goal of
+the drill's sign-on screen by the frames its blink costs (about 4 a second).
 EOF
 )
 doc=docs/benchmarks.md
