@@ -104,9 +104,16 @@ async function main() {
         const context = await browser.newContext();
         const page = await context.newPage();
         await page.goto(server.url + name + '.html');
-        const at = name === 'floor'
-          ? await page.waitForFunction(() => window.firstPicture).then((h) => h.jsonValue())
-          : await page.waitForFunction(() => numboHost.firstPictureAt()).then((h) => h.jsonValue());
+        // The page notes the time itself; it is read only once the start is
+        // surely over, since the driver's own script in the page (its first
+        // evaluation compiles it) would otherwise delay the frame it waits for.
+        await sleep(1500);
+        let at = null;
+        for (let tries = 0; tries < 40 && !at; tries++) {
+          at = await page.evaluate(() => (typeof numboHost === 'object' ? numboHost.firstPictureAt() : window.firstPicture));
+          if (!at) await sleep(250);
+        }
+        if (!at) throw new Error(name + '.html showed no picture within 11.5 s');
         starts[name].push(at);
         await context.close();
       }

@@ -97,7 +97,9 @@ How each figure is taken (details in the head of \`bench/web_bench.sh\`):
   the sign-on screen (drill.html) or the opening help (setup.html), by
   \`performance.now()\` in the page, each start in a fresh browser context
   (empty storage, nothing cached); the floor is \`bench/web/floor.html\`, a
-  page that only paints its canvas.
+  page that only paints its canvas. The figure is read only after 1.5 s: the
+  driver's own script, compiled into the page at its first evaluation, would
+  otherwise delay the very frame being measured.
 - *idle CPU*: user + system time of all of chromium's processes (from
   \`/proc\`) over 10 s, in per cent of one core. Every picture costs headless
   chromium a whole frame of its own, about 6 ms of CPU here, however small
@@ -113,8 +115,7 @@ pages on this machine): the program's script (96 KB, with the page's own
 scripts) is parsed and run by about 110-125 ms, when the floor page already
 shows its picture; compiling and starting the wasm takes 30-45 ms more,
 drawing the first screen in code the browser has not optimised yet about
-20 ms, and the frame that shows it comes 30-40 ms after the picture went
-into the canvas. The drill does not wait for the browser's storage: its
+20 ms, and the frame that shows it follows 10-20 ms later. The drill does not wait for the browser's storage: its
 folder is filled when the pupil signs on. The editor reads the list before
 its first picture; on a fresh start (as here) that includes creating the
 IndexedDB database, the editor's lock and writing the first list, about
