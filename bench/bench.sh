@@ -31,6 +31,7 @@
 #   answers (ten hints), sound level 3, best of 3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/doc_section.sh
 source_dir=$PWD
 
 if (($#)); then
@@ -405,17 +406,4 @@ How each figure is taken (details in the head of \`bench/bench.sh\`):
   \`/usr/bin/time\` reports.
 EOF
 )
-doc=docs/benchmarks.md
-[[ -f $doc ]] || printf '# Benchmarks\n' >"$doc"
-heading='## Window programs beside TuxMath'
-printf '%s\n' "$section" >"$work/section"
-awk -v heading="$heading" -v file="$work/section" '
-  BEGIN { while ((getline line < file) > 0) section = section line "\n" }
-  $0 == heading { skipping = 1; if (!done) { printf "%s", section; done = 1 }; next }
-  skipping && /^## / { skipping = 0; print "" }
-  !skipping { print }
-  END { if (!done) printf "\n%s", section }
-' "$doc" >"$work/doc"
-cp "$work/doc" "$doc"
-echo
-echo "bench: written to $doc"
+write_section '## Window programs beside TuxMath' "$section"

@@ -24,6 +24,7 @@
 #   17 ms); 3 runs each, against 880 x timer ms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/doc_section.sh
 
 if (($#)); then
   build=$(realpath "$1")
@@ -123,18 +124,4 @@ IndexedDB database, the editor's lock and writing the first list, about
 the drill's sign-on screen by the frames its blink costs (about 4 a second).
 EOF
 )
-doc=docs/benchmarks.md
-heading='## Browser pages'
-work=$(mktemp -d)
-printf '%s\n' "$section" >"$work/section"
-awk -v heading="$heading" -v file="$work/section" '
-  BEGIN { while ((getline line < file) > 0) section = section line "\n" }
-  $0 == heading { skipping = 1; if (!done) { printf "%s", section; done = 1 }; next }
-  skipping && /^## / { skipping = 0; print "" }
-  !skipping { print }
-  END { if (!done) printf "\n%s", section }
-' "$doc" >"$work/doc"
-cp "$work/doc" "$doc"
-rm -rf "$work"
-echo
-echo "bench: written to $doc"
+write_section '## Browser pages' "$section"
