@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
 # window runs, Chromium for the report's browser check and the pages,
 # emscripten for the pages; dpkg-dev and lintian for the Debian package.
-bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten dpkg-dev lintian curl
+bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten dpkg-dev lintian systemd curl
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Debian's package checker on the Numbo package: fails on every error and on
 # every warning that is not accepted below, and when the changelog's newest
-# entry is not the package's version.
+# entry is not the package's version; then the sandbox of the package's
+# numbo-server unit (unit-sandbox.sh).
 #
 #   tests/package/lintian.sh [DEB]
 #
@@ -67,6 +68,11 @@ version=$(dpkg-deb -f "$deb" Version)
 newest=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/numbo/changelog.gz | gzip -dc | head -n1)
 if [[ $newest != "numbo ($version) "* ]]; then
   echo "lintian.sh: the changelog's newest entry is '$newest', not version $version" >&2
+  failures=$((failures + 1))
+fi
+
+# A package built without the server (NUMBO_SERVER=OFF) has no unit.
+if dpkg-deb -c "$deb" | grep '/numbo-server\.service$' >/dev/null && ! bash tests/package/unit-sandbox.sh "$deb"; then
   failures=$((failures + 1))
 fi
 
