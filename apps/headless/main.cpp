@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/programs.h"
+#include "apps/headless/programs.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless_backend.h"
