@@ -307,11 +307,11 @@ private:
 };
 
 // Everything SDL, released in reverse order however the program ends.
-struct Session {
+struct SdlSession {
     SDL_Window* window = nullptr;
     Speaker speaker;
 
-    ~Session() {
+    ~SdlSession() {
         speaker.Close();  // before SDL goes
         if (window != nullptr) SDL_DestroyWindow(window);
         SDL_Quit();
@@ -345,7 +345,7 @@ int RunInWindow(const char* title, const std::function<void()>& body) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", title, SDL_GetError());
         return 1;
     }
-    Session session;
+    SdlSession session;
     // On X11 the shared-memory window image takes small updates best; SDL
     // would otherwise route every update through an OpenGL texture.
     const char* driver = SDL_GetCurrentVideoDriver();
