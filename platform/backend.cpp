@@ -14,7 +14,7 @@ namespace {
 // What runs when no backend is attached: no keys ever arrive, waits return at
 // once, the clock stands at its defaults. A blocking look ends the program,
 // as the key script running out does in the runner.
-class IdleBackend : public Backend {
+class NoHost : public Backend {
 public:
     void OnLook(bool blocking) override {
         if (blocking && kbd::BufferEmpty()) throw ProgramExit{90};
@@ -25,13 +25,13 @@ public:
     Date Today() override { return {}; }
 };
 
-IdleBackend idle;
-Backend* host = &idle;
+NoHost noHost;
+Backend* host = &noHost;
 
 }  // namespace
 
 void Attach(Backend* backend) {
-    host = backend ? backend : &idle;
+    host = backend ? backend : &noHost;
     detail::ResetGraphics();
     detail::ResetSpeaker();
     text::SetAttr(0x07);

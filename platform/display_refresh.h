@@ -1,7 +1,7 @@
 // When a host puts a new picture of the machine on show: at most about 60
 // times a second, and only when the model may have changed, the output needs
-// the picture again, or a blink phase turned. Shared by the window and the
-// browser.
+// the picture again, or a blink phase turned. The paced host's loop
+// (paced_host.h) asks it.
 #pragma once
 
 #include <chrono>

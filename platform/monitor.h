@@ -1,6 +1,7 @@
 // The picture a monitor shows of the machine model, as colour numbers 0..15,
-// and where it goes in a window. Shared by the window backend and the
-// headless runner's pictures of text screens, so both draw the same pixels.
+// and where it goes in a window. Shared by the window, the browser's canvas
+// and the headless runner's pictures of text screens, so all draw the same
+// pixels.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Putting the picture into the window's pixels: nearest-neighbour scaling of
+// Putting the picture into an output's pixels: nearest-neighbour scaling of
 // any part of a frame into its place, and finding the parts that changed, so
 // that a blinking cursor costs a few hundred pixels and not a whole window.
 #pragma once
@@ -10,7 +10,8 @@
 
 namespace pc::monitor {
 
-// A window's pixel memory (no SDL type: the backend fills it in).
+// An output's pixel memory: the window's surface or the browser's canvas
+// bytes (no SDL type: the host fills it in).
 struct Target {
     std::uint8_t* pixels = nullptr;
     int pitch = 0;          // bytes a row

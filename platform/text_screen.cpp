@@ -21,34 +21,34 @@ std::uint8_t attr = 0x07;
 
 std::uint8_t* Cell(int col0, int row0) { return memory + (row0 * columns + col0) * 2; }
 
-void BlankCells(int col0, int row0, int count, std::uint8_t a) {
+void BlankCells(int col0, int row0, int count, std::uint8_t attribute) {
     std::uint8_t* cell = Cell(col0, row0);
     for (int i = 0; i < count; ++i) {
         cell[i * 2] = ' ';
-        cell[i * 2 + 1] = a;
+        cell[i * 2 + 1] = attribute;
     }
 }
 
 // The part of the window that lies in screen memory; corners set directly
 // may be crossed or off the screen, and then nothing outside is touched.
-struct Span {
+struct CellArea {
     int left, top, right, bottom;
 };
-Span Visible() {
-    return Span{window.left, window.top, window.right < columns ? window.right : columns - 1,
+CellArea VisiblePart() {
+    return CellArea{window.left, window.top, window.right < columns ? window.right : columns - 1,
                 window.bottom < kRows ? window.bottom : kRows - 1};
 }
 
 // Moves the window's rows up by one and blanks its bottom row in the
 // current attribute.
 void ScrollUp() {
-    const Span v = Visible();
-    const int width = v.right - v.left + 1;
-    if (width <= 0 || v.top > v.bottom) return;
-    for (int row = v.top; row < v.bottom; ++row) {
-        std::memmove(Cell(v.left, row), Cell(v.left, row + 1), width * 2);
+    const CellArea visible = VisiblePart();
+    const int width = visible.right - visible.left + 1;
+    if (width <= 0 || visible.top > visible.bottom) return;
+    for (int row = visible.top; row < visible.bottom; ++row) {
+        std::memmove(Cell(visible.left, row), Cell(visible.left, row + 1), width * 2);
     }
-    BlankCells(v.left, v.bottom, width, attr);
+    BlankCells(visible.left, visible.bottom, width, attr);
 }
 
 void LineFeed() {
@@ -113,12 +113,12 @@ int WhereX() { return cursorCol - window.left + 1; }
 int WhereY() { return cursorRow - window.top + 1; }
 
 std::uint8_t Attr() { return attr; }
-void SetAttr(std::uint8_t a) { attr = a; }
+void SetAttr(std::uint8_t attribute) { attr = attribute; }
 
 void ClrScr() {
-    const Span v = Visible();
-    for (int row = v.top; row <= v.bottom && v.left <= v.right; ++row) {
-        BlankCells(v.left, row, v.right - v.left + 1, attr);
+    const CellArea visible = VisiblePart();
+    for (int row = visible.top; row <= visible.bottom && visible.left <= visible.right; ++row) {
+        BlankCells(visible.left, row, visible.right - visible.left + 1, attr);
     }
     cursorCol = window.left;
     cursorRow = window.top;

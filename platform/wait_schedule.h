@@ -2,7 +2,7 @@
 // other run on one schedule: each ends its length after the deadline of the
 // one before, so a late wake-up, a slow picture or the program's own drawing
 // between two waits does not stretch a run of waits (a timer bar of 440 steps
-// lasts 440 times its step). Shared by the window and the browser.
+// lasts 440 times its step). The paced host's loop (paced_host.h) keeps it.
 #pragma once
 
 #include <chrono>

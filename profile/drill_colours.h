@@ -2,8 +2,7 @@
 // drill program and by the editor for a pupil's colours.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "toolkit/screen.h"
 
 namespace profile {
 
@@ -27,8 +26,8 @@ enum DrillElement : int {
 };
 
 // Element names, each 20 characters filled with blanks on the right.
-extern const std::array<const char*, 16> kDrillElementNames;
-extern const std::array<std::uint16_t, 16> kDrillDefaultColours;
+extern const toolkit::ElementNames kDrillElementNames;
+extern const toolkit::SchemeAttributes kDrillDefaultColours;
 
 // Writes the drill element names and default attributes into the current
 // colour scheme.

@@ -1,7 +1,6 @@
 // The editor's own colour scheme: element names and default attributes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "toolkit/screen.h"
@@ -28,8 +27,8 @@ enum EditorElement : int {
 };
 
 // Element names, each 20 characters filled with blanks on the right.
-extern const std::array<const char*, 16> kEditorElementNames;
-extern const std::array<std::uint16_t, 16> kEditorDefaultColours;
+extern const toolkit::ElementNames kEditorElementNames;
+extern const toolkit::SchemeAttributes kEditorDefaultColours;
 
 // Makes the editor scheme the current colour scheme.
 void SetEditorColourScheme();

@@ -42,6 +42,11 @@ void ResetColourScheme() {
     }
 }
 
+void SetColourScheme(const ElementNames& names, const SchemeAttributes& defaults) {
+    for (std::size_t i = 0; i < 16; ++i) currentScheme.names[i] = names[i];
+    currentScheme.attributes = defaults;
+}
+
 void ClearWindow(AttributeWord attribute) {
     // Cleared cells carry the high nibble in both halves: 1E clears with 11.
     pc::text::SetAttr(static_cast<std::uint8_t>((attribute / 16) * 17));

@@ -12,9 +12,13 @@ namespace toolkit {
 // An attribute word: the TextAttribute in the low byte, 0 in the high byte.
 using AttributeWord = std::uint16_t;
 
+using SchemeAttributes = std::array<AttributeWord, 16>;
+// A program's built-in element names: 20 characters each, blank-filled.
+using ElementNames = std::array<const char*, 16>;
+
 struct ColourScheme {
     std::array<std::string, 16> names;  // at most 20 characters each
-    std::array<AttributeWord, 16> attributes;
+    SchemeAttributes attributes;
 };
 
 // Elements whose roles both programs share.
@@ -45,6 +49,9 @@ void SaveScreenState(ScreenState& state);
 void RestoreScreenState(const ScreenState& state);
 // Module start: names "  Not Used ", attribute i := i.
 void ResetColourScheme();
+// Makes a program's own scheme current: its element names and its default
+// attributes (the drill's scheme, the editor's).
+void SetColourScheme(const ElementNames& names, const SchemeAttributes& defaults);
 void ClearWindow(AttributeWord attribute);
 void WriteAt(std::string_view text, int column, int row, AttributeWord attribute);
 AttributeWord InverseAttribute(AttributeWord attribute);

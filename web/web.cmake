@@ -51,7 +51,7 @@ foreach(script ${NUMBO_PAGE_SCRIPTS})
 endforeach()
 
 foreach(program drill setup)
-  add_executable(numbo-${program} web/${program}_main.cpp)
+  add_executable(numbo-${program} apps/browser/${program}_main.cpp)
   target_link_libraries(numbo-${program} PRIVATE numbo_${program})
   target_link_options(numbo-${program} PRIVATE ${NUMBO_WEB_LINK})
   set_target_properties(numbo-${program} PROPERTIES SUFFIX .js LINK_DEPENDS "${NUMBO_PAGE_SCRIPTS}")

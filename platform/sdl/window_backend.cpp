@@ -13,17 +13,16 @@
 #include "platform/close_request.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
-#include "platform/display_refresh.h"
 #include "platform/keyboard.h"
 #include "platform/local_clock.h"
 #include "platform/monitor.h"
 #include "platform/monitor_blit.h"
+#include "platform/paced_host.h"
 #include "platform/palette.h"
 #include "platform/runtime.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/square_wave.h"
-#include "platform/wait_schedule.h"
 
 namespace pc::sdl {
 
@@ -31,7 +30,6 @@ namespace {
 
 using pc::monitor::BlinkPhase;
 using pc::monitor::ChangedAreas;
-using pc::monitor::DisplayRefresh;
 using pc::monitor::DrawArea;
 using pc::monitor::FillArea;
 using pc::monitor::FitPicture;
@@ -124,59 +122,10 @@ int CeilMs(Duration span) {
     return static_cast<int>(std::clamp<long long>(ms, 0, 1000));
 }
 
-class WindowBackend final : public Backend {
+class WindowBackend final : public PacedHost {
 public:
     WindowBackend(const char* title, SDL_Window* window, Speaker* speaker)
-        : title_(title),
-          window_(window),
-          speaker_(speaker),
-          refresh_(Clock::now()) {}
-
-    void OnLook(bool blocking) override {
-        refresh_.ModelMayHaveChanged();
-        Pump();
-        Refresh(Clock::now());
-        if (!blocking) return;
-        schedule_.Break();  // the program waits for a person now
-        if (speaker_ != nullptr && pc::kbd::BufferEmpty()) speaker_->Idle();
-        while (pc::kbd::BufferEmpty()) {
-            const auto now = Clock::now();
-            const auto wake = NextRefresh(now);
-            if (wake == Clock::time_point::max()) {
-                SDL_WaitEvent(nullptr);
-            } else {
-                SDL_WaitEventTimeout(nullptr, std::max(1, CeilMs(wake - now)));
-            }
-            Pump();
-            Refresh(Clock::now());
-        }
-    }
-
-    void Delay(int ms) override {
-        refresh_.ModelMayHaveChanged();
-        auto now = Clock::now();
-        if (ms <= 0) {
-            Pump();
-            Refresh(now);
-            return;
-        }
-        const auto deadline = schedule_.Deadline(now, ms);
-        for (;;) {
-            Pump();
-            Refresh(Clock::now());
-            now = Clock::now();
-            if (now >= deadline) break;
-            const auto wake = std::min(deadline, NextRefresh(now));
-            if (wake - now > kFineSleep) {
-                // Sleep in the event wait so keys and window events are taken
-                // at once; wake a little early and sleep the rest precisely.
-                SDL_WaitEventTimeout(nullptr, std::max(1, CeilMs(wake - now - kFineSleep)));
-            } else {
-                std::this_thread::sleep_until(wake);
-            }
-        }
-        schedule_.Ended(deadline);
-    }
+        : PacedHost(Clock::now(), Rhythm::kVga), title_(title), window_(window), speaker_(speaker) {}
 
     void Tone(int hz) override {
         if (speaker_ != nullptr) speaker_->Tone(hz);
@@ -201,14 +150,14 @@ public:
 
     // Shows the power-on screen at once, before the program first looks.
     void ShowFirstPicture() {
-        refresh_.RepaintAll();
-        Refresh(Clock::now());
+        RepaintAll();
+        Refresh();
     }
 
 private:
     // Takes every waiting window event. Closing the window ends the program,
     // unless the program's close handler asks to go on.
-    void Pump() {
+    void Pump(Moment) override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             // A keypad digit key's text input comes right after its key event:
@@ -235,7 +184,7 @@ private:
                     case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_RESTORED: refresh_.RepaintAll(); break;
+                    case SDL_WINDOWEVENT_RESTORED: RepaintAll(); break;
                     default: break;
                 }
                 break;
@@ -267,26 +216,41 @@ private:
     void ToggleFullscreen() {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        refresh_.RepaintAll();
+        RepaintAll();
     }
 
-    Clock::time_point NextRefresh(Clock::time_point now) const { return refresh_.Next(now, pc::monitor::BlinkShows()); }
+    // A look sleeps in the event wait, so a key or a window event wakes it
+    // at once. A program's own wait wakes a little early from the event
+    // wait, whose timeout has only millisecond resolution, and sleeps the
+    // rest precisely.
+    void WaitUntil(Clock::time_point until, Moment moment) override {
+        if (until == Clock::time_point::max()) {
+            SDL_WaitEvent(nullptr);
+            return;
+        }
+        const auto left = until - Clock::now();
+        if (moment == Moment::kLook) {
+            SDL_WaitEventTimeout(nullptr, std::max(1, CeilMs(left)));
+        } else if (left > kFineSleep) {
+            SDL_WaitEventTimeout(nullptr, std::max(1, CeilMs(left - kFineSleep)));
+        } else {
+            std::this_thread::sleep_until(until);
+        }
+    }
 
-    // Shows the model if it (or the blink phase) changed and a frame is due.
-    void Refresh(Clock::time_point now) {
-        BlinkPhase phase;
-        if (!refresh_.Due(now, phase)) return;
+    // The program waits for a key: let the sound device go while it is silent.
+    void Idle() override {
+        if (speaker_ != nullptr) speaker_->Idle();
+    }
+
+    // Renders the model in `phase` and puts the parts of the new frame that
+    // changed (everything after a resize or an exposure) into the window.
+    // False when nothing changed.
+    bool Show(BlinkPhase phase, bool repaint) override {
         RenderFrame(frame_, phase);
-        refresh_.Rendered(phase);
-        if (Present()) refresh_.Presented(Clock::now());
-    }
-
-    // Puts the parts of the new frame that changed (everything after a
-    // resize or an exposure) into the window. False when nothing changed.
-    bool Present() {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return false;
-        const bool whole = refresh_.RepaintPending() || surface != shownSurface_ || surface->w != shownWidth_ ||
+        const bool whole = repaint || surface != shownSurface_ || surface->w != shownWidth_ ||
                            surface->h != shownHeight_ || frame_.width != shown_.width ||
                            frame_.height != shown_.height;
         std::vector<Rect> areas;
@@ -333,23 +297,21 @@ private:
     SDL_Window* window_;
     Speaker* speaker_;  // null when there is no sound
 
-    DisplayRefresh refresh_;
     bool closeRequested_ = false;
     Frame frame_;  // the picture being made
     Frame shown_;  // the picture in the window
     const SDL_Surface* shownSurface_ = nullptr;
     int shownWidth_ = 0;
     int shownHeight_ = 0;
-    WaitSchedule schedule_;
     std::string pendingKeypad_;  // a keypad key's navigation bytes, unless text follows
 };
 
 // Everything SDL, released in reverse order however the program ends.
-struct Session {
+struct SdlSession {
     SDL_Window* window = nullptr;
     Speaker speaker;
 
-    ~Session() {
+    ~SdlSession() {
         speaker.Close();  // before SDL goes
         if (window != nullptr) SDL_DestroyWindow(window);
         SDL_Quit();
@@ -383,7 +345,7 @@ int RunInWindow(const char* title, const std::function<void()>& body) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", title, SDL_GetError());
         return 1;
     }
-    Session session;
+    SdlSession session;
     // On X11 the shared-memory window image takes small updates best; SDL
     // would otherwise route every update through an OpenGL texture.
     const char* driver = SDL_GetCurrentVideoDriver();

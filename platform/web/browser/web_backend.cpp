@@ -13,12 +13,11 @@
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
-#include "platform/display_refresh.h"
 #include "platform/keyboard.h"
 #include "platform/local_clock.h"
+#include "platform/paced_host.h"
 #include "platform/pc_keys.h"
 #include "platform/runtime.h"
-#include "platform/wait_schedule.h"
 #include "platform/web/canvas_picture.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/folder_store.h"
@@ -53,7 +52,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using pc::monitor::BlinkPhase;
-using pc::monitor::DisplayRefresh;
 
 constexpr char kFolder[] = "/classroom";
 // A program that only polls the keyboard still lets the page take its events
@@ -80,47 +78,11 @@ std::optional<std::string> ReadWhole(const std::string& name) {
     return bytes;
 }
 
-class PageBackend final : public Backend {
+class PageBackend final : public PacedHost {
 public:
     // Each picture costs the browser a whole frame of its own, so the cursor
     // blinks in turn with blinking characters, both about twice a second.
-    PageBackend() : refresh_(Clock::now(), DisplayRefresh::Rhythm::kInTurn), lastYield_(Clock::now()) {}
-
-    void OnLook(bool blocking) override {
-        refresh_.ModelMayHaveChanged();
-        numbo_js_take_remote(kFolder);
-        Refresh(Clock::now());
-        if (!blocking) {
-            // A polling loop without waits must not freeze the page.
-            if (Clock::now() - lastYield_ >= kPollYield) Sleep(0, false);
-            return;
-        }
-        schedule_.Break();  // the program waits for a person now
-        if (pc::kbd::BufferEmpty() && tone_ == 0) numbo_js_quiet();
-        while (pc::kbd::BufferEmpty()) {
-            const auto now = Clock::now();
-            Sleep(MsUntil(refresh_.Next(now, pc::monitor::BlinkShows()), now), true);
-            numbo_js_take_remote(kFolder);
-            Refresh(Clock::now());
-        }
-    }
-
-    void Delay(int ms) override {
-        refresh_.ModelMayHaveChanged();
-        auto now = Clock::now();
-        if (ms <= 0) {
-            Refresh(now);
-            return;
-        }
-        const auto deadline = schedule_.Deadline(now, ms);
-        for (;;) {
-            Refresh(Clock::now());
-            now = Clock::now();
-            if (now >= deadline) break;
-            Sleep(MsUntil(std::min(deadline, refresh_.Next(now, pc::monitor::BlinkShows())), now), false);
-        }
-        schedule_.Ended(deadline);
-    }
+    PageBackend() : PacedHost(Clock::now(), Rhythm::kInTurn), lastYield_(Clock::now()) {}
 
     void Tone(int hz) override {
         tone_ = hz;
@@ -176,24 +138,40 @@ public:
     }
 
 private:
+    // Other pages' changes to the folder come in whenever the program looks
+    // at the keyboard; keys come in through numbo_web_key on their own.
+    void Pump(Moment moment) override {
+        if (moment == Moment::kLook) numbo_js_take_remote(kFolder);
+    }
+
+    // The page's timer; in a look a key press ends the sleep too.
+    void WaitUntil(Clock::time_point until, Moment moment) override {
+        Sleep(MsUntil(until, Clock::now()), moment == Moment::kLook);
+    }
+
+    // A polling loop without waits must not freeze the page.
+    void Polled() override {
+        if (Clock::now() - lastYield_ >= kPollYield) Sleep(0, false);
+    }
+
+    // The program waits for a key: the page's sound is suspended while silent.
+    void Idle() override {
+        if (tone_ == 0) numbo_js_quiet();
+    }
+
+    // The canvas takes only the part of the picture that changed.
+    bool Show(BlinkPhase phase, bool) override {
+        const auto changed = picture_.Update(phase);
+        if (!changed) return false;
+        numbo_js_present(picture_.Rgba(), changed->x, changed->y, changed->w, changed->h);
+        return true;
+    }
+
     void Sleep(double ms, bool wakeOnKey) {
         numbo_js_sleep(ms, wakeOnKey ? 1 : 0);
         lastYield_ = Clock::now();
     }
 
-    // Shows the model if it (or the blink phase) changed and a frame is due.
-    void Refresh(Clock::time_point now) {
-        BlinkPhase phase;
-        if (!refresh_.Due(now, phase)) return;
-        const auto changed = picture_.Update(phase);
-        refresh_.Rendered(phase);
-        if (!changed) return;
-        numbo_js_present(picture_.Rgba(), changed->x, changed->y, changed->w, changed->h);
-        refresh_.Presented(now);
-    }
-
-    DisplayRefresh refresh_;
-    WaitSchedule schedule_;
     CanvasPicture picture_;
     Clock::time_point lastYield_;
     int tone_ = 0;

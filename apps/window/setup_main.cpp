@@ -1,3 +1,4 @@
+// numbo-setup in a window.
 #include "platform/sdl/sdl_backend.h"
 #include "setup/program.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/programs.h"
+#include "apps/headless/programs.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless_backend.h"
@@ -90,7 +90,7 @@ bool MakeDirectory(const std::string& path) {
 
 // The output folder as an absolute path, so that it stays right after the
 // program's folder becomes the current directory.
-std::string Absolute(const std::string& path) {
+std::string AbsolutePath(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     char buffer[4096];
     if (!getcwd(buffer, sizeof buffer)) return path;
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     }
 
     if (!options.outDir.empty()) {
-        options.outDir = Absolute(options.outDir);
+        options.outDir = AbsolutePath(options.outDir);
         if (!MakeDirectory(options.outDir)) {
             std::fprintf(stderr, "numbo-headless: cannot create output folder %s\n", options.outDir.c_str());
             return kUsageError;
