@@ -33,6 +33,7 @@ Backend* host = &idle;
 void Attach(Backend* backend) {
     host = backend ? backend : &idle;
     detail::ResetGraphics();
+    detail::ForgetFolder();
     detail::ResetSpeaker();
     text::SetAttr(0x07);
     text::SetMode(text::kCO80);
