@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -224,6 +225,47 @@ TEST_F(EditorLockInFolder, ADesktopEditorsLockKeepsTheServersOff) {
     EXPECT_FALSE(TakeLock(lock, 1, Clock::now()));
     ::close(desktop);
     EXPECT_TRUE(TakeLock(lock, 1, Clock::now()));
+    ReleaseLock(lock, 1);
+}
+
+// A save checks the lock as it begins: given up before (the page closed, the
+// lock lapsed, the session ended), the save does not run; given up while it
+// runs, the desktop's lock stays taken until it is over.
+TEST_F(EditorLockInFolder, ASaveRunsOnlyUnderTheLockAndKeepsItUntilItIsOver) {
+    EditorLock lock(folder_);
+    const auto t0 = Clock::now();
+    const struct {
+        const char* what;
+        std::function<void()> giveUp;
+    } endings[] = {
+        {"given up", [&] { ReleaseLock(lock, 1); }},
+        {"lapsed", [&] { LapseLock(lock, t0 + kLockLapse); }},
+        {"taken by another session after it lapsed", [&] { ASSERT_TRUE(TakeLock(lock, 2, t0 + kLockLapse)); }},
+    };
+    for (const auto& e : endings) {
+        ASSERT_TRUE(TakeLock(lock, 1, t0)) << e.what;
+        e.giveUp();
+        bool ran = false;
+        EXPECT_FALSE(SaveUnderLock(lock, 1, t0 + kLockLapse, [&] { ran = true; })) << e.what;
+        EXPECT_FALSE(ran) << e.what;
+        ReleaseLock(lock, 2);
+        EXPECT_TRUE(LockFree()) << e.what;
+    }
+
+    ASSERT_TRUE(TakeLock(lock, 1, t0));
+    bool heldThroughout = true;
+    EXPECT_TRUE(SaveUnderLock(lock, 1, t0 + 50s, [&] {
+        ReleaseLock(lock, 1);  // DELETE /api/lock while the save runs
+        heldThroughout = !LockFree();
+        EXPECT_FALSE(HoldsLock(lock, 1, t0 + 50s));
+    }));
+    EXPECT_TRUE(heldThroughout);
+    EXPECT_TRUE(LockFree());
+
+    // A save renews the lock, as a renewal does.
+    ASSERT_TRUE(TakeLock(lock, 1, t0));
+    EXPECT_TRUE(SaveUnderLock(lock, 1, t0 + 50s, [] {}));
+    EXPECT_TRUE(HoldsLock(lock, 1, t0 + 50s + kLockLapse - 1s));
     ReleaseLock(lock, 1);
 }
 
