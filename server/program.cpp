@@ -6,12 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 

@@ -39,7 +39,10 @@ AppendOutcome AppendToProgress(int dir, std::string_view lines) {
 
 void RepairProgress(int dir) {
     if (!folder::Exists(dir, folder::FindName(dir, kProgressFileName))) return;
-    (void)Append(dir, {}, folder::Missing::kFail);
+    if (const folder::Appended repaired = Append(dir, {}, folder::Missing::kFail); repaired.error) {
+        std::fprintf(stderr, "numbo-server: cannot look for an unfinished last line of %s: %s\n", kProgressFileName,
+                     repaired.error.message().c_str());
+    }
 }
 
 ProgressWriter::ProgressWriter(int folder) : folder_(folder), thread_([this] { Run(); }) {}
