@@ -33,6 +33,7 @@ Backend* host = &noHost;
 void Attach(Backend* backend) {
     host = backend ? backend : &noHost;
     detail::ResetGraphics();
+    detail::ForgetFolder();
     detail::ResetSpeaker();
     text::SetAttr(0x07);
     text::SetMode(text::kCO80);

@@ -1,4 +1,4 @@
-// Advisory locks on files of the current directory (flock), held by this
+// Advisory locks on files of the program's folder (flock), held by this
 // process until unlocked or until it ends in any way, so a crash never leaves
 // a name locked. The default answer of Backend::Lock.
 #pragma once

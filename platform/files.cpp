@@ -1,50 +1,33 @@
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <thread>
+#include <cstdint>
+#include <system_error>
 
+#include "folder/append.h"
+#include "folder/names.h"
+#include "folder/read.h"
+#include "folder/write.h"
 #include "platform/backend.h"
+#include "platform/power_on.h"
 #include "platform/runtime.h"
 
 namespace pc::files {
 
 namespace {
 
-bool EntryExists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
+// The program's folder, opened at its first look after pc::Attach.
+folder::Descriptor programFolder;
 
-bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Entries that cannot be opened as a file: a directory, and a named pipe,
-// whose open would wait for another program for good.
-bool IsNotAFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode));
-}
-
-// The run-time error number for a failed open, create, erase or rename.
-int OpenErrorCode(int err) {
-    switch (err) {
-        case ENOENT:
-            return kFileNotFound;
-        case ENOTDIR:
-            return kPathNotFound;
-        default:
-            return kAccessDenied;
-    }
+// The run-time error number of a failed step; the folder's own refusals
+// (a link, a pipe) are denied access.
+int ErrorNumber(const std::error_code& error) {
+    return error.category() == std::generic_category() ? ErrorNumberOf(error.value()) : kAccessDenied;
 }
 
 // Tells the host; a change it cannot store ends the program.
@@ -59,57 +42,56 @@ FileChange Change(FileChange::Kind kind, std::string name) {
     return change;
 }
 
+// Takes the descriptor into a stream; the stream closes it from then on.
+std::FILE* StreamOf(folder::Descriptor& fd, const char* mode) {
+    std::FILE* file = ::fdopen(fd.get(), mode);
+    if (file != nullptr) fd.Release();
+    return file;
+}
+
 }  // namespace
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
+int ErrorNumberOf(int err) {
+    switch (err) {
+        case ENOENT: return kFileNotFound;
+        case ENOTDIR: return kPathNotFound;
+        default: return kAccessDenied;
     }
-    return true;
+}
+
+int Folder() {
+    if (!programFolder.IsOpen()) programFolder = folder::OpenFolder(AT_FDCWD, ".").fd;
+    // A folder that may be entered but not listed: names are still found as spelled.
+    return programFolder.IsOpen() ? programFolder.get() : AT_FDCWD;
 }
 
 std::string Resolve(std::string_view name) {
     Host().FolderNeeded();
-    std::string wanted(name);
-    if (wanted.empty() || EntryExists(wanted)) return wanted;
-    // Only the last part of the name is matched; a folder part stays as spelled.
-    const auto slash = wanted.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : wanted.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
-    DIR* d = opendir(dir.c_str());
-    if (!d) return wanted;
-    std::string found;
-    while (const dirent* entry = readdir(d)) {
-        if (SameIgnoringCase(entry->d_name, base)) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(d);
-    if (found.empty()) return wanted;
-    return slash == std::string::npos ? found : dir + found;
+    return folder::FindName(Folder(), std::string(name));
 }
 
-bool Exists(std::string_view name) { return !name.empty() && EntryExists(Resolve(name)); }
+bool Exists(std::string_view name) { return !name.empty() && folder::Exists(Folder(), Resolve(name)); }
 
 void Erase(std::string_view name) {
     const std::string path = Resolve(name);
-    if (IsDirectory(path)) RuntimeError(kAccessDenied, "erasing " + std::string(name));
-    if (std::remove(path.c_str()) != 0) RuntimeError(OpenErrorCode(errno), "erasing " + std::string(name));
+    // Never a folder: the system refuses to unlink one.
+    if (const std::error_code error = folder::Remove(Folder(), path)) {
+        RuntimeError(ErrorNumber(error), "erasing " + std::string(name));
+    }
     Tell(Change(FileChange::Kind::Erased, path), "erasing " + std::string(name));
 }
 
 void Rename(std::string_view from, std::string_view to) {
     const std::string source = Resolve(from);
     const std::string place = "renaming " + std::string(from) + " to " + std::string(to);
-    if (!EntryExists(source)) RuntimeError(kFileNotFound, place);
+    if (!folder::Exists(Folder(), source)) RuntimeError(kFileNotFound, place);
     // As on the PC, a rename never replaces another file; a change of letter
     // case alone renames the file itself.
     const std::string target = Resolve(to);
-    if (EntryExists(target) && target != source) RuntimeError(kAccessDenied, place);
-    if (std::rename(source.c_str(), std::string(to).c_str()) != 0) RuntimeError(OpenErrorCode(errno), place);
+    if (folder::Exists(Folder(), target) && target != source) RuntimeError(kAccessDenied, place);
+    if (const std::error_code error = folder::Rename(Folder(), source, std::string(to))) {
+        RuntimeError(ErrorNumber(error), place);
+    }
     FileChange change = Change(FileChange::Kind::Renamed, std::string(to));
     change.from = source;
     Tell(change, place);
@@ -117,39 +99,30 @@ void Rename(std::string_view from, std::string_view to) {
 
 int MoveOver(const std::string& from, const std::string& to) {
     Host().FolderNeeded();
-    if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
-    // Makes the rename itself durable; a folder that cannot be synced still
-    // holds a whole file under the name, so a failure here is not an error.
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
+    if (const std::error_code error = folder::MoveOver(Folder(), from, to)) return error.value();
     FileChange change = Change(FileChange::Kind::Renamed, to);
     change.from = from;
     Tell(change, "renaming " + from + " to " + to);
     return 0;
 }
 
-bool LockForAppending(int fd, int waitMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+bool LockForAppending(int fd, int waitMs) { return !folder::LockForAppending(fd, std::chrono::milliseconds(waitMs)); }
+
+int TryReadWhole(std::string_view name, std::string* bytes) {
+    const folder::Opened file = folder::OpenPlainFile(Folder(), Resolve(name));
+    if (file.error) return ErrorNumber(file.error);
+    return folder::ReadAll(file.fd.get(), SIZE_MAX, bytes) ? kDiskReadError : 0;
 }
 
 namespace {
 
-// Opens an existing entry for reading: 0 and the stream, or the error number.
+// Opens an existing file for reading: 0 and the stream, or the error number.
+// A link is followed here: only what the program writes must stay in the folder.
 int OpenForReading(std::string_view name, std::FILE** file) {
-    const std::string path = Resolve(name);
-    if (IsNotAFile(path)) return kAccessDenied;
-    *file = std::fopen(path.c_str(), "rb");
-    return *file ? 0 : OpenErrorCode(errno);
+    folder::Opened opened = folder::OpenPlainFile(Folder(), Resolve(name), O_RDONLY, folder::Links::kFollow);
+    if (opened.error) return ErrorNumber(opened.error);
+    *file = StreamOf(opened.fd, "rb");
+    return *file ? 0 : kAccessDenied;
 }
 
 // Creates or truncates a file for writing; an existing entry of the same name
@@ -158,16 +131,10 @@ int OpenForReading(std::string_view name, std::FILE** file) {
 // folder anybody may have put one there, leading to any file the program
 // may write.
 std::FILE* OpenForWriting(std::string_view name, bool readToo, const std::string& place) {
-    const std::string path = Resolve(name);
-    if (IsNotAFile(path)) RuntimeError(kAccessDenied, place);
-    const int flags = (readToo ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) RuntimeError(OpenErrorCode(errno), place);
-    std::FILE* file = ::fdopen(fd, readToo ? "w+b" : "wb");
-    if (!file) {
-        ::close(fd);
-        RuntimeError(kAccessDenied, place);
-    }
+    folder::Opened opened = folder::CreateFile(Folder(), Resolve(name), readToo ? O_RDWR : O_WRONLY);
+    if (opened.error) RuntimeError(ErrorNumber(opened.error), place);
+    std::FILE* file = StreamOf(opened.fd, readToo ? "w+b" : "wb");
+    if (!file) RuntimeError(kAccessDenied, place);
     return file;
 }
 
@@ -261,20 +228,15 @@ void TextFile::Append(std::string_view name) {
     // run-time error 2, not a new empty file. Callers create it themselves.
     // A link in its place is refused, as when creating.
     const std::string place = "opening " + name_ + " for appending";
-    const std::string path = Resolve(name);
-    if (IsNotAFile(path)) RuntimeError(kAccessDenied, place);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) RuntimeError(OpenErrorCode(errno), place);
+    folder::Opened opened = folder::OpenForAppending(Folder(), Resolve(name), O_WRONLY, folder::Missing::kFail);
+    if (opened.error) RuntimeError(ErrorNumber(opened.error), place);
     // Released when the file is closed, after the lines went out in one write.
-    (void)LockForAppending(fd, 2000);
+    (void)LockForAppending(opened.fd.get(), 2000);
     // Where this program's lines start, once no other appender is writing.
     struct stat st;
-    appendedAt_ = fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    file_ = ::fdopen(fd, "ab");
-    if (!file_) {
-        ::close(fd);
-        RuntimeError(kAccessDenied, place);
-    }
+    appendedAt_ = fstat(opened.fd.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    file_ = StreamOf(opened.fd, "ab");
+    if (!file_) RuntimeError(kAccessDenied, place);
     mode_ = Mode::Appending;
 }
 
@@ -336,3 +298,9 @@ void TextFile::Close() {
 }
 
 }  // namespace pc::files
+
+namespace pc::detail {
+
+void ForgetFolder() { files::programFolder.Close(); }
+
+}  // namespace pc::detail

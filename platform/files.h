@@ -1,4 +1,5 @@
-// Files in the current directory.
+// Files in the program's folder: the current directory when the program
+// first looks into it after pc::Attach, held open from then on.
 //
 // Names are matched without regard to letter case when a file is opened,
 // searched for, deleted or renamed; a new file gets the name as the program
@@ -13,9 +14,12 @@
 
 namespace pc::files {
 
-// Whether two names are the same without regard to case (ASCII letters only,
-// as the PC's file names).
-bool SameIgnoringCase(std::string_view a, std::string_view b);
+// The program's folder as an open descriptor.
+int Folder();
+
+// The run-time error number for an errno of a failed open, create, erase or
+// rename: 2 missing, 3 no such folder, 5 anything else.
+int ErrorNumberOf(int err);
 
 // The name of the existing entry that matches `name` without regard to case
 // (the exact match first), or `name` itself when none does.
@@ -37,6 +41,12 @@ int MoveOver(const std::string& from, const std::string& to);
 // Waits up to `waitMs` for another appender; false when the lock was not had
 // in time. A file system without locks counts as locked: nothing to wait for.
 bool LockForAppending(int fd, int waitMs);
+
+// The whole of an existing plain file, read from the one descriptor that was
+// opened and checked: a symbolic link in its place is refused, not followed.
+// 0, or the run-time error number (2 missing, 5 a link, folder or pipe, 100
+// a read error).
+int TryReadWhole(std::string_view name, std::string* bytes);
 
 // A file of fixed-size records.
 class RecordFile {

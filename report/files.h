@@ -8,9 +8,9 @@ namespace report {
 // The whole file; throws std::runtime_error with a message fit for the user.
 std::string ReadWholeFile(const std::string& path);
 
-// Writes through a temporary file beside `path` and renames it over `path`,
-// so a report open in a browser is never seen half written. Throws
-// std::runtime_error.
+// Writes through a temporary file beside `path` ("PATH.new"), flushed to
+// the disk and renamed over `path`, so a report open in a browser is never
+// seen half written. Throws std::runtime_error.
 void ReplaceFile(const std::string& path, const std::string& bytes);
 
 }  // namespace report

@@ -1,113 +1,71 @@
 #include "server/classroom_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <exception>
-#include <vector>
+#include <system_error>
 
-#include "platform/files.h"
-#include "platform/runtime.h"
-#include "profile/student_record.h"
-#include "report/files.h"
+#include "folder/names.h"
+#include "folder/read.h"
+#include "folder/write.h"
 #include "server/body_checks.h"
-#include "setup/durable_file.h"
 #include "setup/roster.h"
 
 namespace server {
 
 namespace {
 
-// Opens an existing plain file for reading without following a link or
-// waiting on a pipe; -1 when there is none.
-int OpenPlainFile(std::string_view name, struct stat* st) {
-    const std::string path = pc::files::Resolve(name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        ::close(fd);
-        return -1;
+// The previous list becomes the backup first; "numbo.cfg" itself is only
+// ever replaced by the rename of a complete new file. The backup is copied
+// from the descriptor that was opened and checked: a link renamed over
+// "numbo.cfg" meanwhile cannot lead the copy to a file the server may read.
+folder::Result SaveWithBackup(int dir, std::string_view records) {
+    const std::string roster = folder::FindName(dir, setup::kRosterFileName);
+    const folder::Opened previous = folder::OpenPlainFile(dir, roster);
+    if (previous.error && previous.error != std::errc::no_such_file_or_directory) return {previous.error, roster};
+    if (previous.fd.IsOpen()) {
+        const std::string backup = folder::FindName(dir, setup::kBackupFileName);
+        if (folder::Result copied = folder::ReplaceWithCopy(dir, backup, previous.fd.get()); !copied) return copied;
     }
-    return fd;
+    return folder::ReplaceFile(dir, roster, records);
 }
 
 }  // namespace
 
-FolderFile ReadFolderFile(std::string_view name, std::size_t maxBytes) {
+FolderFile ReadFolderFile(int dir, std::string_view name, std::size_t maxBytes) {
     FolderFile file;
-    struct stat st {};
-    const int fd = OpenPlainFile(name, &st);
-    if (fd < 0) return file;
-    if (static_cast<std::size_t>(st.st_size) > maxBytes) {
-        ::close(fd);
+    const folder::Opened opened = folder::OpenPlainFile(dir, folder::FindName(dir, std::string(name)));
+    if (opened.error) return file;
+    if (static_cast<std::uint64_t>(opened.info.st_size) > maxBytes) {
         file.state = FolderFile::State::kTooLarge;
         return file;
     }
-    file.state = FolderFile::State::kOk;
-    char block[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            file.state = FolderFile::State::kFailed;
-            break;
-        }
-        if (got == 0) break;
-        file.bytes.append(block, static_cast<std::size_t>(got));
-        if (file.bytes.size() > maxBytes) {
-            file.state = FolderFile::State::kTooLarge;
-            break;
-        }
+    const std::error_code error = folder::ReadAll(opened.fd.get(), maxBytes, &file.bytes);
+    if (!error) {
+        file.state = FolderFile::State::kOk;
+    } else {
+        file.state = error == std::errc::file_too_large ? FolderFile::State::kTooLarge : FolderFile::State::kFailed;
     }
-    ::close(fd);
-    if (file.state != FolderFile::State::kOk) file.bytes.clear();
     return file;
 }
 
 std::string_view ServedFolderName(std::string_view requested) {
     for (std::string_view name : {std::string_view(setup::kRosterFileName), std::string_view(kHelpFileName)}) {
-        if (pc::files::SameIgnoringCase(requested, name)) return name;
+        if (folder::SameIgnoringCase(requested, name)) return name;
     }
     return {};
 }
 
-bool SaveRosterFile(std::string_view records) {
+bool SaveRosterFile(int dir, std::string_view records) {
     if (!IsRosterBody(records.size())) return false;
-    std::vector<profile::RecordBytes> list(records.size() / profile::kRecordSize);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        std::copy_n(records.data() + i * profile::kRecordSize, profile::kRecordSize, list[i].begin());
-    }
-    try {
-        if (pc::files::Exists(setup::kRosterFileName)) {
-            // The backup copies "numbo.cfg" as it is; a link there could lead
-            // the copy to any file the server may read.
-            struct stat st {};
-            const int fd = OpenPlainFile(setup::kRosterFileName, &st);
-            if (fd < 0) {
-                std::fprintf(stderr, "numbo-server: %s is not a plain file; the roster was not saved\n",
-                             setup::kRosterFileName);
-                return false;
-            }
-            ::close(fd);
-            setup::ReplaceWithCopy(setup::kRosterFileName, setup::kBackupFileName);
-        }
-        setup::ReplaceWithRecords(setup::kRosterFileName, list);
-    } catch (const pc::ProgramExit&) {
-        // The run-time error is on stderr; the previous file stays.
-        return false;
-    }
-    return true;
+    const folder::Result saved = SaveWithBackup(dir, records);
+    if (!saved) std::fprintf(stderr, "numbo-server: cannot save %s: %s\n", setup::kRosterFileName, saved.Text().c_str());
+    return static_cast<bool>(saved);
 }
 
-void ProvideHelpFile(std::string_view bytes) {
-    if (bytes.empty() || pc::files::Exists(kHelpFileName)) return;
-    try {
-        report::ReplaceFile(kHelpFileName, std::string(bytes));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "numbo-server: %s\n", e.what());
+void ProvideHelpFile(int dir, std::string_view bytes) {
+    if (bytes.empty() || folder::Exists(dir, folder::FindName(dir, kHelpFileName))) return;
+    if (const folder::Result written = folder::ReplaceFile(dir, kHelpFileName, bytes); !written) {
+        std::fprintf(stderr, "numbo-server: cannot provide %s: %s\n", kHelpFileName, written.Text().c_str());
     }
 }
 

@@ -1,8 +1,8 @@
-// The classroom folder as the server reads and writes it (the server's
-// current directory). Names are found without regard to letter case, as the
-// programs find them. Only plain files are read: a symbolic link or a pipe
-// put in place of a file (the folder may be on a share pupils write to) is
-// treated as missing rather than followed.
+// The classroom folder as the server reads and writes it, through a
+// descriptor of the folder. Names are found without regard to letter case,
+// as the programs find them. Only plain files are read: a symbolic link or a
+// pipe put in place of a file (the folder may be on a share pupils write to)
+// is treated as missing rather than followed.
 #pragma once
 
 #include <cstddef>
@@ -19,21 +19,23 @@ struct FolderFile {
     std::string bytes;
 };
 
-// The whole file `name`, if it is a plain file of at most `maxBytes`.
-FolderFile ReadFolderFile(std::string_view name, std::size_t maxBytes);
+// The whole file `name` of the folder, if it is a plain file of at most
+// `maxBytes`.
+FolderFile ReadFolderFile(int folder, std::string_view name, std::size_t maxBytes);
 
 // The names the folder serves (GET /api/file/NAME), matched without regard
 // to case; the name as the folder's programs spell it, or empty.
 std::string_view ServedFolderName(std::string_view requested);
 
 // Saves a roster as numbo-setup saves it: the previous "numbo.cfg" is kept as
-// "numbo.cfx", the new one is written under a temporary name, flushed and
-// renamed over "numbo.cfg". False, with the previous "numbo.cfg" in place,
-// when that fails or "numbo.cfg" is not a plain file.
-bool SaveRosterFile(std::string_view records);
+// "numbo.cfx", copied from the very descriptor that was checked, and the new
+// one is written under a temporary name, flushed and renamed over
+// "numbo.cfg". False, with the previous "numbo.cfg" in place and the failure
+// on the log, when that fails or "numbo.cfg" is not a plain file.
+bool SaveRosterFile(int folder, std::string_view records);
 
 // Puts the help file into the folder when it has none, as the desktop
 // launcher does, so the programs in the browser find it there.
-void ProvideHelpFile(std::string_view bytes);
+void ProvideHelpFile(int folder, std::string_view bytes);
 
 }  // namespace server

@@ -1,30 +1,23 @@
 #include "server/password.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
+#include <system_error>
+
+#include "folder/errors.h"
+#include "folder/read.h"
+#include "folder/write.h"
 
 namespace server {
 
 namespace {
 
-std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 std::size_t Utf8Characters(std::string_view text) {
     std::size_t count = 0;
     for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return count;
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 }  // namespace
@@ -55,41 +48,38 @@ bool VerifyPassword(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-StoredPassword ReadPasswordFile(const std::string& path) {
+StoredPassword ReadPasswordFile(const PasswordPlace& place) {
     StoredPassword result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return result;
-        result.state = StoredPassword::State::kUnusable;
-        result.problem = errno == ELOOP ? path + " is a symbolic link" : ErrnoText("cannot open " + path);
-        return result;
-    }
-    struct stat st {};
+    const std::string& path = place.shown;
+    const folder::Opened file = folder::OpenPlainFile(place.folder, place.name);
+    if (file.error == std::errc::no_such_file_or_directory) return result;
     std::string problem;
-    if (::fstat(fd, &st) != 0) {
-        problem = ErrnoText("cannot read " + path);
-    } else if (!S_ISREG(st.st_mode)) {
+    if (file.error == folder::Error::kSymbolicLink) {
+        problem = path + " is a symbolic link";
+    } else if (file.error == folder::Error::kNotAPlainFile || file.error == std::errc::is_a_directory) {
         problem = path + " is not a plain file";
-    } else if (st.st_uid != ::geteuid()) {
+    } else if (file.error) {
+        problem = "cannot open " + path + ": " + file.error.message();
+    } else if (file.info.st_uid != ::geteuid()) {
         problem = path + " does not belong to the server's user";
-    } else if ((st.st_mode & 07777) != 0600) {
+    } else if ((file.info.st_mode & 07777) != 0600) {
         problem = path + " may be read or written by others (its mode must be 0600)";
-    } else if (st.st_size >= static_cast<off_t>(crypto_pwhash_STRBYTES)) {
+    } else if (file.info.st_size >= static_cast<off_t>(crypto_pwhash_STRBYTES)) {
         problem = path + " is not a password hash";
     }
     if (problem.empty()) {
-        char buffer[crypto_pwhash_STRBYTES] = {};
-        const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
-        std::string hash = got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+        std::string hash;
+        const std::error_code error = folder::ReadAll(file.fd.get(), crypto_pwhash_STRBYTES - 1, &hash);
         while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-        if (hash.rfind("$argon2id$", 0) != 0) {
+        if (error) {
+            problem = "cannot read " + path + ": " + error.message();
+        } else if (hash.rfind("$argon2id$", 0) != 0) {
             problem = path + " is not a password hash";
         } else {
             result.state = StoredPassword::State::kOk;
             result.hash = hash;
         }
     }
-    ::close(fd);
     if (!problem.empty()) {
         result.state = StoredPassword::State::kUnusable;
         result.problem = problem;
@@ -97,30 +87,9 @@ StoredPassword ReadPasswordFile(const std::string& path) {
     return result;
 }
 
-void WritePasswordFile(const std::string& path, const std::string& hash) {
-    const std::string temp = path + ".new";
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error(ErrnoText("cannot create " + temp));
-    const std::string line = hash + "\n";
-    const bool written = ::fchmod(fd, 0600) == 0 &&
-                         ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-                         ::fsync(fd) == 0;
-    const std::string failure = written ? std::string() : ErrnoText("cannot write " + temp);
-    if (::close(fd) != 0 || !written) {
-        ::unlink(temp.c_str());
-        throw std::runtime_error(failure.empty() ? ErrnoText("cannot write " + temp) : failure);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string message = ErrnoText("cannot rename " + temp + " to " + path);
-        ::unlink(temp.c_str());
-        throw std::runtime_error(message);
-    }
-    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
+void WritePasswordFile(const PasswordPlace& place, const std::string& hash) {
+    const folder::Result written = folder::ReplacePrivateFile(place.folder, place.name, hash + "\n");
+    if (!written) throw std::runtime_error("cannot store the password hash in " + place.shown + ": " + written.Text());
 }
 
 }  // namespace server

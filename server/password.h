@@ -33,10 +33,18 @@ struct StoredPassword {
     std::string problem;  // for kUnusable, fit for the server's log
 };
 
-StoredPassword ReadPasswordFile(const std::string& path);
+// Where the hash is kept: a file of a folder open as a descriptor (the
+// classroom folder, or the folder of --password-file).
+struct PasswordPlace {
+    int folder = -1;
+    std::string name;   // the file's name in that folder
+    std::string shown;  // the path as the administrator gave it, for messages
+};
+
+StoredPassword ReadPasswordFile(const PasswordPlace& place);
 
 // Replaces the file (mode 0600, flushed, renamed into place). Throws
 // std::runtime_error.
-void WritePasswordFile(const std::string& path, const std::string& hash);
+void WritePasswordFile(const PasswordPlace& place, const std::string& hash);
 
 }  // namespace server

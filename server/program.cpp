@@ -1,19 +1,18 @@
 #include "server/program.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sodium.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 
+#include "folder/descriptor.h"
 #include "server/classroom_files.h"
 #include "server/http_server.h"
 #include "server/options.h"
@@ -21,22 +20,12 @@
 #include "server/progress_writer.h"
 #include "server/routes.h"
 #include "server/worker.h"
-#include "setup/instance_lock.h"
 
 namespace server {
 
 namespace {
 
 constexpr char kProgram[] = "numbo-server: ";
-
-// A path given on the command line, made independent of the current folder
-// (which becomes the classroom folder).
-std::string Absolute(const std::string& path) {
-    if (path.empty() || path.front() == '/') return path;
-    char here[PATH_MAX];
-    if (getcwd(here, sizeof here) == nullptr) return path;
-    return std::string(here) + "/" + path;
-}
 
 // One line from standard input, without its line end. On a terminal the
 // typing is not shown, and the password is asked for twice.
@@ -71,7 +60,7 @@ bool ReadNewPassword(std::string* password) {
     return ok;
 }
 
-int SetPassword(const std::string& passwordFile) {
+int SetPassword(const PasswordPlace& passwordFile) {
     std::string password;
     if (!ReadNewPassword(&password)) {
         std::fprintf(stderr, "%sno password was given\n", kProgram);
@@ -90,12 +79,12 @@ int SetPassword(const std::string& passwordFile) {
         std::fprintf(stderr, "%s%s\n", kProgram, e.what());
         return 1;
     }
-    std::printf("%sthe teacher's password is set (its hash is in %s)\n", kProgram, passwordFile.c_str());
+    std::printf("%sthe teacher's password is set (its hash is in %s)\n", kProgram, passwordFile.shown.c_str());
     return 0;
 }
 
-int ServeFolder(const Options& o, const std::string& passwordFile) {
-    App app;
+int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFile) {
+    App app(classroom);
     app.passwordFile = passwordFile;
     try {
         app.web = LoadWebFiles(o.web);
@@ -104,9 +93,9 @@ int ServeFolder(const Options& o, const std::string& passwordFile) {
         return 1;
     }
     for (const WebFile& file : app.web.files) {
-        if (file.name == kHelpFileName) ProvideHelpFile(file.plain);
+        if (file.name == kHelpFileName) ProvideHelpFile(classroom, file.plain);
     }
-    RepairProgress();
+    RepairProgress(classroom);
     const StoredPassword stored = ReadPasswordFile(passwordFile);
     if (stored.state == StoredPassword::State::kMissing) {
         std::fprintf(stderr, "%sno teacher password is set yet: the teacher's pages stay closed until "
@@ -115,7 +104,7 @@ int ServeFolder(const Options& o, const std::string& passwordFile) {
         std::fprintf(stderr, "%sthe password file is not used: %s\n", kProgram, stored.problem.c_str());
     }
 
-    ProgressWriter writer;
+    ProgressWriter writer(classroom);
     Worker worker;
     app.writer = &writer;
     app.worker = &worker;
@@ -127,7 +116,6 @@ int ServeFolder(const Options& o, const std::string& passwordFile) {
     const int status = Serve(app, listen);
     writer.Stop();
     worker.Stop();
-    setup::ReleaseInstanceLock();
     return status;
 }
 
@@ -153,18 +141,27 @@ int RunServerProgram(const std::vector<std::string>& args) {
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    o.web = Absolute(o.web);
-    o.tlsCertificate = Absolute(o.tlsCertificate);
-    o.tlsKey = Absolute(o.tlsKey);
-    std::string passwordFile = o.passwordFile.empty() ? std::string(kPasswordFileName) : Absolute(o.passwordFile);
-    // The programs keep their files in the current folder; so does the server.
-    if (chdir(o.dir.c_str()) != 0) {
+    // The classroom folder is held open and named by its descriptor in every
+    // file operation; the server's current directory plays no part.
+    const folder::Opened classroom = folder::OpenFolder(AT_FDCWD, o.dir);
+    if (classroom.error) {
         std::fprintf(stderr, "%scannot enter the classroom folder %s: %s\n", kProgram, o.dir.c_str(),
-                     std::strerror(errno));
+                     classroom.error.message().c_str());
         return 1;
     }
+    PasswordPlace passwordFile{classroom.fd.get(), kPasswordFileName, kPasswordFileName};
+    folder::Place passwordFolder;
+    if (!o.passwordFile.empty()) {
+        passwordFolder = folder::OpenPlace(AT_FDCWD, o.passwordFile);
+        if (passwordFolder.error) {
+            std::fprintf(stderr, "%scannot open the folder of %s: %s\n", kProgram, o.passwordFile.c_str(),
+                         passwordFolder.error.message().c_str());
+            return 1;
+        }
+        passwordFile = {passwordFolder.folder.get(), passwordFolder.name, o.passwordFile};
+    }
     if (o.setPassword) return SetPassword(passwordFile);
-    return ServeFolder(o, passwordFile);
+    return ServeFolder(o, classroom.fd.get(), passwordFile);
 }
 
 }  // namespace server

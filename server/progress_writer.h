@@ -16,20 +16,22 @@ namespace server {
 
 enum class AppendOutcome { kWritten, kFailed, kBusy };
 
-// Appends `lines` (whole lines) to "Progress" in the current folder, creating
-// it when missing: under the appenders' lock, after cutting a last line that a
-// writer left unfinished when it died, flushed to the disk. On failure the
-// file is left as it was. kBusy when another program held the lock too long.
-AppendOutcome AppendToProgress(std::string_view lines);
+// Appends `lines` (whole lines) to "Progress" in the classroom folder,
+// creating it when missing: under the appenders' lock, after cutting a last
+// line that a writer left unfinished when it died, flushed to the disk. On
+// failure the file is left as it was. kBusy when another program held the
+// lock too long.
+AppendOutcome AppendToProgress(int folder, std::string_view lines);
 
 // Cuts an unfinished last line off "Progress" (under the lock); for start-up.
-void RepairProgress();
+void RepairProgress(int folder);
 
 class ProgressWriter {
 public:
     using Done = std::function<void(AppendOutcome)>;
 
-    ProgressWriter();
+    // Appends to "Progress" of the classroom folder `folder`.
+    explicit ProgressWriter(int folder);
     ~ProgressWriter();
     ProgressWriter(const ProgressWriter&) = delete;
     ProgressWriter& operator=(const ProgressWriter&) = delete;
@@ -47,6 +49,7 @@ private:
     };
     void Run();
 
+    int folder_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> waiting_;

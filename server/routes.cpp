@@ -155,10 +155,10 @@ Response PageAnswer(const App& app, const RequestHead& head) {
     return r;
 }
 
-Response FolderFileAnswer(const RequestHead& head) {
+Response FolderFileAnswer(const App& app, const RequestHead& head) {
     const std::string_view name = ServedFolderName(head.Path().substr(kFilePrefix.size()));
     if (name.empty()) return StatusAnswer(404);
-    FolderFile file = ReadFolderFile(name, kMaxServedFile);
+    FolderFile file = ReadFolderFile(app.folder, name, kMaxServedFile);
     switch (file.state) {
         case FolderFile::State::kMissing: return StatusAnswer(404);
         case FolderFile::State::kTooLarge: return StatusAnswer(500, std::string(name) + " is too large");
@@ -205,7 +205,7 @@ void HandleLogin(App& app, const RequestHead& head, std::string body, const Repl
     App* shared = &app;
     const bool secure = head.tls;
     auto post = app.post;
-    const std::string passwordFile = app.passwordFile;
+    const PasswordPlace passwordFile = app.passwordFile;
     app.worker->Post([shared, post, passwordFile, key, password, secure, reply] {
         const StoredPassword stored = ReadPasswordFile(passwordFile);
         const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
@@ -229,10 +229,11 @@ void HandleLogin(App& app, const RequestHead& head, std::string body, const Repl
 
 void HandleReport(App& app, bool csv, const Reply& reply) {
     auto post = app.post;
-    app.worker->Post([post, csv, reply] {
+    const int folder = app.folder;
+    app.worker->Post([post, folder, csv, reply] {
         auto answer = std::make_shared<Response>();
         try {
-            FolderFile log = ReadFolderFile(kProgressFileName, kMaxReportLog);
+            FolderFile log = ReadFolderFile(folder, kProgressFileName, kMaxReportLog);
             if (log.state == FolderFile::State::kTooLarge || log.state == FolderFile::State::kFailed) {
                 *answer = StatusAnswer(500, "Progress cannot be read");
             } else {
@@ -257,16 +258,22 @@ void HandleReport(App& app, bool csv, const Reply& reply) {
 
 void HandleRoster(App& app, std::uint64_t session, std::string body, const Reply& reply) {
     if (!IsRosterBody(body.size())) return reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
-    // A save counts as a sign of life of the editor, as a renewal does.
-    if (!HoldsLock(app.lock, session, Clock::now())) {
-        return reply(StatusAnswer(409, "this session does not hold the editor's lock"));
-    }
-    app.lock.renewed = Clock::now();
     auto post = app.post;
     auto records = std::make_shared<std::string>(std::move(body));
-    app.worker->Post([post, records, reply] {
-        const bool saved = SaveRosterFile(*records);
-        post([reply, saved] { reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved")); });
+    EditorLock* lock = &app.lock;
+    const int folder = app.folder;
+    app.worker->Post([post, records, reply, lock, session, folder] {
+        // The lock is checked here, as the save begins, not when the request
+        // came: the page may have given it up (and a desktop editor taken
+        // it) while the save waited its turn. A save counts as a sign of
+        // life of the editor, as a renewal does.
+        bool saved = false;
+        const bool held =
+            SaveUnderLock(*lock, session, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
+        post([reply, held, saved] {
+            if (!held) return reply(StatusAnswer(409, "this session does not hold the editor's lock"));
+            reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
+        });
     });
 }
 
@@ -307,10 +314,6 @@ Admission Admit(App& app, const RequestHead& head) {
             admission.answer = LoginFirst(route);
             return admission;
         }
-        if (route == Route::kRoster && !HoldsLock(app.lock, *session, Clock::now())) {
-            admission.answer = StatusAnswer(409, "this session does not hold the editor's lock");
-            return admission;
-        }
     }
     switch (route) {
         case Route::kProgress:
@@ -341,7 +344,7 @@ void Handle(App& app, const RequestHead& head, std::string body, const Reply& re
         case Route::kHello:
             return reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion +
                                              "\"}\n"));
-        case Route::kFile: return reply(FolderFileAnswer(head));
+        case Route::kFile: return reply(FolderFileAnswer(app, head));
         case Route::kPage: return reply(PageAnswer(app, head));
         case Route::kProgress: return HandleProgress(app, std::move(body), reply);
         case Route::kLogin: return HandleLogin(app, head, std::move(body), reply);

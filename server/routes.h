@@ -12,6 +12,7 @@
 #include "server/editor_lock.h"
 #include "server/http_types.h"
 #include "server/login_limit.h"
+#include "server/password.h"
 #include "server/progress_writer.h"
 #include "server/sessions.h"
 #include "server/web_files.h"
@@ -22,7 +23,11 @@ namespace server {
 inline constexpr char kServerVersion[] = "1.0";
 
 struct App {
-    std::string passwordFile;
+    // `folder`: the classroom folder, open for the server's life.
+    explicit App(int folder) : folder(folder), lock(folder) {}
+
+    int folder;
+    PasswordPlace passwordFile;
     WebFiles web;
     Sessions sessions;
     LoginLimits logins;

@@ -1,12 +1,9 @@
 #include "setup/durable_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <string>
 
+#include "folder/write.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -16,21 +13,13 @@ namespace {
 
 std::string TempNameFor(std::string_view target) { return std::string(target) + ".new"; }
 
-int FileError(int err) {
-    switch (err) {
-        case ENOENT: return pc::kFileNotFound;
-        case ENOTDIR: return pc::kPathNotFound;
-        default: return pc::kAccessDenied;
-    }
-}
-
 // Moves the finished temporary file over the target in one step.
 void MoveIntoPlace(const std::string& temp, std::string_view target) {
     const std::string from = pc::files::Resolve(temp);
     const std::string to = pc::files::Resolve(target);
     if (const int err = pc::files::MoveOver(from, to); err != 0) {
-        std::remove(from.c_str());
-        pc::RuntimeError(FileError(err), "renaming " + from + " to " + to);
+        folder::RemovePlainFile(pc::files::Folder(), from);
+        pc::RuntimeError(pc::files::ErrorNumberOf(err), "renaming " + from + " to " + to);
     }
 }
 
@@ -42,50 +31,44 @@ void WriteTemp(const std::string& temp, Write write) {
     try {
         write();
     } catch (const pc::ProgramExit&) {
-        const std::string path = pc::files::Resolve(temp);
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+        folder::RemovePlainFile(pc::files::Folder(), pc::files::Resolve(temp));
         throw;
     }
 }
 
-}  // namespace
-
-void ReplaceWithRecords(std::string_view name, const std::vector<profile::RecordBytes>& records) {
+// Writes `bytes` as records of `recordSize` into the temporary file, flushed
+// to the disk, and moves it over `name`.
+void Replace(std::string_view name, std::size_t recordSize, std::string_view bytes) {
     const std::string temp = TempNameFor(name);
     WriteTemp(temp, [&] {
-        pc::files::RecordFile file(profile::kRecordSize);
+        pc::files::RecordFile file(recordSize);
         file.Create(temp);
-        for (const profile::RecordBytes& record : records) file.Write(record.data());
+        for (std::size_t at = 0; at < bytes.size(); at += recordSize) file.Write(bytes.data() + at);
         file.Flush();
         file.Close();
     });
     MoveIntoPlace(temp, name);
 }
 
+}  // namespace
+
+void ReplaceWithRecords(std::string_view name, const std::vector<profile::RecordBytes>& records) {
+    std::string bytes;
+    for (const profile::RecordBytes& record : records) bytes.append(record.begin(), record.end());
+    Replace(name, profile::kRecordSize, bytes);
+}
+
 void ReplaceWithCopy(std::string_view from, std::string_view to) {
+    // The copy is read from the very descriptor that was opened and checked
+    // (a link in the place of the file is refused): a link renamed into
+    // place meanwhile cannot lead the copy to another file.
     const std::string source = pc::files::Resolve(from);
     std::string content;
-    {
-        std::FILE* in = std::fopen(source.c_str(), "rb");
-        if (in == nullptr) pc::RuntimeError(FileError(errno), "opening " + source + " for copying");
-        char block[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(block, 1, sizeof block, in)) > 0) content.append(block, got);
-        const bool failed = std::ferror(in) != 0;
-        std::fclose(in);
-        if (failed) pc::RuntimeError(pc::kDiskReadError, "reading " + source);
+    if (const int code = pc::files::TryReadWhole(source, &content); code != 0) {
+        pc::RuntimeError(code, code == pc::kDiskReadError ? "reading " + source : "opening " + source + " for copying");
     }
-    const std::string temp = TempNameFor(to);
-    WriteTemp(temp, [&] {
-        // The whole copy is one record of the file's own size.
-        pc::files::RecordFile copy(std::max<std::size_t>(content.size(), 1));
-        copy.Create(temp);
-        if (!content.empty()) copy.Write(content.data());
-        copy.Flush();
-        copy.Close();
-    });
-    MoveIntoPlace(temp, to);
+    // The whole copy is one record of the file's own size.
+    Replace(to, std::max<std::size_t>(content.size(), 1), content);
 }
 
 }  // namespace setup

@@ -14,8 +14,9 @@ namespace setup {
 // program with the run-time error; the file under `name` is then untouched.
 void ReplaceWithRecords(std::string_view name, const std::vector<profile::RecordBytes>& records);
 
-// Replaces (or creates) `to` with a byte-for-byte copy of the existing file
-// `from`, by the same temporary-file-and-rename route.
+// Replaces (or creates) `to` with a byte-for-byte copy of the existing plain
+// file `from` (a symbolic link in its place is refused: run-time error 5), by
+// the same temporary-file-and-rename route.
 void ReplaceWithCopy(std::string_view from, std::string_view to);
 
 }  // namespace setup

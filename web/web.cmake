@@ -14,7 +14,9 @@ set(CMAKE_CXX_FLAGS_RELEASE "${NUMBO_WEB_OPT} -DNDEBUG")
 # before the browser has optimised it).
 add_compile_options(-fexceptions -mbulk-memory)
 
+numbo_library(numbo_folder folder)
 numbo_library(numbo_platform platform platform/web platform/web/browser)
+target_link_libraries(numbo_platform PUBLIC numbo_folder)
 numbo_library(numbo_toolkit toolkit)
 target_link_libraries(numbo_toolkit PUBLIC numbo_platform)
 numbo_library(numbo_profile profile)

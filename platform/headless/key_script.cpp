@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/files.h"
+#include "folder/names.h"
 #include "platform/keyboard.h"
 
 namespace pc::headless {
@@ -155,7 +155,7 @@ private:
             }
             const NamedKey* key = nullptr;
             for (const NamedKey& k : kNamedKeys) {
-                if (pc::files::SameIgnoringCase(name, k.name)) key = &k;
+                if (folder::SameIgnoringCase(name, k.name)) key = &k;
             }
             if (!key) Fail("unknown key '" + std::string(name) + "'");
             if (key->extended) {

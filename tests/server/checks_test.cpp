@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -178,15 +179,15 @@ TEST(LoginLimit, AnIPv6ClientCountsByItsNetwork) {
     EXPECT_EQ(LoginAddressKey("::ffff:192.0.2.7"), "192.0.2.7");
 }
 
-// The editor's lock over time, in a classroom folder as current directory,
-// with a desktop editor's lock on "numbo.lck" taken as numbo-setup takes it.
+// The editor's lock over time, in a classroom folder held open, with a
+// desktop editor's lock on "numbo.lck" taken as numbo-setup takes it.
 class EditorLockInFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(room_.dir());
+        folder_ = ::open(room_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder_, 0);
     }
-    void TearDown() override { std::filesystem::current_path(old_); }
+    void TearDown() override { ::close(folder_); }
     // True when another program could take the lock now.
     bool LockFree() const {
         const int fd = ::open(room_.Path("numbo.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -195,11 +196,11 @@ protected:
         return free;
     }
     testsupport::Classroom room_;
-    std::filesystem::path old_;
+    int folder_ = -1;
 };
 
 TEST_F(EditorLockInFolder, ALockNotRenewedWithinAMinuteLapses) {
-    EditorLock lock;
+    EditorLock lock(folder_);
     const auto t0 = Clock::now();
     ASSERT_TRUE(LockFree());
     ASSERT_TRUE(TakeLock(lock, 1, t0));
@@ -218,7 +219,7 @@ TEST_F(EditorLockInFolder, ALockNotRenewedWithinAMinuteLapses) {
 }
 
 TEST_F(EditorLockInFolder, ADesktopEditorsLockKeepsTheServersOff) {
-    EditorLock lock;
+    EditorLock lock(folder_);
     const int desktop = ::open(room_.Path("numbo.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_EQ(::flock(desktop, LOCK_EX | LOCK_NB), 0);
     EXPECT_FALSE(TakeLock(lock, 1, Clock::now()));
@@ -227,24 +228,65 @@ TEST_F(EditorLockInFolder, ADesktopEditorsLockKeepsTheServersOff) {
     ReleaseLock(lock, 1);
 }
 
-// Appends in a classroom folder as current directory.
+// A save checks the lock as it begins: given up before (the page closed, the
+// lock lapsed, the session ended), the save does not run; given up while it
+// runs, the desktop's lock stays taken until it is over.
+TEST_F(EditorLockInFolder, ASaveRunsOnlyUnderTheLockAndKeepsItUntilItIsOver) {
+    EditorLock lock(folder_);
+    const auto t0 = Clock::now();
+    const struct {
+        const char* what;
+        std::function<void()> giveUp;
+    } endings[] = {
+        {"given up", [&] { ReleaseLock(lock, 1); }},
+        {"lapsed", [&] { LapseLock(lock, t0 + kLockLapse); }},
+        {"taken by another session after it lapsed", [&] { ASSERT_TRUE(TakeLock(lock, 2, t0 + kLockLapse)); }},
+    };
+    for (const auto& e : endings) {
+        ASSERT_TRUE(TakeLock(lock, 1, t0)) << e.what;
+        e.giveUp();
+        bool ran = false;
+        EXPECT_FALSE(SaveUnderLock(lock, 1, t0 + kLockLapse, [&] { ran = true; })) << e.what;
+        EXPECT_FALSE(ran) << e.what;
+        ReleaseLock(lock, 2);
+        EXPECT_TRUE(LockFree()) << e.what;
+    }
+
+    ASSERT_TRUE(TakeLock(lock, 1, t0));
+    bool heldThroughout = true;
+    EXPECT_TRUE(SaveUnderLock(lock, 1, t0 + 50s, [&] {
+        ReleaseLock(lock, 1);  // DELETE /api/lock while the save runs
+        heldThroughout = !LockFree();
+        EXPECT_FALSE(HoldsLock(lock, 1, t0 + 50s));
+    }));
+    EXPECT_TRUE(heldThroughout);
+    EXPECT_TRUE(LockFree());
+
+    // A save renews the lock, as a renewal does.
+    ASSERT_TRUE(TakeLock(lock, 1, t0));
+    EXPECT_TRUE(SaveUnderLock(lock, 1, t0 + 50s, [] {}));
+    EXPECT_TRUE(HoldsLock(lock, 1, t0 + 50s + kLockLapse - 1s));
+    ReleaseLock(lock, 1);
+}
+
+// Appends in a classroom folder held open.
 class ProgressInFolder : public EditorLockInFolder {
 protected:
     std::string Log() const { return room_.ReadFile("Progress"); }
 };
 
 TEST_F(ProgressInFolder, AnAppendCutsALineLeftUnfinishedByAWriterThatDied) {
-    EXPECT_EQ(AppendToProgress("first\r\n"), AppendOutcome::kWritten);  // created when missing
+    EXPECT_EQ(AppendToProgress(folder_, "first\r\n"), AppendOutcome::kWritten);  // created when missing
     EXPECT_EQ(Log(), "first\r\n");
     room_.WriteFile("Progress", "first\r\nhalf a li");
-    EXPECT_EQ(AppendToProgress("second\r\n\r\n"), AppendOutcome::kWritten);
+    EXPECT_EQ(AppendToProgress(folder_, "second\r\n\r\n"), AppendOutcome::kWritten);
     EXPECT_EQ(Log(), "first\r\nsecond\r\n\r\n");
     // A last line longer than one block of the backwards search, and a lone CR.
     room_.WriteFile("Progress", "first\r\n" + std::string(10000, 'x') + "\r");
-    RepairProgress();
+    RepairProgress(folder_);
     EXPECT_EQ(Log(), "first\r\n");
     room_.WriteFile("Progress", std::string(5000, 'y'));
-    EXPECT_EQ(AppendToProgress("only\r\n"), AppendOutcome::kWritten);
+    EXPECT_EQ(AppendToProgress(folder_, "only\r\n"), AppendOutcome::kWritten);
     EXPECT_EQ(Log(), "only\r\n");
 }
 
@@ -252,13 +294,13 @@ TEST_F(ProgressInFolder, AnAppendWaitsForAnotherAppendersLockAndGivesUpInTime) {
     room_.WriteFile("PROGRESS", "first\r\n");  // found without regard to case
     const int other = ::open(room_.Path("PROGRESS").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(AppendToProgress("late\r\n"), AppendOutcome::kBusy);
+    EXPECT_EQ(AppendToProgress(folder_, "late\r\n"), AppendOutcome::kBusy);
     EXPECT_EQ(room_.ReadFile("PROGRESS"), "first\r\n");
     std::thread release([other] {
         std::this_thread::sleep_for(200ms);
         ::close(other);
     });
-    EXPECT_EQ(AppendToProgress("waited\r\n"), AppendOutcome::kWritten);
+    EXPECT_EQ(AppendToProgress(folder_, "waited\r\n"), AppendOutcome::kWritten);
     release.join();
     EXPECT_EQ(room_.ReadFile("PROGRESS"), "first\r\nwaited\r\n");
     EXPECT_FALSE(room_.Exists("Progress"));
@@ -266,10 +308,10 @@ TEST_F(ProgressInFolder, AnAppendWaitsForAnotherAppendersLockAndGivesUpInTime) {
 
 TEST_F(ProgressInFolder, ANonFileInPlaceOfTheLogIsNotWritten) {
     ASSERT_EQ(::mkfifo(room_.Path("Progress").c_str(), 0644), 0);
-    EXPECT_EQ(AppendToProgress("x\r\n"), AppendOutcome::kFailed);
+    EXPECT_EQ(AppendToProgress(folder_, "x\r\n"), AppendOutcome::kFailed);
     std::filesystem::remove(room_.Path("Progress"));
     std::filesystem::create_directory(room_.Path("Progress"));
-    EXPECT_EQ(AppendToProgress("x\r\n"), AppendOutcome::kFailed);
+    EXPECT_EQ(AppendToProgress(folder_, "x\r\n"), AppendOutcome::kFailed);
 }
 
 TEST(Password, NewPasswordsNeedEightCharactersAndNoControlBytes) {
@@ -284,17 +326,25 @@ TEST(Password, NewPasswordsNeedEightCharactersAndNoControlBytes) {
 
 class PasswordFile : public Sodium {
 protected:
+    void SetUp() override {
+        Sodium::SetUp();
+        folder_ = ::open(room_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder_, 0);
+    }
+    void TearDown() override { ::close(folder_); }
     std::string Path() const { return room_.Path("numbo.pwd").string(); }
+    PasswordPlace Place() const { return {folder_, "numbo.pwd", Path()}; }
     testsupport::Classroom room_;
+    int folder_ = -1;
 };
 
 TEST_F(PasswordFile, OnlyAPrivateFileOfTheServersUserIsUsed) {
-    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kMissing);
-    WritePasswordFile(Path(), HashPassword("right-password"));
+    EXPECT_EQ(ReadPasswordFile(Place()).state, StoredPassword::State::kMissing);
+    WritePasswordFile(Place(), HashPassword("right-password"));
     struct stat st {};
     ASSERT_EQ(::stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    StoredPassword stored = ReadPasswordFile(Path());
+    StoredPassword stored = ReadPasswordFile(Place());
     ASSERT_EQ(stored.state, StoredPassword::State::kOk);
     EXPECT_TRUE(VerifyPassword(stored.hash, "right-password"));
     EXPECT_FALSE(VerifyPassword(stored.hash, "right-passwore"));
@@ -305,27 +355,27 @@ TEST_F(PasswordFile, OnlyAPrivateFileOfTheServersUserIsUsed) {
     EXPECT_FALSE(VerifyPassword(weak, "x"));
 
     ::chmod(Path().c_str(), 0640);
-    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+    EXPECT_EQ(ReadPasswordFile(Place()).state, StoredPassword::State::kUnusable);
     ::chmod(Path().c_str(), 0600);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(Path().c_str(), 65534, 65534), 0);
-        EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+        EXPECT_EQ(ReadPasswordFile(Place()).state, StoredPassword::State::kUnusable);
         ASSERT_EQ(::chown(Path().c_str(), 0, 0), 0);
     }
-    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kOk);
+    EXPECT_EQ(ReadPasswordFile(Place()).state, StoredPassword::State::kOk);
 
     // A link planted in its place, even to a good file, is not followed.
     std::filesystem::rename(Path(), room_.Path("elsewhere"));
     std::filesystem::create_symlink(room_.Path("elsewhere"), Path());
-    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+    EXPECT_EQ(ReadPasswordFile(Place()).state, StoredPassword::State::kUnusable);
     std::filesystem::remove(Path());
     std::filesystem::create_directory(Path());
-    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+    EXPECT_EQ(ReadPasswordFile(Place()).state, StoredPassword::State::kUnusable);
     std::filesystem::remove(Path());
     // Not a hash at all.
     { std::ofstream(Path()) << "plain-text-password\n"; }
     ::chmod(Path().c_str(), 0600);
-    EXPECT_EQ(ReadPasswordFile(Path()).state, StoredPassword::State::kUnusable);
+    EXPECT_EQ(ReadPasswordFile(Place()).state, StoredPassword::State::kUnusable);
 }
 
 TEST(WebFiles, GzipIsUsedWhenTheClientAcceptsIt) {

@@ -3,18 +3,24 @@
 // requests, files planted in the folder. Each gets the right status, nothing
 // is written, and the server goes on answering.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/server/server_harness.h"
@@ -353,6 +359,99 @@ TEST_F(Hostile, ASaveDoesNotWriteThroughALinkedTemporaryFile) {
     std::filesystem::remove(site.room.Path("numbo.cfx.new"));
     EXPECT_EQ(client.Put("/api/roster", WithCookie(cookie), RosterBytes(NumberedPupils(1)), "x")->status, 204);
     EXPECT_EQ(site.room.ReadFile("numbo.cfg"), RosterBytes(NumberedPupils(1)));
+}
+
+// The one lock check of a save: a session that never took the lock, or whose
+// lock another program holds, writes nothing.
+TEST_F(Hostile, ARosterFromASessionWithoutTheLockIsRefusedAndWritesNothing) {
+    auto client = site.Client();
+    const std::string cookie = Login(site);
+    const std::string list = RosterBytes(NumberedPupils(1));
+    EXPECT_EQ(client.Put("/api/roster", WithCookie(cookie), list, "x")->status, 409);
+    const std::string other = Login(site);
+    ASSERT_EQ(client.Post("/api/lock", WithCookie(other), "", "text/plain")->status, 200);
+    EXPECT_EQ(client.Put("/api/roster", WithCookie(cookie), list, "x")->status, 409);
+    ExpectNothingWritten();
+}
+
+// numbo.lck made unusable by anybody who may write in the folder (a link,
+// dangling or to another file, a folder): the list counts as open elsewhere,
+// and nothing is made or locked through the link.
+TEST_F(Hostile, ALockFileThatCannotBeLockedMeansTheListIsOpenElsewhere) {
+    const auto other = site.room.dir().parent_path() / "other-file";
+    { std::ofstream(other) << "other"; }
+    const auto made = site.room.dir().parent_path() / "made-by-the-lock";
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"a dangling link", [&] { std::filesystem::create_symlink(made, site.room.Path("numbo.lck")); }},
+        {"a link to another file", [&] { std::filesystem::create_symlink(other, site.room.Path("numbo.lck")); }},
+        {"a folder", [&] { std::filesystem::create_directory(site.room.Path("numbo.lck")); }},
+    };
+    auto client = site.Client();
+    const std::string cookie = Login(site);
+    for (const auto& [what, plant] : cases) {
+        std::filesystem::remove_all(site.room.Path("numbo.lck"));
+        plant();
+        EXPECT_EQ(client.Post("/api/lock", WithCookie(cookie), "", "text/plain")->status, 409) << what;
+        EXPECT_EQ(client.Put("/api/roster", WithCookie(cookie), RosterBytes(NumberedPupils(1)), "x")->status, 409)
+            << what;
+        EXPECT_FALSE(std::filesystem::exists(made)) << what;
+        const int probe = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << what;
+        ::close(probe);
+    }
+    EXPECT_EQ(site.room.ReadFile("numbo.cfg"), before.at("numbo.cfg"));
+}
+
+// A local user renames a link to a secret file over numbo.cfg again and again
+// while the teacher saves: the backup is copied from the file the save opened
+// and checked, never from the link's target.
+TEST_F(Hostile, ALinkSwappedInDuringSavesNeverPutsItsTargetIntoTheBackup) {
+    const auto secret = site.room.dir().parent_path() / "secret.txt";
+    { std::ofstream(secret) << "SECRET-SECRET-SECRET"; }
+    auto client = site.Client();
+    const std::string cookie = Login(site);
+    ASSERT_EQ(client.Post("/api/lock", WithCookie(cookie), "", "text/plain")->status, 200);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const auto link = site.room.dir().parent_path() / "swap-link";
+        const auto plain = site.room.dir().parent_path() / "swap-file";
+        std::error_code ignored;
+        while (!stop) {
+            std::filesystem::remove(link, ignored);
+            std::filesystem::create_symlink(secret, link, ignored);
+            std::filesystem::rename(link, site.room.Path("numbo.cfg"), ignored);
+            { std::ofstream(plain, std::ios::binary) << RosterBytes(NumberedPupils(2)); }
+            std::filesystem::rename(plain, site.room.Path("numbo.cfg"), ignored);
+        }
+    });
+    int saved = 0, leaked = 0;
+    for (int i = 0; i < 200 && leaked == 0; ++i) {
+        const auto r = client.Put("/api/roster", WithCookie(cookie), RosterBytes(NumberedPupils(1 + i % 3)), "x");
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->status == 204 || r->status == 500) << r->status;
+        saved += r->status == 204;
+        std::ifstream in(site.room.Path("numbo.cfx"), std::ios::binary);
+        const std::string backup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        leaked += backup.find("SECRET") != std::string::npos;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(leaked, 0) << "after " << saved << " saves";
+    EXPECT_GT(saved, 0);
+}
+
+// A failed save is logged in words an administrator can act on.
+TEST_F(Hostile, AFailedSaveSaysWhatFailedOnTheLog) {
+    std::filesystem::create_directory(site.room.Path("numbo.cfg.new"));
+    auto client = site.Client();
+    const std::string cookie = Login(site);
+    ASSERT_EQ(client.Post("/api/lock", WithCookie(cookie), "", "text/plain")->status, 200);
+    EXPECT_EQ(client.Put("/api/roster", WithCookie(cookie), RosterBytes(NumberedPupils(1)), "x")->status, 500);
+    EXPECT_EQ(site.room.ReadFile("numbo.cfg"), before.at("numbo.cfg"));
+    const std::string log = site.server->Stderr();
+    EXPECT_NE(log.find("numbo-server: cannot save numbo.cfg: numbo.cfg.new: Is a directory\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
 }
 
 TEST(HostilePassword, AnUnsafePasswordFileIsNotUsed) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
@@ -230,6 +231,35 @@ TEST(SetupRun, ASecondEditorOfTheFolderStopsWithoutTouchingFiles) {
     // Once the first editor is gone, the folder is free again.
     ASSERT_EQ(room.Run("setup", "key Enter\nkey Esc\n"), 0) << room.Stderr();
     EXPECT_EQ(room.ReadFile("numbo.cfg"), kDefaultFile);
+}
+
+// numbo.lck made unusable by anybody who may write in the folder (a link,
+// dangling or to another file, a folder) must not switch the exclusion off:
+// the editor says the list is open elsewhere, as for a lock held.
+TEST(SetupRun, ALockFileThatCannotBeLockedKeepsTheEditorOut) {
+    const struct {
+        const char* what;
+        void (*plant)(const Classroom& room);
+    } cases[] = {
+        {"a dangling link",
+         [](const Classroom& room) {
+             std::filesystem::create_symlink(room.dir().parent_path() / "made-by-the-lock", room.Path("numbo.lck"));
+         }},
+        {"a link to another file",
+         [](const Classroom& room) {
+             std::ofstream(room.dir().parent_path() / "other-file") << "other";
+             std::filesystem::create_symlink(room.dir().parent_path() / "other-file", room.Path("numbo.lck"));
+         }},
+        {"a folder", [](const Classroom& room) { std::filesystem::create_directory(room.Path("numbo.lck")); }},
+    };
+    for (const auto& c : cases) {
+        Classroom room;
+        c.plant(room);
+        ASSERT_EQ(room.Run("setup", "snap locked\nkey Enter\n"), 0) << c.what << room.Stderr();
+        EXPECT_TRUE(ScreenHas(room, "locked", "The student list is already open")) << c.what;
+        EXPECT_EQ(room.FileNames(), (std::vector<std::string>{"numbo.hlp", "numbo.lck"})) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(room.dir().parent_path() / "made-by-the-lock")) << c.what;
+    }
 }
 
 TEST(SetupRun, HelpWindowsLeaveWhatTheyExplainInSight) {

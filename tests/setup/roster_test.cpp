@@ -2,9 +2,11 @@
 // and saving with the backup.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/runtime.h"
 #include "profile/drill_colours.h"
@@ -246,6 +248,49 @@ TEST_F(RosterTest, AFailedSaveEndsTheProgramAndKeepsTheRoster) {
     }
     EXPECT_EQ(Read("numbo.cfg"), original);
     EXPECT_FALSE(setup::listSaved);
+}
+
+// A local user renames a link to a secret file over numbo.cfg again and again
+// while the teacher saves: the backup is copied from the file the save opened
+// and checked, or the save ends with run-time error 5; the link's target never
+// reaches numbo.cfx.
+TEST_F(RosterTest, ALinkSwappedInDuringSavesNeverPutsItsTargetIntoTheBackup) {
+    const fs::path secret = fs::absolute("../" + fs::current_path().filename().string() + "-secret");
+    Write(secret.string(), "SECRET-SECRET-SECRET");
+    Write("numbo.cfg", RosterBytes(NumberedPupils(3)));
+    setup::LoadRoster();
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        std::error_code ignored;
+        while (!stop) {
+            fs::remove("swap-link", ignored);
+            fs::create_symlink(secret, "swap-link", ignored);
+            fs::rename("swap-link", "numbo.cfg", ignored);
+            Write("swap-file", RosterBytes(NumberedPupils(2)));
+            fs::rename("swap-file", "numbo.cfg", ignored);
+        }
+    });
+    int saved = 0, refused = 0, leaked = 0;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 300 && leaked == 0; ++i) {
+        try {
+            setup::SaveRoster();
+            ++saved;
+        } catch (const pc::ProgramExit& e) {
+            EXPECT_EQ(e.code, pc::kAccessDenied);
+            ++refused;
+        }
+        leaked += Read("numbo.cfx").find("SECRET") != std::string::npos;
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    stop = true;
+    swapper.join();
+    fs::remove(secret);
+    EXPECT_EQ(leaked, 0) << "after " << saved << " saves";
+    EXPECT_GT(saved, 0);
+    if (refused > 0) {
+        EXPECT_NE(errors.find("Runtime error 5 at opening numbo.cfg for copying"), std::string::npos) << errors;
+    }
 }
 
 }  // namespace

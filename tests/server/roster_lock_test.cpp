@@ -1,0 +1,105 @@
+// A roster save and the editor's lock, in the server's own process: the save
+// waits its turn behind a slow job on the worker while the page gives the
+// lock up and a desktop numbo-setup takes "numbo.lck". The save must then
+// write nothing.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/routes.h"
+#include "server/worker.h"
+#include "tests/support/classroom.h"
+#include "tests/support/records.h"
+
+namespace {
+
+using namespace server;
+using testsupport::NumberedPupils;
+using testsupport::RosterBytes;
+
+class RosterUnderLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = ::open(room_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder_, 0);
+        app_.emplace(folder_);
+        app_->worker = &worker_;
+        app_->post = [](std::function<void()> job) { job(); };
+        cookie_ = std::string(kSessionCookie) + "=" + StartSession(app_->sessions, Clock::now());
+    }
+    void TearDown() override {
+        worker_.Stop();
+        app_.reset();
+        ::close(folder_);
+    }
+    // Handles a request of the page; its answer, once there is one.
+    std::future<Response> Send(const std::string& method, const std::string& target, std::string body = {}) {
+        RequestHead head;
+        head.method = method;
+        head.target = target;
+        head.host = "127.0.0.1";
+        head.cookie = cookie_;
+        auto answer = std::make_shared<std::promise<Response>>();
+        Handle(*app_, head, std::move(body), [answer](Response r) { answer->set_value(std::move(r)); });
+        return answer->get_future();
+    }
+    // Takes "numbo.lck" as a desktop numbo-setup does: the descriptor holding
+    // it, or -1 when somebody else holds it.
+    int DesktopLock() const {
+        const int fd = ::open(room_.Path("numbo.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+
+    testsupport::Classroom room_;
+    int folder_ = -1;
+    Worker worker_;
+    std::optional<App> app_;
+    std::string cookie_;
+};
+
+TEST_F(RosterUnderLock, ASaveWhoseLockWasGivenUpWhileItWaitedWritesNothing) {
+    const std::string before = RosterBytes(NumberedPupils(3));
+    room_.WriteFile("numbo.cfg", before);
+    ASSERT_EQ(Send("POST", "/api/lock").get().status, 200);
+    // A slow job holds the worker (a report of a large log, a password check).
+    std::promise<void> slowJobEnds;
+    worker_.Post([ends = slowJobEnds.get_future().share()] { ends.wait(); });
+    auto saved = Send("PUT", "/api/roster", RosterBytes(NumberedPupils(1)));
+    ASSERT_EQ(Send("DELETE", "/api/lock").get().status, 204);
+    // The lock is free at once: a desktop editor takes it and reads the list.
+    const int desktop = DesktopLock();
+    EXPECT_GE(desktop, 0);
+    slowJobEnds.set_value();
+    ASSERT_EQ(saved.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(saved.get().status, 409);
+    EXPECT_EQ(room_.ReadFile("numbo.cfg"), before);
+    EXPECT_FALSE(room_.Exists("numbo.cfx"));
+    if (desktop >= 0) ::close(desktop);
+}
+
+TEST_F(RosterUnderLock, ASaveUnderTheLockIsWrittenAndTheLockStaysTaken) {
+    ASSERT_EQ(Send("POST", "/api/lock").get().status, 200);
+    const std::string list = RosterBytes(NumberedPupils(2));
+    auto saved = Send("PUT", "/api/roster", list);
+    ASSERT_EQ(saved.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(saved.get().status, 204);
+    EXPECT_EQ(room_.ReadFile("numbo.cfg"), list);
+    EXPECT_EQ(DesktopLock(), -1);
+    // Without the lock (never taken, or given up), nothing is written.
+    ASSERT_EQ(Send("DELETE", "/api/lock").get().status, 204);
+    EXPECT_EQ(Send("PUT", "/api/roster", RosterBytes(NumberedPupils(5))).get().status, 409);
+    EXPECT_EQ(room_.ReadFile("numbo.cfg"), list);
+}
+
+}  // namespace
