@@ -2,7 +2,8 @@
 # Builds the browser pages into a folder ready to put on any web server:
 #   bash scripts/build-web.sh OUTDIR
 # index.html (start page), drill.html and setup.html with their .js/.wasm,
-# the page scripts and style, numbo.hlp, the icon and the web app manifest.
+# the page scripts (web/*.js) and style, numbo.hlp, the icon and the web app
+# manifest.
 # Needs emscripten (scripts/install-deps.sh emscripten); the build itself is
 # build/web (CMake under emcmake, Release).
 set -euo pipefail
@@ -23,8 +24,9 @@ jobs=$(nproc)
 cmake --build "$build" -j "$jobs" --target numbo-drill numbo-setup
 
 mkdir -p "$out"
-# (The page's own scripts are linked into numbo-drill.js and numbo-setup.js.)
-cp web/index.html web/drill.html web/setup.html web/numbo.css web/manifest.webmanifest web/start.js "$out/"
+# The pages and their scripts (ES modules; each page loads one, which imports
+# the rest and the program's numbo-drill.js or numbo-setup.js).
+cp web/index.html web/drill.html web/setup.html web/numbo.css web/manifest.webmanifest web/*.js "$out/"
 cp "$build"/numbo-drill.js "$build"/numbo-drill.wasm "$build"/numbo-setup.js "$build"/numbo-setup.wasm "$out/"
 cp data/numbo.hlp data/numbo.png "$out/"
 echo "build-web: pages in $out"
