@@ -21,12 +21,12 @@ export function createBrowserStorage(env) {
   const releases = new Map(); // held locks by name
   const state = createState({ status: null, login: null, saveWaiting: null });
 
-  const db = openDatabase(env.indexedDB, DB_NAME, (d) => d.createObjectStore(STORE));
+  const databaseReady = openDatabase(env.indexedDB, DB_NAME, (database) => database.createObjectStore(STORE));
 
   // Runs `work(store, done)` in one transaction on the files; resolves with
   // what it gave `done` once committed.
   async function onFiles(mode, work) {
-    return inTransaction(await db, STORE, mode, work);
+    return inTransaction(await databaseReady, STORE, mode, work);
   }
 
   // The stored folder, read as soon as the page loads.

@@ -22,8 +22,8 @@ export function isFolderName(name) {
 export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded }) {
   // desynchronized: updates need not wait for the page's own frames, which
   // halves what a blink costs the browser.
-  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
-  const remote = []; // other pages' changes, applied when the program looks
+  const picture = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  const changesFromElsewhere = []; // other pages' (and Import's), taken when the program looks
   let program = null; // the program's module, once it runs
   let keyWaiter = null;
   let audio = null;
@@ -32,7 +32,7 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
 
   function present(heap, pointer, x, y, w, h) {
     const pixels = new Uint8ClampedArray(heap.buffer, pointer, WIDTH * HEIGHT * 4);
-    context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, w, h);
+    picture.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, w, h);
     if (firstPicture === null && !black(pixels, x, y, w, h)) {
       firstPicture = 0; // the frame that shows it, by the page's own clock
       env.performance.mark('numbo-first-picture-drawn');
@@ -77,15 +77,15 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
   function startAudio() {
     if (audio || typeof env.AudioContext !== 'function') return;
     try {
-      const c = new env.AudioContext();
-      const oscillator = c.createOscillator();
+      const context = new env.AudioContext();
+      const oscillator = context.createOscillator();
       oscillator.type = 'square';
-      const gain = c.createGain();
+      const gain = context.createGain();
       gain.gain.value = 0;
-      oscillator.connect(gain).connect(c.destination);
+      oscillator.connect(gain).connect(context.destination);
       oscillator.start();
-      audio = { c, oscillator, gain };
-      c.suspend();
+      audio = { context, oscillator, gain };
+      context.suspend();
     } catch (e) {
       audio = null;
     }
@@ -93,9 +93,9 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
 
   function tone(hz) {
     if (!audio) return;
-    const now = audio.c.currentTime;
+    const now = audio.context.currentTime;
     if (hz > 0) {
-      if (audio.c.state !== 'running') audio.c.resume();
+      if (audio.context.state !== 'running') audio.context.resume();
       audio.oscillator.frequency.setValueAtTime(hz, now);
       audio.gain.gain.setValueAtTime(VOLUME, now);
     } else {
@@ -104,7 +104,7 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
   }
 
   function quiet() {
-    if (audio && audio.c.state === 'running') audio.c.suspend();
+    if (audio && audio.context.state === 'running') audio.context.suspend();
   }
 
   // Calls an exported C function with string arguments on the stack. The
@@ -130,7 +130,7 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
   // are kept from then on, to go in after it.
   const storedFolder = storage.loadAll().then((stored) => {
     storage.onChange((changes) => {
-      remote.push(...changes);
+      changesFromElsewhere.push(...changes);
       keyArrived(); // a waiting program takes them at once
     });
     return stored;
@@ -140,8 +140,8 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
 
   function takeRemoteChanges(FS, dir) {
     if (!folderFilled) return; // kept until the stored folder is in
-    while (remote.length) {
-      const { name, bytes } = remote.shift();
+    while (changesFromElsewhere.length) {
+      const { name, bytes } = changesFromElsewhere.shift();
       if (!isFolderName(name)) continue;
       try {
         if (bytes) {
@@ -255,7 +255,7 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
 
     // Changes the page made itself (Import) reach the program like other pages' do.
     changedHere(changes) {
-      remote.push(...changes);
+      changesFromElsewhere.push(...changes);
       keyArrived();
     },
 

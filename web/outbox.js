@@ -69,26 +69,26 @@ export function createOutbox(env) {
   } catch (e) {
     opened = Promise.resolve(null); // no IndexedDB at all
   }
-  const db = opened.catch(() => null);
+  const databaseReady = opened.catch(() => null);
 
   // The oldest kept entries, [key, bytes], together at most MAX_POST bytes
   // (at least one): those in IndexedDB first, then those only in memory.
   async function oldest() {
-    const d = await db;
+    const database = await databaseReady;
     const batch = [];
     let size = 0;
-    if (d) {
-      await inTransaction(d, STORE, 'readonly', (store, done) => {
+    if (database) {
+      await inTransaction(database, STORE, 'readonly', (store, done) => {
         const cursor = store.openCursor();
         cursor.onsuccess = () => {
-          const c = cursor.result;
-          if (!c || (batch.length && size + c.value.length > MAX_POST)) {
+          const entry = cursor.result;
+          if (!entry || (batch.length && size + entry.value.length > MAX_POST)) {
             done();
             return;
           }
-          batch.push([c.key, c.value]);
-          size += c.value.length;
-          c.continue();
+          batch.push([entry.key, entry.value]);
+          size += entry.value.length;
+          entry.continue();
         };
       });
       if (batch.length) return batch;
@@ -108,9 +108,9 @@ export function createOutbox(env) {
       const at = memory.findIndex((entry) => entry[0] === key);
       if (at >= 0) memory.splice(at, 1);
     }
-    const d = await db;
-    if (d && stored.length) {
-      await inTransaction(d, STORE, 'readwrite', (store) => {
+    const database = await databaseReady;
+    if (database && stored.length) {
+      await inTransaction(database, STORE, 'readwrite', (store) => {
         for (const key of stored) store.delete(key);
       });
     }
@@ -204,11 +204,11 @@ export function createOutbox(env) {
     // Keeps the lines (bytes of whole lines ending in CR LF) and starts
     // sending them; resolves once they are kept.
     async add(bytes) {
-      const d = await db;
+      const database = await databaseReady;
       const parts = splitAtLineEnds(bytes);
-      if (d && !memoryOnly) {
+      if (database && !memoryOnly) {
         try {
-          await inTransaction(d, STORE, 'readwrite', (store) => {
+          await inTransaction(database, STORE, 'readwrite', (store) => {
             for (const part of parts) store.add(part);
           });
           sendUnlessWaiting();
@@ -237,9 +237,9 @@ export function createOutbox(env) {
 
     // How many entries wait (for tests and the page's status).
     async waiting() {
-      const d = await db;
-      if (!d) return memory.length;
-      const stored = await inTransaction(d, STORE, 'readonly', (store, done) => {
+      const database = await databaseReady;
+      if (!database) return memory.length;
+      const stored = await inTransaction(database, STORE, 'readonly', (store, done) => {
         const count = store.count();
         count.onsuccess = () => done(count.result);
       });

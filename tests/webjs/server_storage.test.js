@@ -7,6 +7,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createServerStorage, RENEW_MS } from '../../web/server_storage.js';
 import { LockAnswer } from '../../web/protocol.js';
+import { loginTexts, saveWaitingTexts, statusText } from '../../web/texts.js';
 import { createClock, createEnv, createServer, networkDown, settle, toBytes, toText } from './fakes.js';
 
 const PASSWORD = 'teacher-pass';
@@ -68,7 +69,14 @@ function setUp(program, { session = false, lock = null, visible = true } = {}) {
   const page = { visible };
   const storage = createServerStorage(env, { program, outbox, isVisible: () => page.visible });
   const states = [];
-  storage.watchState((state) => states.push(state));
+  storage.watchState((state) => {
+    states.push(state);
+    // The page has words for every state the storage reports.
+    if (state.status) assert.ok(statusText(state.status), JSON.stringify(state.status));
+    if (state.login) assert.ok(loginTexts(state.login).text, JSON.stringify(state.login));
+    if (state.login && state.login.problem) assert.ok(loginTexts(state.login).problem, JSON.stringify(state.login));
+    if (state.saveWaiting) assert.ok(saveWaitingTexts(state.saveWaiting).text, state.saveWaiting.reason);
+  });
   const state = () => states.at(-1);
   return { storage, room, server, clock, outbox, page, states, state };
 }
@@ -221,6 +229,7 @@ test('a save while the server does not answer tries again by itself, with growin
   const saved = storage.put('numbo.cfg', toBytes('B'.repeat(117)));
   await clock.advance(0);
   assert.deepEqual({ ...state().saveWaiting, bytes: null }, { reason: 'server-silent', detail: '', retryInMs: 1000, bytes: null });
+  assert.match(saveWaitingTexts(state().saveWaiting).text, /tries again by itself in 1 s\.$/);
   await clock.advance(1000);
   assert.equal(state().saveWaiting.retryInMs, 2000);
   room.down = false;
