@@ -13,10 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
 # window runs, Chromium for the report's browser check and the pages,
-# emscripten for the pages, node for the pages' script; dpkg-dev and lintian
-# for the Debian package.
-bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten nodejs dpkg-dev \
-  lintian curl
+# emscripten and esbuild for the pages, node for the pages' script; dpkg-dev
+# and lintian for the Debian package.
+bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten esbuild nodejs \
+  dpkg-dev lintian curl
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
