@@ -61,10 +61,14 @@ function treeTicks(root) {
 
 async function main() {
   const result = {};
+  // The page's own scripts: every module beside the programs, but the other
+  // page's entry and the start page's script.
+  const pageScripts = (program) => fs.readdirSync(pagesDir).filter((f) => f.endsWith('.js') && !f.startsWith('numbo-') &&
+    f !== 'start.js' && f !== (program === 'drill' ? 'setup' : 'drill') + '_page.js');
   for (const program of ['drill', 'setup']) {
     result[program] = {
       code: sizes([`numbo-${program}.js`, `numbo-${program}.wasm`]),
-      page: sizes([`${program}.html`, 'numbo.css', `numbo-${program}.js`, `numbo-${program}.wasm`]),
+      page: sizes([`${program}.html`, 'numbo.css', `numbo-${program}.js`, `numbo-${program}.wasm`, ...pageScripts(program)]),
     };
   }
 
@@ -110,7 +114,7 @@ async function main() {
         await sleep(1500);
         let at = null;
         for (let tries = 0; tries < 40 && !at; tries++) {
-          at = await page.evaluate(() => (typeof numboHost === 'object' ? numboHost.firstPictureAt() : window.firstPicture));
+          at = await page.evaluate(() => (window.numbo !== undefined ? numbo.host.firstPictureAt() : window.firstPicture));
           if (!at) await sleep(250);
         }
         if (!at) throw new Error(name + '.html showed no picture within 11.5 s');
@@ -130,7 +134,7 @@ async function main() {
         const context = await browser.newContext();
         const page = await context.newPage();
         await page.goto(server.url + 'drill.html');
-        await page.waitForFunction(() => numboHost.isRunning());
+        await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
         await page.setInputFiles('#import-file', { name: 'numbo.cfg', mimeType: 'application/octet-stream', buffer: withTimer(timer) });
         await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Imported'));
         await page.keyboard.type('bench');

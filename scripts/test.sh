@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
+#   0. the unit tests of the pages' script, which need no build;
 #   1. the normal build, and the acceptance run in real windows under Xvfb;
 #      the browser pages (emscripten) and their acceptance run in chromium;
 #      the optimised Release build with its tests, where some compiler
@@ -12,8 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
 # window runs, Chromium for the report's browser check and the pages,
-# emscripten for the pages; dpkg-dev and lintian for the Debian package.
-bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten dpkg-dev lintian systemd curl
+# emscripten and esbuild for the pages, node for the pages' script; dpkg-dev,
+# lintian and systemd (systemd-analyze) for the Debian package.
+bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten esbuild nodejs \
+  dpkg-dev lintian systemd curl
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
@@ -27,6 +30,9 @@ configure_and_build() {
 run_ctest() {
   (cd "$1" && SDL_VIDEODRIVER=dummy ctest --output-on-failure -j "$jobs")
 }
+
+echo "== The pages' script (node:test) =="
+node --test tests/webjs/
 
 echo "== Build =="
 configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,18 +1,38 @@
-'use strict';
-// The page around the program: full screen, the key pad for touch screens,
-// Export and Import of the classroom folder, the end of the program, run-time
-// errors, and the question before leaving with unsaved changes. Served by
-// numbo-server, the drill page has no Export or Import (the class's files
-// are the teacher's), and the teacher's page exports the server's list,
-// imports a list in its place, and logs out.
-// Linked in front of the program's script (emcc --pre-js), where Module is
-// the program's module object.
-Module.onAbort = (what) => numboPage.showError('Numbo stopped: ' + what);
+// The page around the program: it makes the storage and the host, starts the
+// program, and shows what they report. Full screen, the key pad for touch
+// screens, Export and Import of the classroom folder, the end of the
+// program, run-time errors, the status line, and the question before leaving
+// with unsaved changes. Served by numbo-server, the drill page has no
+// Export or Import (the class's files are the teacher's), and the teacher's
+// page exports the server's list, imports a list in its place, and logs out.
+import { createBrowserStorage } from './browser_storage.js';
+import { download } from './download.js';
+import { createHost } from './host.js';
+import { onKeypadButton, onPageKeydown } from './keys.js';
+import { askHello } from './net.js';
+import { createOutbox } from './outbox.js';
+import { createPanels } from './panels.js';
+import { createServerStorage } from './server_storage.js';
+import { chooseStorage } from './storage.js';
+import { statusText } from './texts.js';
 
-const numboPage = (() => {
+const HELLO_TRIES = 3;
+const RECORD_SIZE = 117; // one pupil of numbo.cfg
+const MOST_RECORDS = 200;
+
+// Starts the page's program: `createProgram` is its module's factory
+// (numbo-drill.js or numbo-setup.js, built by emscripten).
+export function startPage(createProgram) {
   const $ = (id) => document.getElementById(id);
   const program = document.body.dataset.program; // "drill" or "setup"
   let ended = false;
+
+  const outbox = createOutbox(window);
+  const storage = chooseStorage(askHello(window, HELLO_TRIES), createBrowserStorage(window), () =>
+    createServerStorage(window, { program, outbox, isVisible: () => document.visibilityState === 'visible' }));
+  const helpFile = fetch('numbo.hlp')
+    .then((response) => (response.ok ? response.arrayBuffer() : null))
+    .catch(() => null);
 
   function status(text) {
     $('status').textContent = text;
@@ -50,20 +70,29 @@ const numboPage = (() => {
     }
   }
 
-  // Keys typed at the page go to the program, except in the page's own fields.
-  document.addEventListener('keydown', (event) => {
-    if (event.target instanceof HTMLInputElement || numboPanels.isOpen()) return;
-    const answer = numboHost.press(event.key, event.code, event.shiftKey, event.ctrlKey, event.altKey, event.metaKey);
-    if (answer & 1) event.preventDefault();
-    if (answer & 4) toggleFullscreen();
+  const host = createHost(window, { canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded });
+  const panels = createPanels(document, storage);
+
+  // The storage's state: the status line (when the storage's text changes;
+  // the page's own messages stay until then) and the panels.
+  let shownStatus = null;
+  storage.watchState((state) => {
+    if (state.status !== shownStatus) {
+      const text = statusText(state.status);
+      if (text || statusText(shownStatus) === $('status').textContent) status(text);
+      shownStatus = state.status;
+    }
+    panels.show(state);
   });
+
+  const pageForKeys = { panelOpen: panels.isOpen, toggleFullscreen };
+  document.addEventListener('keydown', (event) => onPageKeydown(event, host, pageForKeys));
 
   // The key pad: each button is one key press, on touch as on a mouse click.
   for (const button of document.querySelectorAll('#keypad button[data-key]')) {
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault(); // no focus change, no delay, no double press
-      if (numboPanels.isOpen()) return;
-      numboHost.press(button.dataset.key, button.dataset.code || '', false, false, false, false);
+      onKeypadButton(button.dataset, host, pageForKeys);
     });
   }
   // The device's own keyboard, for typing a name.
@@ -73,15 +102,8 @@ const numboPage = (() => {
     typing.focus();
   });
   typing.addEventListener('input', () => {
-    if (!numboPanels.isOpen()) numboHost.type(typing.value);
+    if (!panels.isOpen()) host.type(typing.value);
     typing.value = '';
-  });
-  typing.addEventListener('keydown', (event) => {
-    // Named keys (Enter, Backspace, Esc, arrows) as keys; characters come as input.
-    if (event.key.length > 1 && event.key !== 'Unidentified' && event.key !== 'Process') {
-      const answer = numboHost.press(event.key, event.code, event.shiftKey, event.ctrlKey, event.altKey, event.metaKey);
-      if (answer & 1) event.preventDefault();
-    }
   });
 
   const touch = window.matchMedia('(pointer: coarse)').matches;
@@ -93,9 +115,8 @@ const numboPage = (() => {
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('restart').addEventListener('click', () => location.reload());
 
-  const download = numboPanels.download;
   let onServer = false;
-  numboStorage.onServer.then((server) => {
+  storage.onServer.then((server) => {
     onServer = server;
     if (!server) return;
     if (program === 'drill') {
@@ -112,9 +133,9 @@ const numboPage = (() => {
     const saved = [];
     try {
       for (const name of ['numbo.cfg', 'Progress']) {
-        const bytes = await numboStorage.read(name);
+        const bytes = await storage.read(name);
         if (bytes) {
-          download(name, bytes);
+          download(document, name, bytes);
           saved.push(name);
         }
       }
@@ -132,52 +153,61 @@ const numboPage = (() => {
     $('import-file').value = '';
     if (!file) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
-    const records = bytes.length / 117;
-    if (!Number.isInteger(records) || records < 1 || records > 200) {
+    const records = bytes.length / RECORD_SIZE;
+    if (!Number.isInteger(records) || records < 1 || records > MOST_RECORDS) {
       status(file.name + ' is not a list of pupils (numbo.cfg): nothing was imported.');
       return;
     }
-    if (program === 'setup' && unsaved() &&
+    if (program === 'setup' && host.unsaved() &&
         !window.confirm('The list on show has unsaved changes. Import ' + file.name + ' in its place?')) {
       return;
     }
     let changes;
     try {
-      changes = await numboStorage.importRoster(bytes);
+      changes = await storage.importRoster(bytes);
     } catch (e) {
       status('Nothing was imported: ' + e.message + '.');
       return;
     }
     status('Imported ' + file.name + ': ' + records + (records === 1 ? ' entry.' : ' entries.'));
-    if (program === 'setup' && (numboHost.isRunning() || onServer)) {
+    if (program === 'setup' && (host.isRunning() || onServer)) {
       // The editor holds the list in memory: start it again on the new one.
       ended = true;
       location.reload();
     } else {
-      numboHost.changedHere(changes);
+      host.changedHere(changes);
     }
   });
-
-  function unsaved() {
-    return program === 'setup' && numboHost.isRunning() && typeof Module._numbo_web_unsaved === 'function' &&
-      Module._numbo_web_unsaved() !== 0;
-  }
 
   // Log out (numbo-server): the session ends, and with it the editor's lock.
   if ($('logout')) {
     $('logout').addEventListener('click', async () => {
-      if (unsaved() && !window.confirm('The list on show has unsaved changes. Log out without saving them?')) return;
+      if (host.unsaved() && !window.confirm('The list on show has unsaved changes. Log out without saving them?')) return;
       ended = true;
-      await numboServerStorage.logOut();
+      await storage.logOut();
       location.href = 'index.html';
     });
   }
 
   window.addEventListener('beforeunload', (event) => {
-    if (ended || !unsaved()) return;
+    if (ended || !host.unsaved()) return;
     event.preventDefault();
     event.returnValue = '';
   });
+  // The storage's part in the page's comings and goings.
+  window.addEventListener('pagehide', () => storage.leaving());
+  window.addEventListener('pageshow', (event) => {
+    if (event.persisted) storage.returned();
+  });
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') storage.shown();
+  });
+  window.addEventListener('online', () => outbox.send());
 
-  return { showError, showEnded, status };
-})();
+  // For the browser tests and the benchmark, which look into the page.
+  window.numbo = { host, storage, outbox };
+
+  createProgram({ host, onAbort: (what) => showError('Numbo stopped: ' + what) }).catch(() => {
+    // (onAbort has said why.)
+  });
+}

@@ -1,7 +1,7 @@
-'use strict';
 // The classroom folder of numbo-server, with the calls of the browser's own
-// storage (storage.js), for pages served by numbo-server. The program keeps
-// working on its folder in memory; what the server must know goes to it:
+// storage (browser_storage.js), for pages served by numbo-server. The
+// program keeps working on its folder in memory; what the server must know
+// goes to it:
 //   - numbo.cfg and numbo.hlp come from GET api/file/NAME at start;
 //   - lines the drill adds to Progress go to POST api/progress through the
 //     outbox (outbox.js), which keeps them while the server cannot be
@@ -15,52 +15,48 @@
 // A save the server does not take never loses the list: the program waits
 // in its save while the page asks for the password again (session over),
 // tries again by itself (server or network down), or asks the teacher
-// (another editor had the list); "Download" keeps the list in a file.
-const numboServerStorage = (() => {
-  const program = document.body.dataset.program;
-  const RENEW_MS = 20000; // the server lets a lock lapse after 60 s
-  const RETRY_RENEW_MS = 5000;
-  const POLL_ROSTER_MS = 30000;
-  const FIRST_RETRY_MS = 1000;
-  const LONGEST_RETRY_MS = 30000;
-  const REQUEST_MS = 15000; // an answer that takes longer counts as none
+// (another editor had the list); the page offers the list as a file.
+//
+// What the page must show is this storage's state (storage.js names the
+// fields); the page answers with submitPassword and retrySave.
+import { sameBytes, concatBytes } from './bytes.js';
+import { delay, fetchWithin } from './net.js';
+import { LockAnswer } from './protocol.js';
+import { createState } from './state.js';
+
+export const RENEW_MS = 20000; // the server lets a lock lapse after 60 s
+export const RETRY_RENEW_MS = 5000;
+export const POLL_ROSTER_MS = 30000;
+export const FIRST_RETRY_MS = 1000;
+export const LONGEST_RETRY_MS = 30000;
+const LF = 10;
+
+const isRoster = (name) => name.toLowerCase() === 'numbo.cfg';
+const isProgress = (name) => name.toLowerCase() === 'progress';
+
+// `env`: the page's window (fetch, timers) or a test's stand-in; `program`:
+// 'drill' or 'setup'; `outbox`: outbox.js's; `isVisible()`: whether the page
+// is on show (a hidden page does not look for a new list).
+export function createServerStorage(env, { program, outbox, isVisible = () => true }) {
   const listeners = [];
+  const state = createState({ status: null, login: null, saveWaiting: null });
   let loaded = null;
   let lockState = 'none'; // 'held', 'busy' (elsewhere at start), 'lost', 'none'
   let renewTimer = null;
+  let editing = false; // the editor has its lock (or the program's warning)
   let keepLockOnLeave = false;
   let baseline = null; // numbo.cfg as last read from or saved to the server
-  let rosterSeen = null; // drill: numbo.cfg as last given to the program
+  let rosterSeen; // drill: numbo.cfg as last given to the program (undefined before the first read)
   let progressTail = new Uint8Array(0); // bytes after the last whole line
+  let passwordWaiter = null;
+  let retryWaiter = null;
 
-  const isRoster = (name) => name.toLowerCase() === 'numbo.cfg';
-  const isProgress = (name) => name.toLowerCase() === 'progress';
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-  function status(text) {
-    const line = document.getElementById('status');
-    if (line) line.textContent = text;
-  }
-
-  // fetch with a time limit; null when no answer came (network, server down).
-  async function request(url, options) {
-    const abort = new AbortController();
-    const timer = setTimeout(() => abort.abort(), REQUEST_MS);
-    try {
-      return await fetch(url, Object.assign({ credentials: 'same-origin', cache: 'no-store', signal: abort.signal }, options));
-    } catch (e) {
-      return null;
-    } finally {
-      clearTimeout(timer);
-    }
-  }
-
-  function same(a, b) {
-    if (a === null || b === null) return a === b;
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-    return true;
-  }
+  const request = (url, options) => fetchWithin(env, url, options);
+  const setStatus = (key, details = {}) => state.set({ status: key ? { key, ...details } : null });
+  const serverSilentOnStatus = () => {
+    const status = state.get().status;
+    return status !== null && (status.key === 'server-silent-retrying' || status.key === 'server-silent-changes-kept');
+  };
 
   // A file of the folder: its bytes, null when the folder has none, or
   // undefined when the server did not answer.
@@ -76,8 +72,8 @@ const numboServerStorage = (() => {
     for (let pause = FIRST_RETRY_MS; ; pause = Math.min(pause * 2, LONGEST_RETRY_MS)) {
       const bytes = await getFile(name);
       if (bytes !== undefined) return bytes;
-      status('Waiting for the classroom server to send ' + name + '...');
-      await sleep(pause);
+      setStatus('waiting-for-file', { name });
+      await delay(env, pause);
     }
   }
 
@@ -94,44 +90,48 @@ const numboServerStorage = (() => {
   // The password form until the server takes a password. One form at a
   // time: a save and a renewal that both find the session over share it.
   let loggingIn = null;
-  function logIn(text) {
+  function logIn(reason) {
     if (!loggingIn) {
-      loggingIn = askUntilLoggedIn(text).finally(() => {
+      loggingIn = askUntilLoggedIn(reason).finally(() => {
         loggingIn = null;
       });
     }
     return loggingIn;
   }
 
-  async function askUntilLoggedIn(text) {
-    let problem = '';
+  // The login state names why the password is wanted and what the last try
+  // gave; each new ask is a new object, so the page shows an empty form.
+  async function askUntilLoggedIn(reason) {
+    let problem = null;
     for (;;) {
-      const password = await numboPanels.askPassword(text, problem);
+      const password = await new Promise((resolve) => {
+        passwordWaiter = resolve;
+        state.set({ login: { reason, problem } });
+      });
       const answer = await request('api/login', { method: 'POST', body: password });
       const code = answer ? answer.status : 0;
       if (code === 204) break;
-      if (code === 401) problem = 'Wrong password. Try again.';
-      else if (code === 429) problem = 'Too many wrong passwords: wait a minute, then try again.';
-      else if (code === 503) problem = 'No teacher password is set on the server yet. Set one on the server ' +
-        '(numbo-server --dir FOLDER --set-password), then log in here.';
-      else if (code === 0) problem = 'The classroom server does not answer. Try again in a moment.';
-      else problem = 'The server answered ' + code + '. Try again.';
+      if (code === 401) problem = { key: 'wrong-password' };
+      else if (code === 429) problem = { key: 'too-many-tries' };
+      else if (code === 503) problem = { key: 'no-password-set' };
+      else if (code === 0) problem = { key: 'server-silent' };
+      else problem = { key: 'server-answered', code };
     }
-    numboPanels.closeLogin();
+    state.set({ login: null });
   }
 
   // Takes the editor's lock, asking for the password when the browser has no
   // session yet (a session from before, as after a reload, needs none).
-  async function logInAndLock(text) {
+  async function logInAndLock(reason) {
     for (let pause = FIRST_RETRY_MS; ;) {
       const outcome = await askForLock();
       if (outcome === 'login') {
-        await logIn(text);
+        await logIn(reason);
         continue;
       }
       if (outcome === 'failed') {
-        status('The classroom server does not answer; trying again...');
-        await sleep(pause);
+        setStatus('server-silent-retrying');
+        await delay(env, pause);
         pause = Math.min(pause * 2, LONGEST_RETRY_MS);
         continue;
       }
@@ -145,8 +145,8 @@ const numboServerStorage = (() => {
   }
 
   function renewSoon(ms) {
-    if (renewTimer !== null) clearTimeout(renewTimer);
-    renewTimer = setTimeout(renew, ms);
+    if (renewTimer !== null) env.clearTimeout(renewTimer);
+    renewTimer = env.setTimeout(renew, ms);
   }
 
   // Renews the lock while the editor runs; a lost lock is taken again once
@@ -154,41 +154,38 @@ const numboServerStorage = (() => {
   async function renew() {
     renewTimer = null;
     let outcome = await askForLock();
-    if (outcome === 'login') {
-      outcome = await logInAndLock('Your teacher session has ended. Enter the password again to go on editing.');
-    }
+    if (outcome === 'login') outcome = await logInAndLock('session-ended-editing');
     if (lockState === 'none') {
       // The editor ended meanwhile: this renewal must not keep the lock.
-      if (outcome === 'held') fetch('api/lock', { method: 'DELETE', credentials: 'same-origin' }).catch(() => {});
+      if (outcome === 'held') request('api/lock', { method: 'DELETE' });
       return;
     }
     if (outcome === 'failed') {
-      status('The classroom server does not answer. Your changes stay here until it is back.');
+      setStatus('server-silent-changes-kept');
       renewSoon(RETRY_RENEW_MS);
       return;
     }
     if (outcome === 'busy') {
       lockState = 'lost';
-      status('Another editor has the student list open: this page cannot save until it is closed.');
+      setStatus('list-open-elsewhere');
     } else {
-      if (lockState === 'lost' || document.getElementById('status').textContent.startsWith('The classroom server')) {
-        status('');
-      }
+      if (lockState === 'lost' || serverSilentOnStatus()) setStatus(null);
       lockState = 'held';
     }
     renewSoon(RENEW_MS);
   }
 
   function releaseLock(keepalive) {
-    if (renewTimer !== null) clearTimeout(renewTimer);
+    if (renewTimer !== null) env.clearTimeout(renewTimer);
     renewTimer = null;
     const held = lockState === 'held';
     lockState = 'none';
     // (fetch with keepalive outlives the page that sends it.)
-    if (held) fetch('api/lock', { method: 'DELETE', credentials: 'same-origin', keepalive }).catch(() => {});
+    if (held) request('api/lock', { method: 'DELETE', keepalive });
   }
 
-  // One PUT of the roster: 'saved', 'login', 'lost', 'refused', or 'failed'.
+  // One PUT of the roster: ['saved'], ['login'], ['lost'], ['refused', why]
+  // or ['failed', why].
   async function putRoster(bytes) {
     const answer = await request('api/roster', { method: 'PUT', body: bytes });
     if (!answer) return ['failed', 'the classroom server does not answer'];
@@ -200,6 +197,21 @@ const numboServerStorage = (() => {
     return ['failed', text || 'the server answered ' + answer.status];
   }
 
+  // The save waits for the teacher (or, after `retryMs` when given, tries
+  // again by itself): the state says why, with the list for "Download".
+  function waitForTeacher(reason, bytes, { detail = '', retryMs = 0 } = {}) {
+    return new Promise((resolve) => {
+      let timer = null;
+      retryWaiter = () => {
+        if (timer !== null) env.clearTimeout(timer);
+        retryWaiter = null;
+        resolve();
+      };
+      if (retryMs > 0) timer = env.setTimeout(retryWaiter, retryMs);
+      state.set({ saveWaiting: { reason, detail, retryInMs: retryMs, bytes } });
+    });
+  }
+
   // Saves the list on the server; resolves once it is saved there. Never
   // gives up by itself: the program waits in its save meanwhile. Before
   // each try, the server's list must still be the one this page read or
@@ -207,100 +219,78 @@ const numboServerStorage = (() => {
   // page's lock had lapsed, and only the teacher decides to replace it.
   async function saveRoster(bytes) {
     let pause = FIRST_RETRY_MS;
-    const ask = (title, text, retryMs) => numboPanels.troubled(title, text, bytes, retryMs);
-    const later = async (why) => {
-      await ask('The list is not saved yet', why + ' Your list is kept here; the page tries again by itself in ' +
-        Math.round(pause / 1000) + ' s.', pause);
+    const later = async (reason, detail) => {
+      await waitForTeacher(reason, bytes, { detail, retryMs: pause });
       pause = Math.min(pause * 2, LONGEST_RETRY_MS);
     };
     for (;;) {
       const current = await getFile('numbo.cfg');
       if (current === undefined) {
-        await later('The classroom server does not answer.');
+        await later('server-silent');
         continue;
       }
-      if (!same(current, baseline)) {
-        await ask('The list on the server was changed elsewhere', 'Another editor saved a different list on the ' +
-          'server while this page did not hold the student list. "Try again" replaces it with the list on show ' +
-          'here; "Download the list" keeps yours in a file first.', 0);
+      if (!sameBytes(current, baseline)) {
+        await waitForTeacher('changed-elsewhere', bytes);
         baseline = current;
         continue;
       }
-      const outcome = await putRoster(bytes);
-      if (outcome[0] === 'saved') {
+      const [outcome, why] = await putRoster(bytes);
+      if (outcome === 'saved') {
         baseline = bytes;
         lockState = 'held';
-        numboPanels.closeTrouble();
+        state.set({ saveWaiting: null });
         return;
       }
-      if (outcome[0] === 'login') {
-        numboPanels.closeTrouble();
-        holdLock(await logInAndLock('Your teacher session has ended. Enter the password again: the list is saved ' +
-          'once you are logged in.'));
-      } else if (outcome[0] === 'lost') {
-        await ask('The list is not saved yet', 'Another editor has the student list open (this page\'s hold on it ' +
-          'lapsed). Close the other editor, then choose "Try again"; or keep your list with "Download the list".', 0);
-        holdLock(await logInAndLock('Enter the teacher\'s password again.'));
-      } else if (outcome[0] === 'refused') {
-        await ask('The list is not saved', 'The server refused the list (' + outcome[1] + '). Keep it with ' +
-          '"Download the list".', 0);
+      if (outcome === 'login') {
+        state.set({ saveWaiting: null });
+        holdLock(await logInAndLock('session-ended-saving'));
+      } else if (outcome === 'lost') {
+        await waitForTeacher('list-open-elsewhere', bytes);
+        holdLock(await logInAndLock('again'));
+      } else if (outcome === 'refused') {
+        await waitForTeacher('refused', bytes, { detail: why });
       } else {
-        await later('The list could not be saved: ' + outcome[1] + '.');
+        await later('failed', why);
       }
     }
   }
 
   // Whole lines of Progress to the outbox; a piece of a line waits for its end.
   function sendLines(bytes) {
-    const all = new Uint8Array(progressTail.length + bytes.length);
-    all.set(progressTail, 0);
-    all.set(bytes, progressTail.length);
-    const end = all.lastIndexOf(10) + 1;
+    const all = concatBytes(progressTail, bytes);
+    const end = all.lastIndexOf(LF) + 1;
     progressTail = all.slice(end);
-    return end > 0 ? numboOutbox.add(all.slice(0, end)) : Promise.resolve();
+    return end > 0 ? outbox.add(all.slice(0, end)) : Promise.resolve();
   }
 
   // The drill reads numbo.cfg at each sign-on: a list the teacher saved
   // meanwhile reaches a page that stays open.
-  function watchRoster() {
-    const look = async () => {
-      if (document.visibilityState !== 'visible') return;
-      const bytes = await getFile('numbo.cfg');
-      if (bytes === undefined || bytes === null || same(bytes, rosterSeen)) return;
-      rosterSeen = bytes;
-      for (const listener of listeners) listener([{ name: 'numbo.cfg', bytes }]);
-    };
-    setInterval(look, POLL_ROSTER_MS);
-    document.addEventListener('visibilitychange', look);
+  async function lookForNewRoster() {
+    if (program !== 'drill' || rosterSeen === undefined || !isVisible()) return;
+    const bytes = await getFile('numbo.cfg');
+    if (bytes === undefined || bytes === null || sameBytes(bytes, rosterSeen)) return;
+    rosterSeen = bytes;
+    for (const listener of listeners) listener([{ name: 'numbo.cfg', bytes }]);
   }
 
   async function load() {
     const files = new Map();
-    numboOutbox.start('api/progress');
+    outbox.start('api/progress');
     if (program === 'setup') {
-      holdLock(await logInAndLock('The student list is for the teacher: enter the teacher\'s password.'));
-      status('');
-      window.addEventListener('pagehide', () => {
-        if (!keepLockOnLeave) releaseLock(true);
-      });
-      window.addEventListener('pageshow', (event) => {
-        if (event.persisted && lockState === 'none') {
-          lockState = 'lost';
-          renewSoon(0);
-        }
-      });
+      holdLock(await logInAndLock('teacher-only'));
+      setStatus(null);
+      editing = true;
       // The program shows its own warning for a list open elsewhere.
       if (lockState !== 'held') return files;
     }
     // (The help file may fail: the page's own copy is used then.)
-    const both = await Promise.all([waitForFile('numbo.cfg'), getFile('numbo.hlp')]);
-    const roster = both[0];
-    status('');
+    const [roster, help] = await Promise.all([waitForFile('numbo.cfg'), getFile('numbo.hlp')]);
+    setStatus(null);
     baseline = roster;
     rosterSeen = roster;
     if (roster) files.set('numbo.cfg', roster);
-    if (both[1]) files.set('numbo.hlp', both[1]);
-    if (program === 'drill') watchRoster();
+    if (help) files.set('numbo.hlp', help);
+    if (program === 'drill') env.setInterval(lookForNewRoster, POLL_ROSTER_MS);
     return files;
   }
 
@@ -312,6 +302,41 @@ const numboServerStorage = (() => {
 
     onChange(listener) {
       listeners.push(listener);
+    },
+
+    watchState: (listener) => state.watch(listener),
+
+    // The teacher's password from the page's form.
+    submitPassword(password) {
+      if (!passwordWaiter || !password) return;
+      const waiter = passwordWaiter;
+      passwordWaiter = null;
+      waiter(password);
+    },
+
+    // "Try again" on a save that waits.
+    retrySave() {
+      if (retryWaiter) retryWaiter();
+    },
+
+    // The page is on show again: a list saved meanwhile is looked for now.
+    shown() {
+      lookForNewRoster();
+    },
+
+    // The page goes: the editor's lock goes with it at once (unless the page
+    // starts again at once in the same session).
+    leaving() {
+      if (editing && !keepLockOnLeave) releaseLock(true);
+    },
+
+    // The page came back from the browser's back-forward cache: its lock was
+    // given up as it went, so it is taken again.
+    returned() {
+      if (editing && lockState === 'none') {
+        lockState = 'lost';
+        renewSoon(0);
+      }
     },
 
     // Only numbo.cfg can be read back (the server serves no other file of
@@ -346,31 +371,28 @@ const numboServerStorage = (() => {
     // A roster from a file in place of the server's list, by the teacher who
     // holds the lock; one try. The editor then starts again on it.
     async importRoster(bytes) {
-      if (lockState === 'none') holdLock(await logInAndLock('Enter the teacher\'s password.'));
+      if (lockState === 'none') holdLock(await logInAndLock('needed'));
       if (lockState !== 'held') throw new Error('the student list is open in another editor');
-      const outcome = await putRoster(bytes);
-      if (outcome[0] === 'login') throw new Error('the teacher session has ended: start the page again');
-      if (outcome[0] === 'lost') throw new Error('the student list is open in another editor');
-      if (outcome[0] !== 'saved') throw new Error(outcome[1]);
+      const [outcome, why] = await putRoster(bytes);
+      if (outcome === 'login') throw new Error('the teacher session has ended: start the page again');
+      if (outcome === 'lost') throw new Error('the student list is open in another editor');
+      if (outcome !== 'saved') throw new Error(why);
       baseline = bytes;
       keepLockOnLeave = true; // the page starts again at once, in the same session
       return [{ name: 'numbo.cfg', bytes }];
     },
 
-    // The editor's lock: 1 held, 0 open elsewhere. Taken before the program
-    // starts (load); taken again if the program asks after letting it go.
+    // The editor's lock. Taken before the program starts (load); taken
+    // again if the program asks after letting it go.
     async lock(name) {
-      if (name !== 'numbo.lck') return 2;
-      if (lockState === 'none') holdLock(await logInAndLock('Enter the teacher\'s password.'));
-      return lockState === 'busy' ? 0 : 1;
+      if (name !== 'numbo.lck') return LockAnswer.NoLocking;
+      if (lockState === 'none') holdLock(await logInAndLock('needed'));
+      return lockState === 'busy' ? LockAnswer.Busy : LockAnswer.Held;
     },
 
     unlock(name) {
       if (name === 'numbo.lck') releaseLock(false);
     },
-
-    // Whether this page may change the server's list (for Import).
-    holdsLock: () => lockState === 'held',
 
     async logOut() {
       releaseLock(false);
@@ -378,4 +400,4 @@ const numboServerStorage = (() => {
       await request('api/logout', { method: 'POST' });
     },
   };
-})();
+}

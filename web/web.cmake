@@ -35,6 +35,12 @@ set(NUMBO_WEB_LINK
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
+  # An ES module whose default export makes the program: the page's script
+  # (web/page.js) imports it and hands it the page's host object, which the
+  # program's calls reach as Module.host.
+  -sMODULARIZE
+  -sEXPORT_ES6
+  -sEXPORT_NAME=createProgram
   # The pages' Content-Security-Policy allows no eval.
   -sDYNAMIC_EXECUTION=0
   -sEXPORTED_RUNTIME_METHODS=stackSave,stackRestore,stackAlloc,stringToUTF8,lengthBytesUTF8
@@ -42,19 +48,9 @@ set(NUMBO_WEB_LINK
   -sEXIT_RUNTIME=0
   -sSTACK_OVERFLOW_CHECK=0)
 
-# The page's scripts go in front of the program's own: one script to load.
-set(NUMBO_PAGE_SCRIPTS ${CMAKE_SOURCE_DIR}/web/storage.js ${CMAKE_SOURCE_DIR}/web/host.js
-  ${CMAKE_SOURCE_DIR}/web/page.js)
-# With numbo-server: its folder in place of the browser's (storage_choice.js picks one).
-list(INSERT NUMBO_PAGE_SCRIPTS 1 ${CMAKE_SOURCE_DIR}/web/outbox.js ${CMAKE_SOURCE_DIR}/web/teacher_panels.js
-  ${CMAKE_SOURCE_DIR}/web/server_storage.js ${CMAKE_SOURCE_DIR}/web/storage_choice.js)
-foreach(script ${NUMBO_PAGE_SCRIPTS})
-  list(APPEND NUMBO_WEB_LINK "SHELL:--pre-js ${script}")
-endforeach()
-
 foreach(program drill setup)
   add_executable(numbo-${program} apps/browser/${program}_main.cpp)
   target_link_libraries(numbo-${program} PRIVATE numbo_${program})
   target_link_options(numbo-${program} PRIVATE ${NUMBO_WEB_LINK})
-  set_target_properties(numbo-${program} PROPERTIES SUFFIX .js LINK_DEPENDS "${NUMBO_PAGE_SCRIPTS}")
+  set_target_properties(numbo-${program} PROPERTIES SUFFIX .js)
 endforeach()

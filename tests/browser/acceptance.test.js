@@ -60,7 +60,7 @@ async function openPage(context, url, problems) {
   const page = await context.newPage();
   watchPage(page, problems);
   await page.goto(url);
-  await page.waitForFunction(() => typeof numboHost === 'object' && numboHost.isRunning());
+  await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
   return page;
 }
 
@@ -152,7 +152,7 @@ test('a pupil drills, the teacher adds a pupil, the new pupil signs on', { timeo
       await dialog.dismiss();
     });
     await page.reload();
-    await page.waitForFunction(() => numboHost.isRunning());
+    await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
     assert.equal(asked, 0, 'the page asked before leaving a saved list');
 
     await play(page, afterKeys, after, 'teacher-after', {
@@ -175,7 +175,7 @@ test('a pupil drills, the teacher adds a pupil, the new pupil signs on', { timeo
     const files = await exportFiles(page, 2);
     assert.deepEqual(files['numbo.cfg'], fs.readFileSync(path.join(room, 'numbo.cfg')), 'numbo.cfg differs from the headless run\'s');
     assert.equal(files['numbo.cfg'].length, 3 * 117);
-    const cfx = await page.evaluate(() => numboStorage.read('numbo.cfx').then((b) => b && Array.from(b)));
+    const cfx = await page.evaluate(() => numbo.storage.read('numbo.cfx').then((b) => b && Array.from(b)));
     assert.deepEqual(Buffer.from(cfx), fs.readFileSync(prepared), 'numbo.cfx is not the list before the save');
     await page.close({ runBeforeUnload: true });
   });
@@ -195,7 +195,7 @@ test('a pupil drills, the teacher adds a pupil, the new pupil signs on', { timeo
 
     // Start again: the program runs anew.
     await page.click('#restart');
-    await page.waitForFunction(() => numboHost.isRunning());
+    await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
     await see(page, out, 'signon', 'ben-again', failures);
     await page.close();
   });

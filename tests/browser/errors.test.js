@@ -19,12 +19,12 @@ test('a change the browser cannot store ends the program with its run-time error
   });
   const page = await browser.newPage();
   await page.goto(server.url + 'drill.html');
-  await page.waitForFunction(() => numboHost.isRunning());
+  await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
   // The browser's storage refuses every write from now on.
   await page.evaluate(() => {
     const refuse = () => Promise.reject(new DOMException('The quota has been exceeded.', 'QuotaExceededError'));
-    numboStorage.put = refuse;
-    numboStorage.append = refuse;
+    numbo.storage.put = refuse;
+    numbo.storage.append = refuse;
   });
   // An unknown pupil drills with the default settings: the drill's first
   // line goes to Progress.
@@ -35,5 +35,5 @@ test('a change the browser cannot store ends the program with its run-time error
   await page.waitForSelector('#message:not([hidden])', { timeout: 20000 });
   assert.match(await page.textContent('#message'), /Runtime error 101 at writing Progress/);
   assert.equal(await page.isVisible('#screen'), false, 'the canvas is still on show');
-  assert.equal(await page.evaluate(() => numboStorage.read('Progress')), null);
+  assert.equal(await page.evaluate(() => numbo.storage.read('Progress')), null);
 });

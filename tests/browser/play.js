@@ -35,7 +35,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function whenWaitingForKey(page) {
   const until = Date.now() + KEY_WAIT_MS;
   while (Date.now() < until) {
-    if (await page.evaluate(() => numboHost.waitingForKey())) return;
+    if (await page.evaluate(() => numbo.host.waitingForKey())) return;
     await sleep(10);
   }
 }

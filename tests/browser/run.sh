@@ -18,6 +18,7 @@ done
 
 missing=()
 command -v emcmake >/dev/null || missing+=(emscripten)
+command -v esbuild >/dev/null || missing+=(esbuild)
 [[ -x /usr/bin/chromium ]] || missing+=(chromium)
 command -v npm >/dev/null || missing+=(nodejs npm)
 ((${#missing[@]} == 0)) || bash "$source_dir/scripts/install-deps.sh" "${missing[@]}"

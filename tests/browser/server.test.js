@@ -131,7 +131,7 @@ async function openDrill(context, url, problems, expected = SERVER_ANSWERS) {
   const page = await context.newPage();
   watchPage(page, problems, expected);
   await page.goto(url + 'drill.html');
-  await page.waitForFunction(() => numboHost.isRunning());
+  await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
   return page;
 }
 
@@ -169,7 +169,7 @@ test('the full round: the teacher saves BEN on numbo-server, BEN drills in the b
   await setup.goto(server.url + 'setup.html');
   await setup.waitForSelector('#login:not([hidden])');
   assert.equal(await setup.getAttribute('#password', 'type'), 'password');
-  assert.equal(await setup.evaluate(() => numboHost.isRunning()), false, 'the editor runs before the password');
+  assert.equal(await setup.evaluate(() => numbo.host.isRunning()), false, 'the editor runs before the password');
   await screenshot(setup, 'server-login');
   await logIn(setup);
   await play(setup, TEACHER_KEYS, teacherOut, 'teacher', {
@@ -200,7 +200,7 @@ test('the full round: the teacher saves BEN on numbo-server, BEN drills in the b
   });
   await eventually(() => progressShape(readOrEmpty(path.join(room, 'Progress'))) === progressShape(progressAfterDrill),
     'BEN\'s Progress lines in the folder');
-  assert.equal(await drill.evaluate(() => numboOutbox.waiting()), 0);
+  assert.equal(await drill.evaluate(() => numbo.outbox.waiting()), 0);
   const lines = fs.readFileSync(path.join(room, 'Progress'), 'latin1');
   assert.match(lines, /^BEN : Addition \[0\/9\/0\/9\/10\/1\/0\/0\] at \d+:\d\d:\d\d on \d{4}\/\d\d\/\d\d\r\n {3}finished {2}10 problems/);
   await drill.close();
@@ -279,7 +279,7 @@ test('the teacher\'s login: wrong password, then right; too many; none set; a de
     assert.equal(await page.isVisible('#login'), true);
     assert.equal(await page.inputValue('#password'), '', 'the wrong password stays in the field');
     await logIn(page);
-    await page.waitForFunction(() => numboHost.isRunning());
+    await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
     assert.equal(await page.isVisible('#login'), false);
     await see(page, introOut, 'intro', 'login', failures);
     // A second teacher's browser finds the list open: the program's warning.
@@ -311,7 +311,7 @@ test('the teacher\'s login: wrong password, then right; too many; none set; a de
     desktop = null;
     // Start again: the same session, no password; the editor opens.
     await page.click('#restart');
-    await page.waitForFunction(() => numboHost.isRunning());
+    await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
     assert.equal(await page.isVisible('#login'), false);
     await see(page, introOut, 'intro', 'after-desktop', failures);
     await page.close({ runBeforeUnload: true });
@@ -426,7 +426,7 @@ test('a save the server does not take waits and asks; the teacher\'s list is sav
   const reloaded = page.waitForEvent('load');
   await page.setInputFiles('#import-file', { name: 'numbo.cfg', mimeType: 'application/octet-stream', buffer: carlList });
   await reloaded;
-  await page.waitForFunction(() => numboHost.isRunning());
+  await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
   assert.equal(await page.isVisible('#login'), false);
   assert.deepEqual(fs.readFileSync(path.join(room, 'numbo.cfg')), carlList, 'Import did not reach the server');
   await page.close({ runBeforeUnload: true });
@@ -464,12 +464,12 @@ test('Progress lines written while the server is down arrive in order, once, whe
   // the pupil finishes without a pause.
   const drillWithServerKilled = async (page, label, before) => {
     await play(page, drillKeys, drillOut, label, { until: 'problem1', failures });
-    await eventually(async () => progress() === before + startLine && (await page.evaluate(() => numboOutbox.waiting())) === 0,
+    await eventually(async () => progress() === before + startLine && (await page.evaluate(() => numbo.outbox.waiting())) === 0,
       'the start line on the disk');
     await server.stop('SIGKILL');
     await play(page, drillKeys, drillOut, label + '-offline', { failures, until: 'menu-again', at: {}, from: 'problem1' });
     assert.equal(progress(), before + startLine, 'lines were written while the server was down');
-    await eventually(async () => (await page.evaluate(() => numboOutbox.waiting())) > 0, 'the finish lines kept');
+    await eventually(async () => (await page.evaluate(() => numbo.outbox.waiting())) > 0, 'the finish lines kept');
   };
 
   await t.test('the page stays open: the lines go when the server is back', async () => {
@@ -477,7 +477,7 @@ test('Progress lines written while the server is down arrive in order, once, whe
     await drillWithServerKilled(page, 'kept', '');
     server = await startNumboServer(room, WEB, port);
     await eventually(() => progress() === oneDrill, 'the kept lines on the disk', 40000);
-    await eventually(async () => (await page.evaluate(() => numboOutbox.waiting())) === 0, 'the outbox empty');
+    await eventually(async () => (await page.evaluate(() => numbo.outbox.waiting())) === 0, 'the outbox empty');
     await page.close();
   });
 
@@ -517,10 +517,10 @@ test('Progress lines written while the server is down arrive in order, once, whe
     });
     await page.evaluate(() => {
       const bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-      numboOutbox.add(bytes('BAD\x01LINE\r\n'));
-      numboOutbox.add(bytes('NEXT LINE\r\n'));
+      numbo.outbox.add(bytes('BAD\x01LINE\r\n'));
+      numbo.outbox.add(bytes('NEXT LINE\r\n'));
     });
-    await eventually(async () => (await page.evaluate(() => numboOutbox.waiting())) === 0, 'the outbox empty');
+    await eventually(async () => (await page.evaluate(() => numbo.outbox.waiting())) === 0, 'the outbox empty');
     assert.equal(fs.readFileSync(path.join(room, 'Progress'), 'latin1'), before.toString('latin1') + 'NEXT LINE\r\n');
     assert.equal(refused.length, 1, 'the refused lines were not logged once');
     const index = problems.findIndex((p) => /refused Progress lines/.test(p));

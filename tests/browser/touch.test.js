@@ -48,7 +48,7 @@ test('the key pad alone completes a drill on a touch screen', { timeout: 180000 
   const page = await context.newPage();
   watchPage(page, problems);
   await page.goto(server.url + 'drill.html');
-  await page.waitForFunction(() => numboHost.isRunning());
+  await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
   assert.ok(await page.isVisible('#keypad'), 'no key pad on a touch screen');
   const box = await page.locator('#keypad button[data-key="5"]').boundingBox();
   assert.ok(box.width >= 44 && box.height >= 44, `the key pad's buttons are too small for a finger: ${box.width} x ${box.height}`);
@@ -76,7 +76,7 @@ test('the key pad alone completes a drill on a touch screen', { timeout: 180000 
   for (const digit of answers) await tap(digit);
   await see(page, out, 'menu-again', 'touch', failures);
 
-  const stored = Buffer.from(await page.evaluate(() => numboStorage.read('Progress').then((b) => Array.from(b))));
+  const stored = Buffer.from(await page.evaluate(() => numbo.storage.read('Progress').then((b) => Array.from(b))));
   const shape = (b) => b.toString('latin1').replace(/ at \d{1,2}:\d{2}:\d{2}/g, ' at T').replace(/ on \d{4}\/\d{2}\/\d{2}/g, ' on D')
     .replace(/ELAPSED TIME= [^\r\n]*/g, 'ELAPSED');
   assert.equal(shape(stored), shape(fs.readFileSync(path.join(room, 'Progress'))));

@@ -21,30 +21,34 @@
 #include "platform/web/canvas_picture.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/folder_store.h"
+#include "platform/web/page_protocol.h"
 
-// The page's side (web/host.js, web/storage.js, linked in front of the
-// program's own script). Waits and storage are awaited: ASYNCIFY keeps the
-// program's blocking shape.
+// The page's side: the host object web/host.js makes, which the page hands
+// the program's module (Module.host). Waits and storage are awaited:
+// ASYNCIFY keeps the program's blocking shape.
 
 EM_JS(void, numbo_js_present, (const std::uint8_t* rgba, int x, int y, int w, int h),
-      { numboHost.present(HEAPU8, rgba, x, y, w, h); });
-EM_ASYNC_JS(void, numbo_js_sleep, (double ms, int wakeOnKey), { await numboHost.sleep(ms, wakeOnKey); });
-EM_JS(void, numbo_js_tone, (int hz), { numboHost.tone(hz); });
-EM_JS(void, numbo_js_quiet, (), { numboHost.quiet(); });
-EM_JS(void, numbo_js_fatal, (const char* message), { numboHost.fatal(UTF8ToString(message)); });
-EM_JS(void, numbo_js_ended, (int code), { numboHost.ended(code); });
-EM_JS(void, numbo_js_begin, (), { numboHost.begin(); });
-EM_ASYNC_JS(int, numbo_js_fill_folder, (const char* dir), { return await numboHost.fillFolder(FS, UTF8ToString(dir)); });
-EM_JS(void, numbo_js_take_remote, (const char* dir), { numboHost.takeRemoteChanges(FS, UTF8ToString(dir)); });
+      { Module.host.present(HEAPU8, rgba, x, y, w, h); });
+EM_ASYNC_JS(void, numbo_js_sleep, (double ms, int wakeOnKey), { await Module.host.sleep(ms, wakeOnKey); });
+EM_JS(void, numbo_js_tone, (int hz), { Module.host.tone(hz); });
+EM_JS(void, numbo_js_quiet, (), { Module.host.quiet(); });
+EM_JS(void, numbo_js_fatal, (const char* message), { Module.host.fatal(UTF8ToString(message)); });
+EM_JS(void, numbo_js_ended, (int code), { Module.host.ended(code); });
+EM_JS(void, numbo_js_begin, (), { Module.host.begin(Module); });
+EM_ASYNC_JS(int, numbo_js_fill_folder, (const char* dir),
+            { return await Module.host.fillFolder(FS, UTF8ToString(dir)); });
+EM_JS(void, numbo_js_take_remote, (const char* dir), { Module.host.takeRemoteChanges(FS, UTF8ToString(dir)); });
+// `kind`: a StoreRequest::Kind. Answers 1 once stored, 0 when storage failed.
 EM_ASYNC_JS(int, numbo_js_store,
             (int kind, const char* name, const char* from, const char* bytes, int length, double at,
              const char* dir),
             {
-                return await numboHost.store(FS, UTF8ToString(dir), kind, UTF8ToString(name), UTF8ToString(from),
-                                             HEAPU8.slice(bytes, bytes + length), at);
+                return await Module.host.store(FS, UTF8ToString(dir), kind, UTF8ToString(name), UTF8ToString(from),
+                                               HEAPU8.slice(bytes, bytes + length), at);
             });
-EM_ASYNC_JS(int, numbo_js_lock, (const char* name), { return await numboHost.lock(UTF8ToString(name)); });
-EM_JS(void, numbo_js_unlock, (const char* name), { numboHost.unlock(UTF8ToString(name)); });
+// Answers a pc::LockAnswer.
+EM_ASYNC_JS(int, numbo_js_lock, (const char* name), { return await Module.host.lock(UTF8ToString(name)); });
+EM_JS(void, numbo_js_unlock, (const char* name), { Module.host.unlock(UTF8ToString(name)); });
 
 namespace pc::web {
 
@@ -96,10 +100,6 @@ public:
         numbo_js_fatal(pc::cp437::ToUtf8(message).c_str());
     }
 
-    // numboHost.store takes the kinds by number: 1 Put, 2 Append, 3 Remove, 4 Move.
-    static_assert(static_cast<int>(StoreRequest::Kind::Put) == 1 && static_cast<int>(StoreRequest::Kind::Append) == 2 &&
-                  static_cast<int>(StoreRequest::Kind::Remove) == 3 && static_cast<int>(StoreRequest::Kind::Move) == 4);
-
     bool FileChanged(const FileChange& change) override {
         const auto request = RequestFor(change, ReadWhole);
         if (!request) return false;
@@ -113,11 +113,11 @@ public:
         // The lock is on the folder: numbo-server's pages log the teacher in
         // and take its lock as they fill it.
         FolderNeeded();
-        switch (numbo_js_lock(name.c_str())) {
-            case 1: return LockAnswer::Held;
-            case 0: return LockAnswer::Busy;
-            default: return LockAnswer::NoLocking;
+        const int answer = numbo_js_lock(name.c_str());
+        if (answer == static_cast<int>(LockAnswer::Held) || answer == static_cast<int>(LockAnswer::Busy)) {
+            return static_cast<LockAnswer>(answer);
         }
+        return LockAnswer::NoLocking;
     }
 
     void Unlock(const std::string& name) override { numbo_js_unlock(name.c_str()); }
@@ -205,22 +205,23 @@ int RunInPage(const std::function<void()>& body, FolderFill fill) {
 }  // namespace pc::web
 
 // A key press of the page, from its keydown handler: pushed into the keyboard
-// buffer. Bit 0 of the answer: the page keeps the press from the browser;
-// bit 1: bytes went into the buffer (a waiting program wakes); bit 2: the
-// page's full screen goes on or off.
+// buffer. `modifiers`: Modifier bits; answers KeyAnswer bits.
 extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_key(const char* key, const char* code, int modifiers) {
-    pc::web::DomKey press{key, code, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0,
-                          (modifiers & 8) != 0};
-    if (pc::web::IsFullscreenKey(press)) return 1 | 4;
+    using pc::web::Holds;
+    using pc::web::Modifier;
+    using pc::web::KeyAnswer;
+    pc::web::DomKey press{key, code, Holds(modifiers, Modifier::Shift), Holds(modifiers, Modifier::Ctrl),
+                          Holds(modifiers, Modifier::Alt), Holds(modifiers, Modifier::Meta)};
+    if (pc::web::IsFullscreenKey(press)) return Bit(KeyAnswer::Keep) | Bit(KeyAnswer::Fullscreen);
     const pc::web::KeyResult result = pc::web::MapDomKey(press);
     const bool pushed = pc::kbd::PushKey(result.bytes);
-    return (result.take ? 1 : 0) | (pushed ? 2 : 0);
+    return (result.take ? Bit(KeyAnswer::Keep) : 0) | (pushed ? Bit(KeyAnswer::Typed) : 0);
 }
 
 // Characters typed into the page's text field (an on-screen keyboard), one
-// key press each. Answers 2 when any went into the buffer.
+// key press each. Answers KeyAnswer::Typed when any went into the buffer.
 extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_text(const char* utf8) {
     bool pushed = false;
     for (const char byte : pc::keys::TextBytes(utf8)) pushed = pc::kbd::PushKey(std::string(1, byte)) || pushed;
-    return pushed ? 2 : 0;
+    return pushed ? pc::web::Bit(pc::web::KeyAnswer::Typed) : 0;
 }

@@ -1,8 +1,8 @@
 // The browser's PC: a 640 x 480 canvas that shows the screen, the page's key
 // presses, the speaker through Web Audio, the wall clock, and the classroom
 // folder kept in the browser's storage. Only this folder talks to the browser
-// (through the page's numboHost script object); the logic it uses is plain
-// C++ in platform/web.
+// (through the host object of the page's script, web/host.js); the logic it
+// uses is plain C++ in platform/web.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,210 @@
+// The outbox of Progress lines: kept first, sent oldest first in posts of
+// whole lines, forgotten only once the server has written them, and kept
+// and sent later, in order, while the server does not take them.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { createOutbox, splitAtLineEnds, MAX_POST } from '../../web/outbox.js';
+import { createClock, createEnv, createIndexedDB, createLocks, createServer, networkDown, toBytes, toText } from './fakes.js';
+
+// Lines of `length` bytes each (CR LF included), numbered from `from`.
+function lines(count, length = 40, from = 0) {
+  let out = '';
+  for (let i = from; i < from + count; i++) {
+    const head = `LINE ${i} `;
+    out += head + 'x'.repeat(length - head.length - 2) + '\r\n';
+  }
+  return out;
+}
+
+test('lines are split at line ends into posts the server takes', () => {
+  const cases = [
+    ['fits whole', lines(3), 4096, [lines(3)]],
+    ['exactly the limit', lines(4, 25), 100, [lines(4, 25)]],
+    ['one byte over: the last line goes on its own', lines(4, 25) + 'y\n', 100, [lines(4, 25), 'y\n']],
+    ['split at the last line end before the limit', lines(5, 30), 100, [lines(3, 30), lines(2, 30, 3)]],
+    ['a line end just past the limit is not taken', 'ab\n' + 'c'.repeat(97) + '\nd\n', 100,
+      ['ab\n', 'c'.repeat(97) + '\nd\n']],
+    ['a line longer than the limit stays whole', 'ab\n' + 'z'.repeat(150) + '\nc\n', 100,
+      ['ab\n', 'z'.repeat(150) + '\n', 'c\n']],
+    ['a long last piece without a line end stays whole', 'ab\n' + 'z'.repeat(150), 100, ['ab\n', 'z'.repeat(150)]],
+    ['nothing', '', 100, []],
+  ];
+  for (const [what, input, max, want] of cases) {
+    assert.deepEqual(splitAtLineEnds(toBytes(input), max).map(toText), want, what);
+  }
+});
+
+// An outbox on a fresh browser with a server that answers `answer(request)`.
+function setUp(answer, { indexedDB = createIndexedDB(), locks = createLocks(), clock = createClock() } = {}) {
+  const server = createServer(clock, answer);
+  const { env, logged } = createEnv({ clock, indexedDB, locks, fetch: server.fetch });
+  return { outbox: createOutbox(env), server, clock, logged, indexedDB, locks };
+}
+
+const posted = (server) => server.requests.filter((r) => r.method === 'POST').map((r) => toText(r.body));
+const written = (server, accepted) => posted(server).filter((_, i) => accepted[i]).join('');
+
+test('a post the server wrote (204) is forgotten; lines added meanwhile go together, oldest first', async () => {
+  const { outbox, server, clock } = setUp(() => ({ status: 204 }));
+  outbox.start('api/progress');
+  await outbox.add(toBytes(lines(1)));
+  // Kept before the send: three more pieces while the first post is out.
+  await Promise.all([outbox.add(toBytes(lines(2, 40, 1))), outbox.add(toBytes(lines(1, 40, 3)))]);
+  await clock.advance(0);
+  assert.equal(posted(server).join(''), lines(4));
+  assert.ok(server.requests.every((r) => r.path === 'api/progress'));
+  assert.ok(posted(server).every((body) => body.length <= MAX_POST));
+  assert.equal(await outbox.waiting(), 0);
+});
+
+test('many kept lines go in posts of at most the server\'s limit, in order', async () => {
+  const { outbox, server, clock } = setUp(() => ({ status: 204 }));
+  await outbox.add(toBytes(lines(300))); // kept before start: sent by the next page
+  outbox.start('api/progress');
+  await clock.advance(0);
+  assert.ok(posted(server).length >= 3, 'sent in one post');
+  assert.ok(posted(server).every((body) => body.length <= MAX_POST && body.endsWith('\r\n')));
+  assert.equal(posted(server).join(''), lines(300));
+  assert.equal(await outbox.waiting(), 0);
+});
+
+test('refused posts (400, 413) are dropped and logged; the lines with them still go', async () => {
+  for (const status of [400, 413]) {
+    const accepted = [];
+    const { outbox, server, clock, logged } = setUp((r) => {
+      const ok = !toText(r.body).includes('BAD');
+      accepted.push(ok);
+      return { status: ok ? 204 : status };
+    });
+    // Kept together, then sent in one post: the refused piece is found.
+    await outbox.add(toBytes('BEFORE\r\n'));
+    await outbox.add(toBytes('BAD\x01LINE\r\n'));
+    await outbox.add(toBytes('AFTER\r\n'));
+    outbox.start('api/progress');
+    await clock.advance(60000);
+    assert.equal(written(server, accepted), 'BEFORE\r\nAFTER\r\n', `status ${status}`);
+    assert.equal(logged.error.length, 1, `status ${status}: the dropped lines are not logged once`);
+    assert.match(toText(logged.error[0][1]), /BAD/);
+    assert.equal(await outbox.waiting(), 0);
+    assert.equal(posted(server).filter((b) => b.includes('BAD')).length, 2, 'a refused post was sent again');
+  }
+});
+
+test('busy answers (429, 503) keep the lines until Retry-After, then send them in order', async () => {
+  for (const status of [429, 503]) {
+    let busy = true;
+    const { outbox, server, clock } = setUp(() => (busy ? { status, headers: { 'Retry-After': '5' } } : { status: 204 }));
+    outbox.start('api/progress');
+    await outbox.add(toBytes(lines(1)));
+    await clock.advance(0);
+    assert.equal(server.requests.length, 1);
+    busy = false;
+    // A line added meanwhile waits behind the first, and for the server.
+    await outbox.add(toBytes(lines(1, 40, 1)));
+    await clock.advance(4900);
+    assert.equal(server.requests.length, 1, `status ${status}: sent again before Retry-After`);
+    await clock.advance(100);
+    assert.equal(server.requests.length, 2);
+    assert.equal(server.requests[1].at, 5000);
+    assert.equal(posted(server)[1], lines(2), `status ${status}`);
+    assert.equal(await outbox.waiting(), 0);
+  }
+});
+
+test('no answer keeps the lines; tries come after growing pauses, and at once when asked', async () => {
+  let down = true;
+  const { outbox, server, clock } = setUp(() => (down ? networkDown() : { status: 204 }));
+  outbox.start('api/progress');
+  await outbox.add(toBytes(lines(2)));
+  await clock.advance(120000);
+  const gaps = server.requests.slice(1).map((r, i) => r.at - server.requests[i].at);
+  assert.deepEqual(gaps.slice(0, 6), [1000, 2000, 4000, 8000, 16000, 30000]);
+  assert.equal(await outbox.waiting(), 1);
+  // Back online: the next try comes now, not after the pause.
+  down = false;
+  const tries = server.requests.length;
+  outbox.send();
+  await clock.advance(0);
+  assert.equal(server.requests.length, tries + 1);
+  assert.equal(posted(server).at(-1), lines(2));
+  assert.equal(await outbox.waiting(), 0);
+  // A success starts the pauses from the first again.
+  down = true;
+  await outbox.add(toBytes(lines(1, 40, 2)));
+  await clock.advance(1000);
+  assert.equal(server.requests.length, tries + 3);
+});
+
+test('a post without an answer counts as failed after the time limit', async () => {
+  const clock = createClock();
+  const requests = [];
+  const { env } = createEnv({
+    clock,
+    fetch: (url, options) => {
+      requests.push(clock.now());
+      return new Promise((_, reject) => options.signal.addEventListener('abort', () => reject(new Error('aborted'))));
+    },
+  });
+  const outbox = createOutbox(env);
+  outbox.start('api/progress');
+  await outbox.add(toBytes(lines(1)));
+  await clock.advance(16000);
+  assert.deepEqual(requests, [0, 16000], 'no second try 1 s after the first timed out');
+  assert.equal(await outbox.waiting(), 1);
+});
+
+test('the lines of a page that went are sent by the next page of the site; nothing before start', async () => {
+  const indexedDB = createIndexedDB();
+  const first = setUp(networkDown, { indexedDB });
+  first.outbox.start('api/progress');
+  await first.outbox.add(toBytes(lines(2)));
+  await first.clock.advance(0);
+  // The page is closed; the next one opens with the server back.
+  const next = setUp(() => ({ status: 204 }), { indexedDB });
+  next.outbox.send(); // (as when the browser comes online on a page without the server)
+  await next.clock.advance(0);
+  assert.equal(next.server.requests.length, 0, 'sent before start');
+  next.outbox.start('api/progress');
+  await next.clock.advance(0);
+  assert.deepEqual(posted(next.server), [lines(2)]);
+});
+
+test('two open pages never send the same lines', async () => {
+  const indexedDB = createIndexedDB();
+  const locks = createLocks();
+  const clock = createClock();
+  const answer = () => ({ status: 204 });
+  const a = setUp(answer, { indexedDB, locks, clock });
+  const b = setUp(answer, { indexedDB, locks, clock });
+  a.outbox.start('api/progress');
+  b.outbox.start('api/progress');
+  await Promise.all([a.outbox.add(toBytes(lines(1))), b.outbox.add(toBytes(lines(1, 40, 1)))]);
+  await clock.advance(0);
+  const all = [...posted(a.server), ...posted(b.server)].join('');
+  assert.equal(all.length, lines(2).length, 'a line went twice');
+  assert.ok(all.includes(lines(1)) && all.includes(lines(1, 40, 1)));
+});
+
+test('storage full: lines go from memory, after those stored, in order', async () => {
+  let down = true;
+  const written = [];
+  const { outbox, clock, indexedDB, logged } = setUp((r) => {
+    if (down) networkDown();
+    written.push(toText(r.body));
+    return { status: 204 };
+  });
+  outbox.start('api/progress');
+  await outbox.add(toBytes(lines(1)));
+  indexedDB.refuseWrites = true;
+  await outbox.add(toBytes(lines(1, 40, 1)));
+  indexedDB.refuseWrites = false; // memory only from now on all the same
+  await outbox.add(toBytes(lines(1, 40, 2)));
+  assert.equal(logged.warn.length, 1);
+  assert.equal(await outbox.waiting(), 3);
+  await clock.advance(0);
+  down = false;
+  outbox.send();
+  await clock.advance(0);
+  assert.equal(written.join(''), lines(3));
+  assert.equal(await outbox.waiting(), 0);
+});

@@ -1,0 +1,335 @@
+// numbo-server's storage of the classroom folder: the teacher's password and
+// the editor's lock before the list is read, the lock renewed, lost and
+// taken again, and a save that waits (for the password, for the server, for
+// the teacher's word) but is never lost; the drill's Progress lines and a
+// list saved meanwhile.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { createServerStorage, RENEW_MS } from '../../web/server_storage.js';
+import { LockAnswer } from '../../web/protocol.js';
+import { loginTexts, saveWaitingTexts, statusText } from '../../web/texts.js';
+import { createClock, createEnv, createServer, networkDown, settle, toBytes, toText } from './fakes.js';
+
+const PASSWORD = 'teacher-pass';
+const LIST = toBytes('A'.repeat(117));
+
+// numbo-server as the pages see it: one teacher's session (a cookie), the
+// editor's lock (held by this page's session, or by another editor), the
+// folder's numbo.cfg. `down`: no answer at all.
+function classroomServer(clock) {
+  const room = { down: false, session: false, lock: null, roster: LIST, saves: [], outbox: [], refuseRoster: '' };
+  const server = createServer(clock, (r) => {
+    if (room.down) networkDown();
+    const route = r.method + ' ' + r.path;
+    if (route === 'POST api/login') {
+      if (toText(r.body) !== PASSWORD) return { status: 401 };
+      room.session = true;
+      return { status: 204 };
+    }
+    if (route === 'POST api/logout') {
+      room.session = false;
+      if (room.lock === 'page') room.lock = null;
+      return { status: 204 };
+    }
+    if (route === 'GET api/file/numbo.cfg') return room.roster ? { status: 200, body: room.roster } : { status: 404 };
+    if (route === 'GET api/file/numbo.hlp') return { status: 404 };
+    if (route === 'POST api/progress') {
+      room.outbox.push(toText(r.body));
+      return { status: 204 };
+    }
+    if (!room.session) return { status: 401 };
+    if (route === 'POST api/lock') {
+      if (room.lock === 'other') return { status: 409 };
+      room.lock = 'page';
+      return { status: 200 };
+    }
+    if (route === 'DELETE api/lock') {
+      if (room.lock === 'page') room.lock = null;
+      return { status: 204 };
+    }
+    if (route === 'PUT api/roster') {
+      if (room.lock !== 'page') return { status: 409 };
+      if (room.refuseRoster) return { status: 400, body: room.refuseRoster };
+      room.roster = r.body;
+      room.saves.push(r.body);
+      return { status: 204 };
+    }
+    return { status: 404 };
+  });
+  return { room, server };
+}
+
+function setUp(program, { session = false, lock = null, visible = true } = {}) {
+  const clock = createClock();
+  const { room, server } = classroomServer(clock);
+  room.session = session;
+  room.lock = lock;
+  const outbox = { lines: [], started: '', add: async (b) => outbox.lines.push(toText(b)), start: (url) => (outbox.started = url) };
+  const { env } = createEnv({ clock, fetch: server.fetch });
+  const page = { visible };
+  const storage = createServerStorage(env, { program, outbox, isVisible: () => page.visible });
+  const states = [];
+  storage.watchState((state) => {
+    states.push(state);
+    // The page has words for every state the storage reports.
+    if (state.status) assert.ok(statusText(state.status), JSON.stringify(state.status));
+    if (state.login) assert.ok(loginTexts(state.login).text, JSON.stringify(state.login));
+    if (state.login && state.login.problem) assert.ok(loginTexts(state.login).problem, JSON.stringify(state.login));
+    if (state.saveWaiting) assert.ok(saveWaitingTexts(state.saveWaiting).text, state.saveWaiting.reason);
+  });
+  const state = () => states.at(-1);
+  return { storage, room, server, clock, outbox, page, states, state };
+}
+
+// The teacher's editor, logged in and holding the lock, its folder read.
+async function openEditor(options = {}) {
+  const t = setUp('setup', options);
+  const loaded = t.storage.loadAll();
+  await t.clock.advance(0);
+  if (t.state().login) {
+    t.storage.submitPassword(PASSWORD);
+    await t.clock.advance(0);
+  }
+  t.files = await loaded;
+  return t;
+}
+
+// Whether `promise` has settled (after letting everything pending run).
+async function settled(promise) {
+  let done = false;
+  promise.then(() => (done = true), () => (done = true));
+  await settle();
+  return done;
+}
+
+test('the editor starts after the password: a wrong one is asked again with the problem, an empty form each time', async () => {
+  const { storage, clock, state, room, states } = setUp('setup');
+  const loaded = storage.loadAll();
+  await clock.advance(0);
+  assert.deepEqual(state().login, { reason: 'teacher-only', problem: null });
+  assert.equal(await settled(loaded), false, 'the folder is read before the password');
+  const firstAsk = state().login;
+  storage.submitPassword('wrong');
+  await clock.advance(0);
+  assert.deepEqual(state().login, { reason: 'teacher-only', problem: { key: 'wrong-password' } });
+  assert.notEqual(state().login, firstAsk, 'the same ask again: the page would not empty the form');
+  storage.submitPassword(PASSWORD);
+  await clock.advance(0);
+  assert.equal(state().login, null);
+  assert.equal(room.lock, 'page');
+  assert.deepEqual([...(await loaded).keys()], ['numbo.cfg']);
+  assert.equal(await storage.lock('numbo.lck'), LockAnswer.Held);
+  assert.ok(states.every((s) => s.saveWaiting === null));
+});
+
+test('the login form says what the server answered', async () => {
+  const cases = [
+    [401, { key: 'wrong-password' }],
+    [429, { key: 'too-many-tries' }],
+    [503, { key: 'no-password-set' }],
+    [500, { key: 'server-answered', code: 500 }],
+    ['down', { key: 'server-silent' }],
+  ];
+  for (const [answer, problem] of cases) {
+    const clock = createClock();
+    const server = createServer(clock, (r) => {
+      if (r.path === 'api/login') return answer === 'down' ? networkDown() : { status: answer };
+      return { status: 401 };
+    });
+    const storage = createServerStorage(createEnv({ clock, fetch: server.fetch }).env,
+      { program: 'setup', outbox: { start() {} } });
+    let login = null;
+    storage.watchState((s) => (login = s.login));
+    storage.loadAll();
+    await clock.advance(0);
+    storage.submitPassword('whatever');
+    await clock.advance(0);
+    assert.deepEqual(login.problem, problem, `answer ${answer}`);
+  }
+});
+
+test('another editor holds the list at start: the program is told (Busy) and no lock is renewed', async () => {
+  const { storage, clock, server, state, files } = await openEditor({ session: true, lock: 'other' });
+  assert.equal(state().login, null, 'a session from before needs no password');
+  assert.equal(files.size, 0, 'the list of another editor was read');
+  assert.equal(await storage.lock('numbo.lck'), LockAnswer.Busy);
+  const before = server.requests.length;
+  await clock.advance(3 * RENEW_MS);
+  assert.equal(server.requests.length, before, 'the page asked for the lock of another editor');
+});
+
+test('the lock is renewed; a server that does not answer, or another editor, is said on the status line', async () => {
+  const { clock, server, room, state } = await openEditor({ session: true });
+  const lockPosts = () => server.requests.filter((r) => r.method === 'POST' && r.path === 'api/lock').map((r) => r.at);
+  await clock.advance(2 * RENEW_MS);
+  assert.deepEqual(lockPosts(), [0, RENEW_MS, 2 * RENEW_MS]);
+  // The server goes away: tried again every 5 s, the teacher told.
+  room.down = true;
+  await clock.advance(RENEW_MS + 10000);
+  assert.deepEqual(state().status, { key: 'server-silent-changes-kept' });
+  assert.deepEqual(lockPosts().slice(3), [3 * RENEW_MS, 3 * RENEW_MS + 5000, 3 * RENEW_MS + 10000]);
+  room.down = false;
+  await clock.advance(5000);
+  assert.equal(state().status, null);
+  // The lock lapsed meanwhile and another editor took it: the page says so,
+  // and takes it back once it is free.
+  room.lock = 'other';
+  await clock.advance(RENEW_MS);
+  assert.deepEqual(state().status, { key: 'list-open-elsewhere' });
+  room.lock = null;
+  await clock.advance(RENEW_MS);
+  assert.equal(room.lock, 'page');
+  assert.equal(state().status, null);
+});
+
+test('a save waits while the session is over: the password is asked, then the list is saved', async () => {
+  const { storage, clock, room, state } = await openEditor({ session: true });
+  // The server restarts during the save: first no answer, then no session.
+  room.down = true;
+  const edited = toBytes('B'.repeat(234));
+  const saved = storage.move('numbo.cfg.new', 'numbo.cfg', edited);
+  await clock.advance(0);
+  assert.equal(state().saveWaiting.reason, 'server-silent');
+  room.down = false;
+  room.session = false;
+  room.lock = null;
+  await clock.advance(1000);
+  assert.deepEqual(state().login, { reason: 'session-ended-saving', problem: null });
+  assert.equal(state().saveWaiting, null, 'the save\'s panel stays over the password form');
+  assert.equal(await settled(saved), false, 'the save ended without the password');
+  storage.submitPassword(PASSWORD);
+  await clock.advance(0);
+  await saved;
+  assert.deepEqual(room.roster, edited);
+  assert.equal(state().login, null);
+  assert.equal(state().saveWaiting, null);
+});
+
+test('a list changed elsewhere is replaced only when the teacher says so', async () => {
+  const { storage, clock, room, state } = await openEditor({ session: true });
+  const other = toBytes('C'.repeat(117));
+  room.roster = other; // a desktop editor saved while this page's lock had lapsed
+  const edited = toBytes('B'.repeat(234));
+  const saved = storage.put('numbo.cfg', edited);
+  await clock.advance(600000);
+  assert.equal(state().saveWaiting.reason, 'changed-elsewhere');
+  assert.equal(state().saveWaiting.retryInMs, 0);
+  assert.deepEqual(state().saveWaiting.bytes, edited, 'Download would not give the list on show');
+  assert.deepEqual(room.roster, other, 'replaced without the teacher\'s word');
+  storage.retrySave();
+  await clock.advance(0);
+  await saved;
+  assert.deepEqual(room.roster, edited);
+  assert.equal(state().saveWaiting, null);
+});
+
+test('a save while the server does not answer tries again by itself, with growing pauses', async () => {
+  const { storage, clock, room, state, server } = await openEditor({ session: true });
+  room.down = true;
+  const saved = storage.put('numbo.cfg', toBytes('B'.repeat(117)));
+  await clock.advance(0);
+  assert.deepEqual({ ...state().saveWaiting, bytes: null }, { reason: 'server-silent', detail: '', retryInMs: 1000, bytes: null });
+  assert.match(saveWaitingTexts(state().saveWaiting).text, /tries again by itself in 1 s\.$/);
+  await clock.advance(1000);
+  assert.equal(state().saveWaiting.retryInMs, 2000);
+  room.down = false;
+  await clock.advance(2000);
+  await saved;
+  assert.equal(room.saves.length, 1);
+  assert.equal(state().saveWaiting, null);
+  assert.ok(server.requests.filter((r) => r.path === 'api/roster').length === 1);
+});
+
+test('a list the server refuses waits for the teacher, with the server\'s reason', async () => {
+  const { storage, clock, room, state } = await openEditor({ session: true });
+  room.refuseRoster = 'record 2 is not a pupil\n';
+  const saved = storage.put('numbo.cfg', toBytes('B'.repeat(117)));
+  await clock.advance(600000);
+  assert.equal(state().saveWaiting.reason, 'refused');
+  assert.equal(state().saveWaiting.detail, 'record 2 is not a pupil');
+  assert.equal(room.saves.length, 0);
+  room.refuseRoster = '';
+  storage.retrySave();
+  await clock.advance(0);
+  await saved;
+  assert.equal(room.saves.length, 1);
+});
+
+test('the lock lost at a save: the teacher closes the other editor, then the list is saved', async () => {
+  const { storage, clock, room, state } = await openEditor({ session: true });
+  room.lock = 'other';
+  const saved = storage.put('numbo.cfg', toBytes('B'.repeat(117)));
+  await clock.advance(60000);
+  assert.equal(state().saveWaiting.reason, 'list-open-elsewhere');
+  // "Try again" while the other editor still has it: asked again.
+  const asked = state().saveWaiting;
+  storage.retrySave();
+  await clock.advance(0);
+  assert.equal(state().saveWaiting.reason, 'list-open-elsewhere');
+  assert.notEqual(state().saveWaiting, asked);
+  assert.equal(room.saves.length, 0);
+  // The other editor closes: the page takes the lock back by itself.
+  room.lock = null;
+  await clock.advance(RENEW_MS);
+  assert.equal(room.lock, 'page');
+  storage.retrySave();
+  await clock.advance(0);
+  await saved;
+  assert.equal(room.saves.length, 1);
+  assert.equal(room.lock, 'page');
+});
+
+test('leaving gives the lock up at once (a request that outlives the page), unless the page starts again', async () => {
+  const left = await openEditor({ session: true });
+  left.storage.leaving();
+  await left.clock.advance(0);
+  const release = left.server.requests.find((r) => r.method === 'DELETE' && r.path === 'api/lock');
+  assert.ok(release && release.keepalive);
+  assert.equal(left.room.lock, null);
+  // Back from the back-forward cache: the lock is taken again.
+  left.storage.returned();
+  await left.clock.advance(0);
+  assert.equal(left.room.lock, 'page');
+
+  const imported = await openEditor({ session: true });
+  await imported.storage.importRoster(toBytes('D'.repeat(117)));
+  imported.storage.leaving();
+  await imported.clock.advance(0);
+  assert.equal(imported.room.lock, 'page', 'the lock went before the page starts again on the imported list');
+});
+
+test('the drill: Progress goes to the outbox in whole lines; a new list reaches the page when it is on show', async () => {
+  const { storage, clock, room, outbox, page } = setUp('drill');
+  const changes = [];
+  storage.onChange((c) => changes.push(...c));
+  const files = await Promise.all([storage.loadAll(), clock.advance(0)]).then((r) => r[0]);
+  assert.deepEqual(files.get('numbo.cfg'), LIST);
+  assert.equal(outbox.started, 'api/progress');
+  await storage.put('Progress', toBytes('ANNA : Addition\r\nANNA fin'));
+  await storage.append('Progress', toBytes('ished\r\n'), 24, null);
+  await storage.append('Progress', toBytes('BEN'), 31, null);
+  assert.deepEqual(outbox.lines, ['ANNA : Addition\r\n', 'ANNA finished\r\n']);
+
+  room.roster = toBytes('E'.repeat(117));
+  page.visible = false;
+  await clock.advance(30000);
+  assert.equal(changes.length, 0, 'a hidden page looked for the list');
+  page.visible = true;
+  storage.shown();
+  await clock.advance(0);
+  assert.deepEqual(changes, [{ name: 'numbo.cfg', bytes: room.roster }]);
+  await clock.advance(60000);
+  assert.equal(changes.length, 1, 'the same list given again');
+});
+
+test('an editor that ends while its renewal waits for the password does not keep the lock', async () => {
+  const { storage, clock, room, state } = await openEditor({ session: true });
+  room.session = false;
+  room.lock = null;
+  await clock.advance(RENEW_MS);
+  assert.equal(state().login.reason, 'session-ended-editing');
+  storage.unlock('numbo.lck'); // the teacher leaves the editor meanwhile
+  storage.submitPassword(PASSWORD);
+  await clock.advance(0);
+  assert.equal(room.lock, null);
+});

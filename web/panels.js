@@ -1,0 +1,74 @@
+// The teacher's page's own questions when it works with numbo-server, shown
+// over the picture: the password form, and what to do when the list could
+// not be saved. They show the storage's state (storage.js): `login` and
+// `saveWaiting`; the teacher's answers go back through `storage`.
+import { download } from './download.js';
+import { loginTexts, saveWaitingTexts } from './texts.js';
+
+// Panels of `document` (pages without them show nothing). show(state)
+// renders the storage's state; isOpen() whether one is on show (keys then
+// stay out of the program).
+export function createPanels(document, storage) {
+  const $ = (id) => document.getElementById(id);
+  const form = $('login');
+  const trouble = $('trouble');
+  let login = null; // the login state on show
+  let waiting = null; // the saveWaiting state on show
+
+  if (form) {
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      const password = $('password').value;
+      if (!login || !password) return;
+      $('login-button').disabled = true;
+      $('login-problem').textContent = '';
+      storage.submitPassword(password);
+    });
+  }
+  if (trouble) {
+    $('trouble-retry').addEventListener('click', () => storage.retrySave());
+    $('trouble-download').addEventListener('click', () => {
+      if (waiting) download(document, 'numbo.cfg', waiting.bytes);
+    });
+  }
+
+  // A new ask empties the field and gives it the focus.
+  function showLogin(next) {
+    if (!form || next === login) return;
+    login = next;
+    if (!login) {
+      form.hidden = true;
+      return;
+    }
+    const texts = loginTexts(login);
+    $('login-text').textContent = texts.text;
+    $('login-problem').textContent = texts.problem;
+    $('login-button').disabled = false;
+    const field = $('password');
+    field.value = '';
+    form.hidden = false;
+    field.focus();
+  }
+
+  function showWaiting(next) {
+    if (!trouble || next === waiting) return;
+    waiting = next;
+    if (!waiting) {
+      trouble.hidden = true;
+      return;
+    }
+    const texts = saveWaitingTexts(waiting);
+    $('trouble-title').textContent = texts.title;
+    $('trouble-text').textContent = texts.text;
+    trouble.hidden = false;
+    $('trouble-retry').focus();
+  }
+
+  return {
+    show(state) {
+      showLogin(state.login);
+      showWaiting(state.saveWaiting);
+    },
+    isOpen: () => Boolean((form && !form.hidden) || (trouble && !trouble.hidden)),
+  };
+}
