@@ -45,7 +45,7 @@ struct Drill {
     std::optional<Settings> settings;  // drills 1-4 only
     Date startDate;
     ClockTime startTime;
-    int startLine = 0;  // line number in the file, from 1
+    std::int64_t startLine = 0;  // line number in the file, from 1
 
     bool finished = false;  // a finish line followed the start line
     ClockTime finishTime;
@@ -58,15 +58,17 @@ struct Drill {
 };
 
 struct SkippedLine {
-    int number = 0;  // from 1
+    std::int64_t number = 0;  // from 1
     std::string reason;
     std::string text;  // code page 437 bytes
 };
 
+// A whole log held in memory: for small texts (tests, the fuzzer). Reports
+// read the log piece by piece instead (LogReader, ReportReader, CsvStream).
 struct ProgressLog {
     std::vector<Drill> drills;  // in the order of their start lines
     std::vector<SkippedLine> skipped;
-    int lineCount = 0;
+    std::int64_t lineCount = 0;
 };
 
 }  // namespace report
