@@ -39,6 +39,7 @@ class CsvStream {
 public:
     explicit CsvStream(int fd) : source_(fd), rows_(this), reader_(rows_) {}
     explicit CsvStream(std::string_view text) : source_(text), rows_(this), reader_(rows_) {}
+    explicit CsvStream(std::string&&) = delete;  // the text must outlive the stream
     CsvStream(const CsvStream&) = delete;
     CsvStream& operator=(const CsvStream&) = delete;
 

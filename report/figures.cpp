@@ -8,14 +8,14 @@ namespace report {
 
 namespace {
 
-// Wider periods than this hold every possible date (years 0 to 9999) in at
-// most two, so widening stops there whatever the limit.
-constexpr std::int64_t kWidestPeriod = std::int64_t{1} << 23;
+// Periods are counted from the first day a log can name (year 0), so that a
+// period of this many days holds every possible date and widening stops
+// there whatever the limit: at one period per pupil and operation.
+const std::int64_t kFirstDay = DayNumber({0, 1, 1});
+constexpr std::int64_t kWidestPeriod = std::int64_t{1} << 22;
 
 std::int64_t PeriodOf(std::int64_t day, std::int64_t width) {
-    std::int64_t q = day / width;
-    if (day % width != 0 && day < 0) --q;  // round down, also before 1970
-    return q * width;
+    return kFirstDay + (day - kFirstDay) / width * width;
 }
 
 std::vector<DayTally> InOrder(const std::map<std::int64_t, Tally>& periods) {

@@ -37,7 +37,7 @@ std::optional<double> SecondsPerProblem(const Tally& tally);
 // The drills of one period: one day, or `ClassFigures::dayWidth` days when a
 // log spans too many days to count each one.
 struct DayTally {
-    std::int64_t day = 0;  // DayNumber of the period's first day
+    std::int64_t day = 0;  // DayNumber of the period's first day: the year 0's first day + a multiple of the width
     Tally tally;
 };
 
@@ -72,9 +72,10 @@ struct FigureLimits {
     // Pupils counted one by one: the first names of the log. A class list
     // holds at most 200; a log collects a few more names over the years.
     std::size_t pupils = 500;
-    // Periods counted over all pupils and operations (some 48 bytes each,
-    // plus the tree's own). A school year of a class of 40 needs about 40,000;
-    // past the limit, periods of two days are counted, then four...
+    // Periods counted over all pupils and operations (some 100 bytes each in
+    // their tree). A school year of a class of 40 needs about 40,000; past
+    // the limit, periods of two days are counted, then four... The widest
+    // period holds every date, so there are never more than 8 per pupil.
     std::size_t dayTallies = 100000;
     // Names told apart among the other pupils, to say how many there are.
     std::size_t countedOtherNames = 65536;

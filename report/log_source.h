@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "report/log_parser.h"
@@ -18,6 +19,7 @@ public:
     // stays open and stays the caller's.
     explicit LogSource(int fd);
     explicit LogSource(std::string_view text) : text_(text) {}
+    explicit LogSource(std::string&&) = delete;  // the text must outlive the source
 
     // The next piece, of at most `most` bytes (at least 1); empty at the end
     // of the log. Throws std::system_error when a read fails.
