@@ -27,7 +27,7 @@ std::vector<DayTally> InOrder(const std::map<std::int64_t, Tally>& periods) {
 
 }  // namespace
 
-void Tally::Add(const Drill& drill) {
+void Tally::Add(const DrillFacts& drill) {
     ++drills;
     if (!drill.finished) {
         ++unfinished;

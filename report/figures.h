@@ -25,7 +25,7 @@ struct Tally {
     std::int64_t timedSeconds = 0;
     std::int64_t timedProblems = 0;
 
-    void Add(const Drill& drill);
+    void Add(const DrillFacts& drill);
     void Add(const Tally& other);
 };
 

@@ -220,23 +220,41 @@ std::string ChartsHtml(const PupilFigures& p, std::int64_t width) {
     return html;
 }
 
-std::string DrillRow(const Drill& d) {
-    std::string html = "<tr><td>" + IsoDate(d.startDate) + "</td><td class=\"n\">" + ClockText(d.startTime) + "</td>";
+void AppendDrillRow(std::string& html, const DrillFacts& d) {
+    html += "<tr><td>";
+    html += IsoDate(d.startDate);
+    html += "</td><td class=\"n\">";
+    html += ClockText(d.startTime);
+    html += "</td>";
     if (d.finished) {
-        html += "<td class=\"n\">" + ClockText(d.finishTime);
-        const std::int64_t days = DayOfMoment(d.Finish()) - DayOfMoment(d.Start());
-        if (days > 0) html += " <span class=\"later\">next day</span>";
+        html += "<td class=\"n\">";
+        html += ClockText(d.finishTime);
+        if (DayOfMoment(d.Finish()) > DayOfMoment(d.Start())) html += " <span class=\"later\">next day</span>";
         html += "</td>";
     } else {
         html += "<td class=\"n unfinished\">unfinished</td>";
     }
-    html += "<td>" + EscapeHtml(kOperationNames[d.operation - 1]) + "</td><td class=\"n\">" +
-            (d.settings ? SettingsText(*d.settings) : std::string("<span class=\"none\">mixed</span>")) + "</td>";
-    if (!d.finished) return html + NoneCell() + NoneCell() + NoneCell() + NoneCell() + NoneCell() + "</tr>\n";
+    html += "<td>";
+    html += kOperationNames[d.operation - 1];  // plain letters and a slash: nothing to escape
+    html += "</td><td class=\"n\">";
+    html += d.settings ? SettingsText(*d.settings) : std::string("<span class=\"none\">mixed</span>");
+    html += "</td>";
+    if (!d.finished) {
+        for (int i = 0; i < 5; ++i) html += NoneCell();
+        html += "</tr>\n";
+        return;
+    }
     Tally t;
     t.Add(d);
-    return html + Cell(std::to_string(d.problems)) + Cell(std::to_string(d.errors)) + AccuracyCell(t) +
-           Cell(DurationText(d.elapsedSeconds)) + PaceCell(t) + "</tr>\n";
+    html += "<td class=\"n\">";
+    AppendNumber(html, d.problems);
+    html += "</td><td class=\"n\">";
+    AppendNumber(html, d.errors);
+    html += "</td>";
+    html += AccuracyCell(t);
+    html += Cell(DurationText(d.elapsedSeconds));
+    html += PaceCell(t);
+    html += "</tr>\n";
 }
 
 // A pupil's section up to the charts: the name and the table by operation.
@@ -273,7 +291,7 @@ constexpr std::size_t kDrillRowsBytes = 3'000'000;
 
 // A section's drill list: the rows kept for it, with a note when the pupil
 // has more drills than that.
-void AppendDrillList(std::string& html, const PupilFigures& p, const std::vector<const Drill*>& rows) {
+void AppendDrillList(std::string& html, const PupilFigures& p, const std::vector<const DrillFacts*>& rows) {
     const std::int64_t listed = static_cast<std::int64_t>(rows.size());
     if (listed == 0 && p.all.drills > 0) {
         html += "<h3>Drills</h3>\n<p class=\"note\">None of the " + std::to_string(p.all.drills) +
@@ -285,7 +303,7 @@ void AppendDrillList(std::string& html, const PupilFigures& p, const std::vector
                 std::to_string(p.all.drills) + " drills; the CSV file lists them all.</p>\n";
     }
     html += kDrillsHead;
-    for (const Drill* row : rows) html += DrillRow(*row);
+    for (const DrillFacts* row : rows) AppendDrillRow(html, *row);
     html += kDrillsFoot;
 }
 
@@ -352,9 +370,12 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName) {
         }
     }
     // Rows are measured here and made again below, rather than held twice.
-    std::vector<std::vector<const Drill*>> rows(pupils);
+    std::vector<std::vector<const DrillFacts*>> rows(pupils);
+    std::string row;
     for (auto it = data.latest.rbegin(); it != data.latest.rend(); ++it) {
-        const std::size_t size = DrillRow(it->drill).size();
+        row.clear();
+        AppendDrillRow(row, it->drill);
+        const std::size_t size = row.size();
         if (size > room(0)) break;
         used += size;
         rows[it->pupil].push_back(&it->drill);

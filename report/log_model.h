@@ -39,8 +39,8 @@ std::int64_t DayOfMoment(Moment moment);  // the DayNumber it falls on
 // range 1 low and high, range 2 low and high, total, order, timer, sound.
 using Settings = std::array<std::int16_t, 8>;
 
-struct Drill {
-    std::string pupil;  // as written, code page 437 bytes
+// A drill as the log tells it, but for the pupil's name.
+struct DrillFacts {
     int operation = 0;  // 1-7
     std::optional<Settings> settings;  // drills 1-4 only
     Date startDate;
@@ -55,6 +55,10 @@ struct Drill {
 
     Moment Start() const { return MomentOf(startDate, startTime); }
     Moment Finish() const { return Start() + elapsedSeconds; }
+};
+
+struct Drill : DrillFacts {
+    std::string pupil;  // as written, code page 437 bytes
 };
 
 struct SkippedLine {

@@ -1,16 +1,20 @@
 #include "report/report_data.h"
 
+#include <algorithm>
+
 namespace report {
 
 void ReportGatherer::OnDrill(const Drill& drill) {
     const std::size_t pupil = counter_.Add(drill);
     // Only the pupils shown one by one have lists of drills.
     if (pupil == FigureCounter::kOtherPupil || limits_.listedDrills == 0) return;
-    if (latest_.size() == limits_.listedDrills) latest_.pop_front();
-    ListedDrill& kept = latest_.emplace_back();
-    kept.pupil = pupil;
-    kept.drill = drill;
-    kept.drill.pupil = std::string();  // the pupil's index says it
+    const ListedDrill kept{pupil, drill};
+    if (latest_.size() < limits_.listedDrills) {
+        latest_.push_back(kept);
+    } else {
+        latest_[oldest_] = kept;
+        oldest_ = (oldest_ + 1) % latest_.size();
+    }
 }
 
 void ReportGatherer::OnSkipped(const SkippedLine& line) {
@@ -28,9 +32,11 @@ ReportData ReportGatherer::Finish(std::int64_t lineCount) {
     data.limits = limits_;
     std::vector<std::size_t> sortedPlace;
     data.figures = counter_.Finish(&sortedPlace);
+    std::rotate(latest_.begin(), latest_.begin() + static_cast<std::ptrdiff_t>(oldest_), latest_.end());
     for (ListedDrill& kept : latest_) kept.pupil = sortedPlace[kept.pupil];
     data.latest = std::move(latest_);
     latest_.clear();
+    oldest_ = 0;
     data.skipped = std::move(skipped_);
     data.skippedNumbers = std::move(skippedNumbers_);
     data.skippedCount = skippedCount_;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,13 +28,13 @@ struct ReportLimits {
 // A drill kept for the page's lists; its pupil by index, not by name.
 struct ListedDrill {
     std::size_t pupil = 0;  // into ClassFigures::pupils
-    Drill drill;            // with an empty name
+    DrillFacts drill;
 };
 
 struct ReportData {
     ReportLimits limits;
     ClassFigures figures;
-    std::deque<ListedDrill> latest;             // the pupils' latest drills, in log order
+    std::vector<ListedDrill> latest;            // the pupils' latest drills, in log order
     std::vector<SkippedLine> skipped;           // the first lines not read, texts cut to kSkippedTextBytes
     std::vector<std::int64_t> skippedNumbers;   // the next ones, by line number
     std::int64_t skippedCount = 0;              // all of them
@@ -63,7 +62,8 @@ public:
 private:
     ReportLimits limits_;
     FigureCounter counter_;
-    std::deque<ListedDrill> latest_;
+    std::vector<ListedDrill> latest_;  // a ring once full: `oldest_` is the first
+    std::size_t oldest_ = 0;
     std::vector<SkippedLine> skipped_;
     std::vector<std::int64_t> skippedNumbers_;
     std::int64_t skippedCount_ = 0;
