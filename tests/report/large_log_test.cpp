@@ -46,15 +46,18 @@ std::string HostileLog(int drills) {
         const std::string name = i < 5 || random.Below(3) == 0 ? regulars[i < 5 ? i : random.Below(5)]
                                                                : "NAME " + std::to_string(i);
         const int op = static_cast<int>(random.Below(7));
-        const std::string date = DateText(1000 + static_cast<int>(random.Below(8000)),
-                                          1 + static_cast<int>(random.Below(12)), 1 + static_cast<int>(random.Below(28)));
+        const int year = 1000 + static_cast<int>(random.Below(8000));
+        const std::string date = DateText(year, 1 + static_cast<int>(random.Below(12)),
+                                          1 + static_cast<int>(random.Below(28)));
         log += StartLine({name, report::kOperationNames[op], op < 4 ? "-5/9/0/9/20/0/5/2" : " No profile ",
                           "10:00:00", date});
         switch (random.Below(8)) {
             case 0: break;  // cut off
             case 1: log += "noise & <b>" + std::to_string(i) + "</b>\r\n"; break;
             case 2: log += std::string(3000, '&') + "\r\n"; break;
-            default: log += FinishLines(static_cast<int>(random.Below(50)), "10:02:00", static_cast<int>(random.Below(9)), "2:00");
+            default:
+                log += FinishLines(static_cast<int>(random.Below(50)), "10:02:00",
+                                   static_cast<int>(random.Below(9)), "2:00");
         }
     }
     return log;

@@ -49,7 +49,8 @@ std::string ReadInPieces(const std::string& text, const std::vector<std::size_t>
 // finish, a stray finish line, a line too long, LF alone, CR LF, and a last
 // line without a line end.
 std::string MixedLog() {
-    return report_test::ClassroomLog() + "   finished  10 problems at 9:21:00 with   0   repeats   ELAPSED TIME= 1:00\r\n" +
+    return report_test::ClassroomLog() +
+           "   finished  10 problems at 9:21:00 with   0   repeats   ELAPSED TIME= 1:00\r\n" +
            StartLine({"DORA", "Addition", "0/9/0/9/10/0/5/2", "9:00:00", "1992/02/04"}) +
            "DORA " + std::string(report::kMaxLineBytes, 'x') + "\r\n" +
            FinishLines(10, "9:01:00", 1, "1:00") + "EVE : Division [1/81/1/9/10/0/5/2] at 9:00:00 on 1992/02/04\n" +
@@ -61,8 +62,10 @@ TEST(LogReader, ThePiecesDoNotChangeTheReading) {
     const std::string whole = ReadInPieces(log, {});
     ASSERT_NE(whole.find("skipped 110 longer than 1024 characters: DORA xxx"), std::string::npos) << whole;
     // The long line comes between a start line and its finish line, as noise does.
-    ASSERT_NE(whole.find("drill 109 DORA,Addition,0/9/0/9/10/0/5/2,1992-02-04 09:00:00,1992-02-04 09:01:00,10,1,60,yes"),
-              std::string::npos) << whole;
+    ASSERT_NE(whole.find("drill 109 DORA,Addition,0/9/0/9/10/0/5/2,1992-02-04 09:00:00,1992-02-04 09:01:00,"
+                         "10,1,60,yes"),
+              std::string::npos)
+        << whole;
     ASSERT_NE(whole.find("drill 115 FAY,All Mixed Up,,1992-02-04 09:00:00,,,,,no\r\nlines 115"), std::string::npos);
     const report::ProgressLog parsed = report::ParseLog(log);
     EXPECT_EQ(parsed.drills.size(), 39u);
