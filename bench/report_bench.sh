@@ -175,9 +175,9 @@ section="## Report
 
 \`numbo-report\` on generated logs: a class's log (40 pupils, some names
 holding \" : \", all seven drills, the 300 days of a school year, one drill in
-fifty cut off, CR LF lines), and a hostile one (a new name in almost every drill, names of
-up to 200 characters full of & < \" ' =, dates over eight centuries, damaged
-lines and lines of 20 KB). The report reads the log a block at a time and
+fifty cut off, CR LF lines), and a hostile one (a new name in almost every
+drill, names of up to 200 characters full of & < \" ' =, dates over eight
+centuries, damaged lines and lines of 20 KB). The report reads the log a block at a time and
 keeps only bounded figures: a summary per pupil for the first 500 names, day
 tallies (in periods of several days once there are more than 100,000), the
 latest 30,000 drills and the first lines not read; the page lists as many of
@@ -189,8 +189,9 @@ bash bench/report_bench.sh          # builds build/bench (Release); logs of 100 
 bash bench/report_bench.sh 300      # logs of 300 MB
 \`\`\`
 
-Measured on $(date +%F), $machine. Time is one run's wall-clock time; peak
-memory the maximum resident size from \`/usr/bin/time\`.
+Measured on $(date +%F), $machine.
+Time is one run's wall-clock time; peak memory the maximum resident size from
+\`/usr/bin/time\`.
 
 A class's log of 200,000 lines ($(mb "$small_size"), a school year): best of
 three $best ms for the page and the CSV file (goal: under one second); page
@@ -200,11 +201,15 @@ $(mb "$small_page") ($small_note), CSV $(mb "$small_csv").
 |---|---|---|---|---|
 $(printf '%s\n' "${rows[@]}")
 
+Before the report read the log in blocks (measured once, on 2026-12-18, the
+same machine, the same 100 MB class log): the page took 2.57 s and 316 MB of
+memory and was 178 MB long; with the CSV file 3.15 s and 314 MB.
+
 Largest peak $(fmt_kb "$largest_kb"), within 64 MB: $peak_ok. Largest page $(mb "$largest_page"), within 10 MB: $page_ok.
 The log three times over is larger than the 256 MB the server refused before;
-its page is made like any other. With five reports pending at once, a server
-holds five pages of at most 10 MB and five CSV streams of some 100 KB each
-(a block of the log, one line, a chunk)."
+its page is made like any other. For a server: a page in the making takes
+what is measured here, a finished page at most 10 MB, and a CSV stream some
+100 KB whatever the log (a block of the log, one line, a chunk)."
 
 printf '%s\n' "$section"
 write_section '## Report' "$section"
