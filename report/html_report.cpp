@@ -39,18 +39,37 @@ std::string DrillsCell(const Tally& t) {
     return Cell(text);
 }
 
-std::string PupilName(const std::string& name) { return EscapeHtml(pc::cp437::ToUtf8(name)); }
+// Names from the log are shown up to this length: a class list's names are
+// far shorter, and a hostile log's long names must not fill the page.
+constexpr std::size_t kShownNameBytes = 80;
+
+std::string PupilName(const std::string& name) {
+    if (name.size() <= kShownNameBytes) return EscapeHtml(pc::cp437::ToUtf8(name));
+    return EscapeHtml(pc::cp437::ToUtf8(name.substr(0, kShownNameBytes))) + "\xE2\x80\xA6";  // an ellipsis
+}
 std::string Anchor(std::size_t index) { return "pupil-" + std::to_string(index + 1); }
 
-std::string TrendSvg(const PupilFigures& pupil) {
+// "1992-01-13", or "1992-01-13 to 1992-01-16" for a period of several days.
+std::string PeriodText(std::int64_t day, std::int64_t width) {
+    std::string text = IsoDate(DateOfDay(day));
+    if (width > 1) text += " to " + IsoDate(DateOfDay(day + width - 1));
+    return text;
+}
+
+// "days" or "periods of 4 days".
+std::string PeriodsName(std::int64_t width) {
+    return width > 1 ? "periods of " + std::to_string(width) + " days" : "days";
+}
+
+std::string TrendSvg(const PupilFigures& pupil, std::int64_t width) {
     std::vector<double> values;
     for (const DayTally& d : pupil.days) {
         if (const auto a = Accuracy(d.tally)) values.push_back(*a);
     }
     if (values.size() > kTrendDays) values.erase(values.begin(), values.end() - kTrendDays);
     if (values.empty()) return "<span class=\"none\">\xE2\x80\x94</span>";
-    std::string label = "Accuracy on the last " + std::to_string(values.size()) + " days with drills: " +
-                        PercentText(values.front());
+    std::string label = "Accuracy on the last " + std::to_string(values.size()) + " " + PeriodsName(width) +
+                        " with drills: " + PercentText(values.front());
     if (values.size() > 1) label += " to " + PercentText(values.back());
     return SparklineSvg(label, values);
 }
@@ -65,26 +84,63 @@ void AppendHead(std::string& html) {
     html += "</style>\n</head>\n<body>\n";
 }
 
-void AppendHeader(std::string& html, const ProgressLog& log, const ClassFigures& f, const std::string& sourceName) {
+std::string OtherNamesText(const OtherPupils& others) {
+    return (others.moreNames ? "more than " : "") + std::to_string(others.names) +
+           (others.names == 1 && !others.moreNames ? " other name" : " other names");
+}
+
+// What the page leaves out of a large log, said where the reader starts.
+struct Shortfall {
+    std::int64_t drillsListed = 0;
+    std::size_t chartsLeftOut = 0;
+};
+
+void AppendHeader(std::string& html, const ReportData& data, const Shortfall& shortfall,
+                  const std::string& sourceName) {
+    const ClassFigures& f = data.figures;
     html += "<header>\n<h1>Numbo progress report</h1>\n<p class=\"sub\">From <code>" + EscapeHtml(sourceName) +
             "</code>";
-    if (!log.drills.empty()) {
+    if (f.all.drills > 0) {
         html += " \xC2\xB7 " + IsoDate(DateOfDay(f.firstDay));
         if (f.lastDay != f.firstDay) html += " to " + IsoDate(DateOfDay(f.lastDay));
     }
     html += " \xC2\xB7 " + std::to_string(f.pupils.size()) + (f.pupils.size() == 1 ? " pupil" : " pupils");
+    if (f.others.all.drills > 0) html += " and " + OtherNamesText(f.others);
     html += " \xC2\xB7 " + std::to_string(f.all.drills) + (f.all.drills == 1 ? " drill" : " drills");
     if (f.all.unfinished > 0) html += " (" + std::to_string(f.all.unfinished) + " unfinished)";
-    if (!log.skipped.empty()) {
-        html += " \xC2\xB7 <a href=\"#skipped\">" + std::to_string(log.skipped.size()) +
-                (log.skipped.size() == 1 ? " line" : " lines") + " not read</a>";
+    if (data.skippedCount > 0) {
+        html += " \xC2\xB7 <a href=\"#skipped\">" + std::to_string(data.skippedCount) +
+                (data.skippedCount == 1 ? " line" : " lines") + " not read</a>";
     }
-    html += "</p>\n</header>\n";
+    html += "</p>\n";
+
+    const std::int64_t pupilDrills = f.all.drills - f.others.all.drills;
+    if (f.others.all.drills > 0) {
+        html += "<p class=\"note\">The log holds more names than this page shows one by one: the first " +
+                std::to_string(f.pupils.size()) + " names are shown; the " + std::to_string(f.others.all.drills) +
+                " drills of " + OtherNamesText(f.others) +
+                " are counted in the class figures only, and the CSV file lists them.</p>\n";
+    }
+    if (shortfall.drillsListed < pupilDrills) {
+        html += "<p class=\"note\">This page lists the latest " + std::to_string(shortfall.drillsListed) + " of " +
+                std::to_string(pupilDrills) + " drills; the figures count them all, and the CSV file lists them "
+                "all.</p>\n";
+    }
+    if (f.dayWidth > 1) {
+        html += "<p class=\"note\">The log spans too many days to count each one: the charts and trends count " +
+                PeriodsName(f.dayWidth) + ".</p>\n";
+    }
+    if (shortfall.chartsLeftOut > 0) {
+        html += "<p class=\"note\">The charts of " + std::to_string(shortfall.chartsLeftOut) +
+                (shortfall.chartsLeftOut == 1 ? " pupil are" : " pupils are") +
+                " left out to keep this page small.</p>\n";
+    }
+    html += "</header>\n";
 }
 
 void AppendOverview(std::string& html, const ClassFigures& f) {
     html += "<section class=\"overview\">\n<h2>Class overview</h2>\n";
-    if (f.pupils.empty()) {
+    if (f.all.drills == 0) {
         html += "<p>No drills in the log yet.</p>\n</section>\n";
         return;
     }
@@ -95,8 +151,14 @@ void AppendOverview(std::string& html, const ClassFigures& f) {
         const PupilFigures& p = f.pupils[i];
         html += "<tr><td><a href=\"#" + Anchor(i) + "\">" + PupilName(p.name) + "</a></td>" + DrillsCell(p.all) +
                 Cell(std::to_string(p.all.problems)) + Cell(std::to_string(p.all.errors)) + AccuracyCell(p.all) +
-                PaceCell(p.all) + Cell(IsoDate(DateOfDay(DayOfMoment(p.lastStart)))) + "<td>" + TrendSvg(p) +
-                "</td></tr>\n";
+                PaceCell(p.all) + Cell(IsoDate(DateOfDay(DayOfMoment(p.lastStart)))) + "<td>" +
+                TrendSvg(p, f.dayWidth) + "</td></tr>\n";
+    }
+    if (f.others.all.drills > 0) {
+        const Tally& t = f.others.all;
+        html += "<tr><td>Other names (" + OtherNamesText(f.others) + ")</td>" + DrillsCell(t) +
+                Cell(std::to_string(t.problems)) + Cell(std::to_string(t.errors)) + AccuracyCell(t) + PaceCell(t) +
+                "<td></td><td></td></tr>\n";
     }
     html += "</tbody>\n<tfoot><tr><td>Class</td>" + DrillsCell(f.all) + Cell(std::to_string(f.all.problems)) +
             Cell(std::to_string(f.all.errors)) + AccuracyCell(f.all) + PaceCell(f.all) + "<td></td><td></td></tr>"
@@ -113,10 +175,10 @@ void AppendOverview(std::string& html, const ClassFigures& f) {
     html += "</tbody>\n</table>\n<p class=\"note\">Accuracy is the share of right answers: every error is answered "
             "again, so it is problems \xC3\xB7 (problems + errors); below " + PercentText(kLowAccuracy) +
             " it is marked. Time per problem counts the finished drills. The trend shows the accuracy of each of the "
-            "last " + std::to_string(kTrendDays) + " days with drills.</p>\n</section>\n";
+            "last " + std::to_string(kTrendDays) + " " + PeriodsName(f.dayWidth) + " with drills.</p>\n</section>\n";
 }
 
-void AppendCharts(std::string& html, const PupilFigures& p) {
+std::string ChartsHtml(const PupilFigures& p, std::int64_t width) {
     std::vector<ChartSeries> accuracy, pace;
     std::string legend;
     double slowest = 0;
@@ -126,7 +188,7 @@ void AppendCharts(std::string& html, const PupilFigures& p) {
         ChartSeries a{style.colour, style.dashed, {}};
         ChartSeries s{style.colour, style.dashed, {}};
         for (const DayTally& d : days) {
-            const std::string prefix = std::string(kOperationNames[op - 1]) + ", " + IsoDate(DateOfDay(d.day)) + ": ";
+            const std::string prefix = std::string(kOperationNames[op - 1]) + ", " + PeriodText(d.day, width) + ": ";
             if (const auto v = Accuracy(d.tally)) {
                 a.points.push_back({static_cast<double>(d.day), *v,
                                     prefix + PercentText(*v) + " (" + std::to_string(d.tally.problems) +
@@ -146,43 +208,58 @@ void AppendCharts(std::string& html, const PupilFigures& p) {
         accuracy.push_back(std::move(a));
         pace.push_back(std::move(s));
     }
-    if (accuracy.empty()) {
-        html += "<p class=\"note\">No finished drill with answers yet, so no charts.</p>\n";
-        return;
-    }
+    if (accuracy.empty()) return "<p class=\"note\">No finished drill with answers yet, so no charts.</p>\n";
+    const std::string per = width > 1 ? "period of " + std::to_string(width) + " days" : "day";
     const Axis days = DayAxis(p.days.front().day, p.days.back().day);
-    html += "<div class=\"legend\">" + legend + "</div>\n<div class=\"charts\">\n";
-    html += "<figure><figcaption>Accuracy by day</figcaption>" +
-            LineChartSvg("Accuracy by day and operation", days, PercentAxis(), accuracy) + "</figure>\n";
-    html += "<figure><figcaption>Seconds per problem by day</figcaption>" +
-            LineChartSvg("Seconds per problem by day and operation", days, CountAxis(slowest, "s"), pace) +
+    std::string html = "<div class=\"legend\">" + legend + "</div>\n<div class=\"charts\">\n";
+    html += "<figure><figcaption>Accuracy by " + per + "</figcaption>" +
+            LineChartSvg("Accuracy by " + per + " and operation", days, PercentAxis(), accuracy) + "</figure>\n";
+    html += "<figure><figcaption>Seconds per problem by " + per + "</figcaption>" +
+            LineChartSvg("Seconds per problem by " + per + " and operation", days, CountAxis(slowest, "s"), pace) +
             "</figure>\n</div>\n";
+    return html;
 }
 
-void AppendDrillRow(std::string& html, const Drill& d) {
-    html += "<tr><td>" + IsoDate(d.startDate) + "</td><td class=\"n\">" + ClockText(d.startTime) + "</td>";
+void AppendDrillRow(std::string& html, const DrillFacts& d) {
+    html += "<tr><td>";
+    html += IsoDate(d.startDate);
+    html += "</td><td class=\"n\">";
+    html += ClockText(d.startTime);
+    html += "</td>";
     if (d.finished) {
-        html += "<td class=\"n\">" + ClockText(d.finishTime);
-        const std::int64_t days = DayOfMoment(d.Finish()) - DayOfMoment(d.Start());
-        if (days > 0) html += " <span class=\"later\">next day</span>";
+        html += "<td class=\"n\">";
+        html += ClockText(d.finishTime);
+        if (DayOfMoment(d.Finish()) > DayOfMoment(d.Start())) html += " <span class=\"later\">next day</span>";
         html += "</td>";
     } else {
         html += "<td class=\"n unfinished\">unfinished</td>";
     }
-    html += "<td>" + EscapeHtml(kOperationNames[d.operation - 1]) + "</td><td class=\"n\">" +
-            (d.settings ? SettingsText(*d.settings) : std::string("<span class=\"none\">mixed</span>")) + "</td>";
+    html += "<td>";
+    html += kOperationNames[d.operation - 1];  // plain letters and a slash: nothing to escape
+    html += "</td><td class=\"n\">";
+    html += d.settings ? SettingsText(*d.settings) : std::string("<span class=\"none\">mixed</span>");
+    html += "</td>";
     if (!d.finished) {
-        html += NoneCell() + NoneCell() + NoneCell() + NoneCell() + NoneCell() + "</tr>\n";
+        for (int i = 0; i < 5; ++i) html += NoneCell();
+        html += "</tr>\n";
         return;
     }
     Tally t;
     t.Add(d);
-    html += Cell(std::to_string(d.problems)) + Cell(std::to_string(d.errors)) + AccuracyCell(t) +
-            Cell(DurationText(d.elapsedSeconds)) + PaceCell(t) + "</tr>\n";
+    html += "<td class=\"n\">";
+    AppendNumber(html, d.problems);
+    html += "</td><td class=\"n\">";
+    AppendNumber(html, d.errors);
+    html += "</td>";
+    html += AccuracyCell(t);
+    html += Cell(DurationText(d.elapsedSeconds));
+    html += PaceCell(t);
+    html += "</tr>\n";
 }
 
-void AppendPupil(std::string& html, const ProgressLog& log, const PupilFigures& p, std::size_t index) {
-    html += "<section class=\"pupil\" id=\"" + Anchor(index) + "\">\n<h2>" + PupilName(p.name) + "</h2>\n";
+// A pupil's section up to the charts: the name and the table by operation.
+std::string SectionHead(const PupilFigures& p, std::size_t index) {
+    std::string html = "<section class=\"pupil\" id=\"" + Anchor(index) + "\">\n<h2>" + PupilName(p.name) + "</h2>\n";
     html += "<table class=\"ops\">\n<thead><tr><th>Drill</th><th class=\"n\">Drills</th><th class=\"n\">Problems</th>"
             "<th class=\"n\">Errors</th><th class=\"n\">Accuracy</th><th class=\"n\">Time per problem</th></tr>"
             "</thead>\n<tbody>\n";
@@ -195,37 +272,62 @@ void AppendPupil(std::string& html, const ProgressLog& log, const PupilFigures& 
     }
     html += "</tbody>\n<tfoot><tr><td>All</td>" + DrillsCell(p.all) + Cell(std::to_string(p.all.problems)) +
             Cell(std::to_string(p.all.errors)) + AccuracyCell(p.all) + PaceCell(p.all) + "</tr></tfoot>\n</table>\n";
-    AppendCharts(html, p);
-
-    html += "<h3>Drills</h3>\n<table class=\"drills\">\n<thead><tr><th>Date</th><th class=\"n\">Start</th>"
-            "<th class=\"n\">Finish</th><th>Drill</th><th class=\"n\" title=\"range 1 low/high, range 2 low/high, "
-            "total, order, timer, sound\">Settings</th><th class=\"n\">Problems</th><th class=\"n\">Errors</th>"
-            "<th class=\"n\">Accuracy</th><th class=\"n\">Time</th><th class=\"n\">Per problem</th></tr></thead>\n"
-            "<tbody>\n";
-    for (const std::size_t i : p.drills) AppendDrillRow(html, log.drills[i]);
-    html += "</tbody>\n</table>\n</section>\n";
+    return html;
 }
 
-void AppendSkipped(std::string& html, const ProgressLog& log) {
-    if (log.skipped.empty()) return;
+constexpr char kDrillsHead[] =
+    "<h3>Drills</h3>\n<table class=\"drills\">\n<thead><tr><th>Date</th><th class=\"n\">Start</th>"
+    "<th class=\"n\">Finish</th><th>Drill</th><th class=\"n\" title=\"range 1 low/high, range 2 low/high, "
+    "total, order, timer, sound\">Settings</th><th class=\"n\">Problems</th><th class=\"n\">Errors</th>"
+    "<th class=\"n\">Accuracy</th><th class=\"n\">Time</th><th class=\"n\">Per problem</th></tr></thead>\n"
+    "<tbody>\n";
+constexpr char kDrillsFoot[] = "</tbody>\n</table>\n</section>\n";
+// Room kept for a section's note on its drill list or its charts.
+constexpr std::size_t kSectionNoteBytes = 256;
+// Room kept for the header's notes on what the page leaves out.
+constexpr std::size_t kHeaderBytes = 4096;
+// The drill lists get at least this much of the page, the charts the rest.
+constexpr std::size_t kDrillRowsBytes = 3'000'000;
+
+// A section's drill list: the rows kept for it, with a note when the pupil
+// has more drills than that.
+void AppendDrillList(std::string& html, const PupilFigures& p, const std::vector<const DrillFacts*>& rows) {
+    const std::int64_t listed = static_cast<std::int64_t>(rows.size());
+    if (listed == 0 && p.all.drills > 0) {
+        html += "<h3>Drills</h3>\n<p class=\"note\">None of the " + std::to_string(p.all.drills) +
+                " drills is among the latest this page lists; the CSV file lists them all.</p>\n</section>\n";
+        return;
+    }
+    if (listed < p.all.drills) {
+        html += "<p class=\"note\">The list below shows the latest " + std::to_string(listed) + " of " +
+                std::to_string(p.all.drills) + " drills; the CSV file lists them all.</p>\n";
+    }
+    html += kDrillsHead;
+    for (const DrillFacts* row : rows) AppendDrillRow(html, *row);
+    html += kDrillsFoot;
+}
+
+void AppendSkipped(std::string& html, const ReportData& data) {
+    if (data.skippedCount == 0) return;
     html += "<section class=\"skipped\" id=\"skipped\">\n<h2>Lines not read</h2>\n<p class=\"note\">" +
-            std::to_string(log.skipped.size()) + " of " + std::to_string(log.lineCount) +
+            std::to_string(data.skippedCount) + " of " + std::to_string(data.lineCount) +
             " lines did not have the form of a start or finish line and were left out.</p>\n"
             "<table>\n<thead><tr><th class=\"n\">Line</th><th>Why</th><th>Text</th></tr></thead>\n<tbody>\n";
-    const std::size_t shown = std::min(log.skipped.size(), kSkippedWithText);
-    for (std::size_t i = 0; i < shown; ++i) {
-        const SkippedLine& s = log.skipped[i];
+    for (const SkippedLine& s : data.skipped) {
         const std::string text = s.text.size() > 160 ? s.text.substr(0, 160) + "..." : s.text;
         html += "<tr>" + Cell(std::to_string(s.number)) + "<td>" + EscapeHtml(s.reason) + "</td><td class=\"text\">" +
                 EscapeHtml(pc::cp437::ToUtf8(text)) + "</td></tr>\n";
     }
     html += "</tbody>\n</table>\n";
-    if (shown < log.skipped.size()) {
+    if (!data.skippedNumbers.empty()) {
         html += "<p>Further lines not read: ";
-        for (std::size_t i = shown; i < log.skipped.size(); ++i) {
-            if (i > shown) html += ", ";
-            html += std::to_string(log.skipped[i].number);
+        for (std::size_t i = 0; i < data.skippedNumbers.size(); ++i) {
+            if (i > 0) html += ", ";
+            html += std::to_string(data.skippedNumbers[i]);
         }
+        const std::int64_t unnamed = data.skippedCount - static_cast<std::int64_t>(data.skipped.size()) -
+                                     static_cast<std::int64_t>(data.skippedNumbers.size());
+        if (unnamed > 0) html += ", and " + std::to_string(unnamed) + " more";
         html += ".</p>\n";
     }
     html += "</section>\n";
@@ -233,17 +335,95 @@ void AppendSkipped(std::string& html, const ProgressLog& log) {
 
 }  // namespace
 
-std::string ReportHtml(const ProgressLog& log, const ClassFigures& figures, const std::string& sourceName) {
-    std::string html;
-    html.reserve(8192 + log.drills.size() * 420);
-    AppendHead(html);
-    AppendHeader(html, log, figures, sourceName);
-    AppendOverview(html, figures);
-    for (std::size_t i = 0; i < figures.pupils.size(); ++i) AppendPupil(html, log, figures.pupils[i], i);
-    AppendSkipped(html, log);
-    html += "<footer>Made by numbo-report from the drill log. Settings: range 1 low/high, range 2 low/high, total, "
+std::string ReportHtml(const ReportData& data, const std::string& sourceName) {
+    const ClassFigures& f = data.figures;
+    const std::size_t pupils = f.pupils.size();
+
+    // The parts every page has, each pupil's section head among them.
+    std::string overview;
+    AppendOverview(overview, f);
+    std::vector<std::string> heads(pupils);
+    for (std::size_t i = 0; i < pupils; ++i) heads[i] = SectionHead(f.pupils[i], i);
+    std::string tail;
+    AppendSkipped(tail, data);
+    tail += "<footer>Made by numbo-report from the drill log. Settings: range 1 low/high, range 2 low/high, total, "
             "order, timer, sound.</footer>\n</body>\n</html>\n";
+    std::size_t used = std::char_traits<char>::length(kReportCss) + kHeaderBytes + overview.size() + tail.size();
+    for (const std::string& head : heads) {
+        used += head.size() + sizeof kDrillsHead + sizeof kDrillsFoot + kSectionNoteBytes;
+    }
+    const std::size_t limit = data.limits.pageBytes;
+    auto room = [&](std::size_t reserve) { return limit > used + reserve ? limit - used - reserve : 0; };
+
+    // Then the charts, pupil by pupil while they fit beside the drill lists'
+    // share, then as many of the latest drills as fit.
+    Shortfall shortfall;
+    std::vector<std::string> charts(pupils);
+    for (std::size_t i = 0; i < pupils; ++i) {
+        std::string chart = ChartsHtml(f.pupils[i], f.dayWidth);
+        if (chart.size() <= room(kDrillRowsBytes)) {
+            used += chart.size();
+            charts[i] = std::move(chart);
+        } else {
+            ++shortfall.chartsLeftOut;
+            charts[i] = "<p class=\"note\">Charts left out to keep this page small.</p>\n";
+        }
+    }
+    // Rows are measured here and made again below, rather than held twice.
+    std::vector<std::vector<const DrillFacts*>> rows(pupils);
+    std::string row;
+    for (auto it = data.latest.rbegin(); it != data.latest.rend(); ++it) {
+        row.clear();
+        AppendDrillRow(row, it->drill);
+        const std::size_t size = row.size();
+        if (size > room(0)) break;
+        used += size;
+        rows[it->pupil].push_back(&it->drill);
+        ++shortfall.drillsListed;
+    }
+    for (auto& list : rows) std::reverse(list.begin(), list.end());
+
+    std::string html;
+    html.reserve(std::min(used, limit) + 4096);
+    AppendHead(html);
+    AppendHeader(html, data, shortfall, sourceName);
+    html += overview;
+    overview = std::string();
+    for (std::size_t i = 0; i < pupils; ++i) {
+        html += heads[i];
+        html += charts[i];
+        AppendDrillList(html, f.pupils[i], rows[i]);
+        heads[i] = charts[i] = std::string();
+        rows[i] = {};
+    }
+    html += tail;
     return html;
+}
+
+std::string ReportPage(int fd, const std::string& sourceName, const ReportLimits& limits) {
+    LogSource source(fd);
+    return ReportHtml(ReadReport(source, limits), sourceName);
+}
+
+bool PageStream::Next(std::string& chunk) {
+    chunk.clear();
+    if (!read_) {
+        const std::string_view piece = source_.Next(LogSource::kBlockBytes);
+        if (!piece.empty()) {
+            reader_.Feed(piece);
+            return true;
+        }
+        reader_.Finish();
+        page_ = ReportHtml(gatherer_.Finish(reader_.LineCount()), sourceName_);
+        read_ = true;
+    }
+    if (sent_ >= page_.size()) {
+        page_ = std::string();
+        return false;
+    }
+    chunk.assign(page_, sent_, kChunkBytes);
+    sent_ += chunk.size();
+    return true;
 }
 
 }  // namespace report

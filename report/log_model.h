@@ -39,13 +39,13 @@ std::int64_t DayOfMoment(Moment moment);  // the DayNumber it falls on
 // range 1 low and high, range 2 low and high, total, order, timer, sound.
 using Settings = std::array<std::int16_t, 8>;
 
-struct Drill {
-    std::string pupil;  // as written, code page 437 bytes
+// A drill as the log tells it, but for the pupil's name.
+struct DrillFacts {
     int operation = 0;  // 1-7
     std::optional<Settings> settings;  // drills 1-4 only
     Date startDate;
     ClockTime startTime;
-    int startLine = 0;  // line number in the file, from 1
+    std::int64_t startLine = 0;  // line number in the file, from 1
 
     bool finished = false;  // a finish line followed the start line
     ClockTime finishTime;
@@ -57,16 +57,22 @@ struct Drill {
     Moment Finish() const { return Start() + elapsedSeconds; }
 };
 
+struct Drill : DrillFacts {
+    std::string pupil;  // as written, code page 437 bytes
+};
+
 struct SkippedLine {
-    int number = 0;  // from 1
+    std::int64_t number = 0;  // from 1
     std::string reason;
     std::string text;  // code page 437 bytes
 };
 
+// A whole log held in memory: for small texts (tests, the fuzzer). Reports
+// read the log piece by piece instead (LogReader, ReportReader, CsvStream).
 struct ProgressLog {
     std::vector<Drill> drills;  // in the order of their start lines
     std::vector<SkippedLine> skipped;
-    int lineCount = 0;
+    std::int64_t lineCount = 0;
 };
 
 }  // namespace report

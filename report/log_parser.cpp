@@ -220,60 +220,108 @@ LineReading ReadLine(std::string_view line) {
     return ReadStartLine(line);
 }
 
-ProgressLog ParseLog(std::string_view text) {
-    ProgressLog log;
-    std::optional<std::size_t> open;  // the drill whose finish line is due
-    log.drills.reserve(text.size() / 128);  // a drill takes some 130 to 160 bytes
-
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        const int number = ++log.lineCount;
-
-        LineReading r = ReadLine(line);
-        switch (r.kind) {
-            case LineReading::Kind::kBlank:
-                break;
-            case LineReading::Kind::kStart: {
-                Drill drill;
-                drill.pupil = std::move(r.start.pupil);
-                drill.operation = r.start.operation;
-                drill.settings = r.start.settings;
-                drill.startDate = r.start.date;
-                drill.startTime = r.start.time;
-                drill.startLine = number;
-                log.drills.push_back(std::move(drill));
-                open = log.drills.size() - 1;
-                break;
-            }
-            case LineReading::Kind::kFinish: {
-                if (!open) {
-                    log.skipped.push_back({number, "finish line without a start line", std::string(TrimEnd(line))});
-                    break;
-                }
-                Drill& drill = log.drills[*open];
-                drill.finished = true;
-                drill.finishTime = r.finish.time;
-                drill.problems = r.finish.problems;
-                drill.errors = r.finish.errors;
-                // A finish clock below the start clock is on the next day.
-                const std::int64_t start = drill.startTime.hour * 3600 + drill.startTime.minute * 60 +
-                                           drill.startTime.second;
-                std::int64_t finish = r.finish.time.hour * 3600 + r.finish.time.minute * 60 + r.finish.time.second;
-                if (finish < start) finish += 86400;
-                drill.elapsedSeconds = finish - start;
-                open.reset();
-                break;
-            }
-            case LineReading::Kind::kUnreadable:
-                log.skipped.push_back({number, std::move(r.reason), std::string(TrimEnd(line))});
-                break;
+void LogReader::Feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        if (end == std::string_view::npos) {
+            AddToLine(bytes);
+            return;
         }
+        if (line_.empty() && !lineTooLong_) {
+            // The common case: the whole line is in this piece, read in place.
+            const bool tooLong = end > kMaxLineBytes;
+            TakeLine(bytes.substr(0, tooLong ? kMaxLineBytes : end), tooLong);
+        } else {
+            AddToLine(bytes.substr(0, end));
+            TakeLine(line_, lineTooLong_);
+            line_.clear();
+            lineTooLong_ = false;
+        }
+        bytes.remove_prefix(end + 1);
     }
-    return log;
+}
+
+void LogReader::Finish() {
+    if (!line_.empty() || lineTooLong_) {
+        TakeLine(line_, lineTooLong_);
+        line_.clear();
+        lineTooLong_ = false;
+    }
+    if (open_) {
+        sink_.OnDrill(*open_);
+        open_.reset();
+    }
+}
+
+void LogReader::AddToLine(std::string_view bytes) {
+    if (lineTooLong_) return;
+    if (line_.size() + bytes.size() > kMaxLineBytes) {
+        line_.append(bytes.substr(0, kMaxLineBytes - line_.size()));
+        lineTooLong_ = true;
+        return;
+    }
+    line_.append(bytes);
+}
+
+void LogReader::TakeLine(std::string_view line, bool tooLong) {
+    const std::int64_t number = ++lineCount_;
+    if (tooLong) {
+        sink_.OnSkipped({number, "longer than " + std::to_string(kMaxLineBytes) + " characters",
+                         std::string(TrimEnd(line))});
+        return;
+    }
+    LineReading r = ReadLine(line);
+    switch (r.kind) {
+        case LineReading::Kind::kBlank:
+            break;
+        case LineReading::Kind::kStart: {
+            if (open_) sink_.OnDrill(*open_);  // cut off: no finish line came
+            Drill& drill = open_.emplace();
+            drill.pupil = std::move(r.start.pupil);
+            drill.operation = r.start.operation;
+            drill.settings = r.start.settings;
+            drill.startDate = r.start.date;
+            drill.startTime = r.start.time;
+            drill.startLine = number;
+            break;
+        }
+        case LineReading::Kind::kFinish: {
+            if (!open_) {
+                sink_.OnSkipped({number, "finish line without a start line", std::string(TrimEnd(line))});
+                break;
+            }
+            Drill& drill = *open_;
+            drill.finished = true;
+            drill.finishTime = r.finish.time;
+            drill.problems = r.finish.problems;
+            drill.errors = r.finish.errors;
+            // A finish clock below the start clock is on the next day.
+            const std::int64_t start = drill.startTime.hour * 3600 + drill.startTime.minute * 60 +
+                                       drill.startTime.second;
+            std::int64_t finish = r.finish.time.hour * 3600 + r.finish.time.minute * 60 + r.finish.time.second;
+            if (finish < start) finish += 86400;
+            drill.elapsedSeconds = finish - start;
+            sink_.OnDrill(drill);
+            open_.reset();
+            break;
+        }
+        case LineReading::Kind::kUnreadable:
+            sink_.OnSkipped({number, std::move(r.reason), std::string(TrimEnd(line))});
+            break;
+    }
+}
+
+ProgressLog ParseLog(std::string_view text) {
+    struct Collect : LogSink {
+        ProgressLog log;
+        void OnDrill(const Drill& drill) override { log.drills.push_back(drill); }
+        void OnSkipped(const SkippedLine& line) override { log.skipped.push_back(line); }
+    } collect;
+    LogReader reader(collect);
+    reader.Feed(text);
+    reader.Finish();
+    collect.log.lineCount = reader.LineCount();
+    return std::move(collect.log);
 }
 
 }  // namespace report

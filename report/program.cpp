@@ -1,16 +1,25 @@
 #include "report/program.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
+#include "platform/files.h"
 #include "report/arguments.h"
 #include "report/csv_export.h"
-#include "report/figures.h"
-#include "platform/files.h"
 #include "report/files.h"
 #include "report/html_report.h"
 #include "report/log_parser.h"
+#include "report/log_source.h"
+#include "report/replacing_file.h"
+#include "report/report_data.h"
 
 namespace report {
 
@@ -33,6 +42,44 @@ std::string BaseName(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+std::runtime_error CannotRead(const std::string& path, int error) {
+    return std::runtime_error("cannot read '" + path + "': " + std::strerror(error));
+}
+
+// The log, open for reading; closed when it goes.
+struct OpenLog {
+    explicit OpenLog(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd < 0) throw CannotRead(path, errno);
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            close(fd);
+            throw CannotRead(path, EISDIR);
+        }
+    }
+    ~OpenLog() { close(fd); }
+    OpenLog(const OpenLog&) = delete;
+    OpenLog& operator=(const OpenLog&) = delete;
+    int fd;
+};
+
+// One reading of the log for both files: the page's data is gathered and the
+// CSV file's rows are written as they come, a block at a time.
+struct PageAndCsv : LogSink {
+    ReportGatherer page;
+    std::optional<ReplacingFile> csv;
+    std::string rows;
+
+    void OnDrill(const Drill& drill) override {
+        page.OnDrill(drill);
+        if (csv) AppendCsvRow(rows, drill);
+    }
+    void OnSkipped(const SkippedLine& line) override { page.OnSkipped(line); }
+    void WriteRows() {
+        if (csv) csv->Write(rows);
+        rows.clear();
+    }
+};
 
 }  // namespace
 
@@ -68,12 +115,29 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
 
     try {
-        const ProgressLog log = ParseLog(ReadWholeFile(input));
-        const ClassFigures figures = ComputeFigures(log);
-        ReplaceFile(html, ReportHtml(log, figures, BaseName(input)));
-        if (!o.csv.empty()) ReplaceFile(o.csv, DrillsCsv(log));
-        if (!log.skipped.empty()) {
-            err << kProgram << log.skipped.size() << (log.skipped.size() == 1 ? " line" : " lines") << " of '"
+        const OpenLog log(input);
+        PageAndCsv files;
+        if (!o.csv.empty()) {
+            files.csv.emplace(o.csv);
+            files.rows = kCsvHeader;
+        }
+        LogReader reader(files);
+        LogSource source(log.fd);
+        try {
+            for (std::string_view piece; !(piece = source.Next(LogSource::kBlockBytes)).empty();) {
+                reader.Feed(piece);
+                files.WriteRows();
+            }
+        } catch (const std::system_error& e) {
+            throw CannotRead(input, e.code().value());
+        }
+        reader.Finish();
+        files.WriteRows();
+        const ReportData data = files.page.Finish(reader.LineCount());
+        ReplaceFile(html, ReportHtml(data, BaseName(input)));
+        if (files.csv) files.csv->Commit();
+        if (data.skippedCount > 0) {
+            err << kProgram << data.skippedCount << (data.skippedCount == 1 ? " line" : " lines") << " of '"
                 << input << "' could not be read; the report lists them\n";
         }
     } catch (const std::exception& e) {

@@ -7,9 +7,7 @@
 #include <memory>
 
 #include "report/csv_export.h"
-#include "report/figures.h"
 #include "report/html_report.h"
-#include "report/log_parser.h"
 #include "server/body_checks.h"
 #include "server/classroom_files.h"
 #include "server/password.h"
@@ -237,15 +235,15 @@ void HandleReport(App& app, bool csv, const Reply& reply) {
             if (log.state == FolderFile::State::kTooLarge || log.state == FolderFile::State::kFailed) {
                 *answer = StatusAnswer(500, "Progress cannot be read");
             } else {
-                const report::ProgressLog parsed = report::ParseLog(log.bytes);
-                log.bytes = std::string();
                 if (csv) {
                     answer->Set("Content-Type", "text/csv; charset=utf-8");
                     answer->Set("Content-Disposition", "attachment; filename=\"numbo-drills.csv\"");
-                    answer->body = report::DrillsCsv(parsed);
+                    report::CsvStream rows(log.bytes);
+                    for (std::string chunk; rows.Next(chunk);) answer->body += chunk;
                 } else {
                     answer->Set("Content-Type", "text/html; charset=utf-8");
-                    answer->body = report::ReportHtml(parsed, report::ComputeFigures(parsed), kProgressFileName);
+                    report::LogSource source(log.bytes);
+                    answer->body = report::ReportHtml(report::ReadReport(source), kProgressFileName);
                 }
             }
         } catch (const std::exception& e) {

@@ -23,6 +23,49 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     for (const auto& [text, field] : cases) EXPECT_EQ(report::CsvField(text), field) << text;
 }
 
+// Spreadsheets run a field that starts with = + - @ TAB or CR as a formula;
+// a leading apostrophe makes them show it as text.
+TEST(CsvField, TextThatASpreadsheetWouldRunIsMarkedAsText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"=1+2", "'=1+2"},
+        {"+1", "'+1"},
+        {"-5", "'-5"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\tTAB", "'\tTAB"},
+        {"\rCR", "\"'\rCR\""},
+        {"=A1,B1", "\"'=A1,B1\""},
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"=", "'="},
+        // Only the first character counts.
+        {"A=B", "A=B"},
+        {"ANNA-MARIA", "ANNA-MARIA"},
+        {" =1", " =1"},
+        {"'=1", "'=1"},
+    };
+    for (const auto& [text, field] : cases) EXPECT_EQ(report::CsvField(text), field) << text;
+}
+
+TEST(DrillsCsv, NamesAreMarkedAsTextAndNumbersStayNumbers) {
+    const std::string log =
+        StartLine({"=HYPERLINK(\"http://x\",\"y\")", "Addition", "-5/9/-3/9/20/0/5/2", "9:00:00", "1992/01/15"}) +
+        FinishLines(20, "9:02:00", 3, "2:00") +
+        StartLine({"-5", "Subtraction", "0/9/0/9/20/0/5/2", "9:10:00", "1992/01/15"}) +
+        StartLine({"@A1", "All Mixed Up", " No profile ", "9:20:00", "1992/01/15"}) +
+        StartLine({"+CLARA", "Division", "-32768/-1/-1/-1/-1/-1/-1/-1", "9:30:00", "1992/01/15"});
+    const std::string expected =
+        std::string(report::kCsvHeader) +
+        "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",Addition,-5/9/-3/9/20/0/5/2,1992-01-15 09:00:00,"
+        "1992-01-15 09:02:00,20,3,120,yes\r\n"
+        "'-5,Subtraction,0/9/0/9/20/0/5/2,1992-01-15 09:10:00,,,,,no\r\n"
+        "'@A1,All Mixed Up,,1992-01-15 09:20:00,,,,,no\r\n"
+        "'+CLARA,Division,-32768/-1/-1/-1/-1/-1/-1/-1,1992-01-15 09:30:00,,,,,no\r\n";
+    EXPECT_EQ(report::DrillsCsv(report::ParseLog(log)), expected);
+    report::CsvStream stream(log);
+    std::string csv;
+    for (std::string chunk; stream.Next(chunk);) csv += chunk;
+    EXPECT_EQ(csv, expected);
+}
+
 TEST(DrillsCsv, OneRowPerDrill) {
     const report::ProgressLog log = report::ParseLog(
         StartLine({"ANNA", "Addition", "0/9/0/9/100/0/5/2", "9:05:07", "1992/01/15"}) +

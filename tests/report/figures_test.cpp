@@ -71,7 +71,6 @@ TEST(ComputeFigures, PupilsOperationsAndDays) {
     EXPECT_EQ(anna.byOperation[0].errors, 5);
     EXPECT_EQ(anna.byOperation[6].problems, 30);
     EXPECT_EQ(anna.byOperation[1].drills, 0);
-    EXPECT_EQ(anna.drills, (std::vector<std::size_t>{1, 2, 3}));
     EXPECT_EQ(report::DateOfDay(report::DayOfMoment(anna.lastStart)).day, 20);
     EXPECT_EQ(report::DayOfMoment(anna.lastStart) * 86400 + 11 * 3600, anna.lastStart);
 

@@ -5,6 +5,8 @@
 #include "report/html_report.h"
 #include "report/html_text.h"
 #include "report/log_parser.h"
+#include "report/log_source.h"
+#include "report/report_data.h"
 #include "report/svg_chart.h"
 #include "sample_log.h"
 
@@ -14,8 +16,8 @@ using report_test::Count;
 using report_test::RowCells;
 
 std::string Report(const std::string& logText) {
-    const report::ProgressLog log = report::ParseLog(logText);
-    return report::ReportHtml(log, report::ComputeFigures(log), "Progress");
+    report::LogSource source(logText);
+    return report::ReportHtml(report::ReadReport(source), "Progress");
 }
 
 using Cells = std::vector<std::string>;

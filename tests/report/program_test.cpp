@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "report/arguments.h"
+#include "report/csv_export.h"
+#include "report/log_parser.h"
 #include "sample_log.h"
 #include "scratch_dir.h"
 
@@ -89,6 +91,34 @@ TEST(NumboReport, FileErrors) {
     r = dir.Report("log -o no/such/folder/report.html");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write 'no/such/folder/report.html'"), std::string::npos) << r.err;
+}
+
+TEST(NumboReport, TheCsvFileHoldsEveryDrillOfALongLog) {
+    ScratchDir dir;
+    const std::string log = report_test::LongLog(8000);  // many blocks of the log
+    dir.Write("Progress", log);
+    const auto r = dir.Report("--csv drills.csv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Read("drills.csv"), report::DrillsCsv(report::ParseLog(log)));
+    EXPECT_NE(dir.Read("report.html").find("8000 drills (728 unfinished)"), std::string::npos);
+}
+
+// A file that cannot be written leaves nothing behind: neither a half
+// written file nor a temporary one.
+TEST(NumboReport, AFailedWriteLeavesNoFile) {
+    ScratchDir dir;
+    dir.Write("Progress", kLog);
+    auto r = dir.Report("-o no/such/report.html --csv drills.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write 'no/such/report.html'"), std::string::npos) << r.err;
+    r = dir.Report("--csv no/such/drills.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write 'no/such/drills.csv'"), std::string::npos) << r.err;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.dir())) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"Progress"});
 }
 
 TEST(NumboReport, NeverWritesOverTheLog) {

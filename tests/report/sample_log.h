@@ -57,4 +57,21 @@ inline std::string ClassroomLog() {
     return log;
 }
 
+// A log of `drills` drills of 37 pupils over many days, every kind of drill,
+// one in eleven cut off: about 110 bytes a drill.
+inline std::string LongLog(int drills) {
+    static const char* const kOperations[] = {"Addition",      "Subtraction",    "Multiplication", "Division",
+                                              "Add/Sub Mixed", "Mult/Div Mixed", "All Mixed Up"};
+    std::string log;
+    for (int i = 0; i < drills; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d/%02d/%02d", 1992 + i / 336, i / 28 % 12 + 1, i % 28 + 1);
+        log += StartLine({"PUPIL " + std::to_string(i % 37), kOperations[i % 7],
+                          i % 7 < 4 ? "0/9/0/" + std::to_string(i % 10) + "/20/0/5/2" : " No profile ", "9:00:00",
+                          date});
+        if (i % 11 != 0) log += FinishLines(i % 100, "9:03:00", i % 7, "3:00");
+    }
+    return log;
+}
+
 }  // namespace report_test
