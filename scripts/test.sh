@@ -12,8 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
 # window runs, Chromium for the report's browser check and the pages,
-# emscripten for the pages; dpkg-dev and lintian for the Debian package.
-bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten dpkg-dev lintian curl
+# emscripten for the pages; dpkg-dev and lintian for the Debian package;
+# nginx to run the classroom server behind a reverse proxy.
+bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten dpkg-dev lintian curl \
+  nginx
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
