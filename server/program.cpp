@@ -13,12 +13,15 @@
 #include <iostream>
 
 #include "folder/descriptor.h"
+#include "folder/names.h"
+#include "folder/read.h"
 #include "server/classroom_files.h"
 #include "server/http_server.h"
 #include "server/options.h"
 #include "server/password.h"
 #include "server/progress_writer.h"
 #include "server/routes.h"
+#include "server/school.h"
 #include "server/worker.h"
 
 namespace server {
@@ -60,20 +63,33 @@ bool ReadNewPassword(std::string* password) {
     return ok;
 }
 
-int SetPassword(const PasswordPlace& passwordFile) {
+// The hash of a new password read from standard input; empty, with the
+// reason on standard error, when there is none to use.
+std::string NewPasswordHash() {
     std::string password;
     if (!ReadNewPassword(&password)) {
         std::fprintf(stderr, "%sno password was given\n", kProgram);
-        return 1;
+        return {};
     }
     if (const auto problem = PasswordProblem(password)) {
         sodium_memzero(password.data(), password.size());
         std::fprintf(stderr, "%s%s\n", kProgram, problem->c_str());
-        return 1;
+        return {};
     }
+    std::string hash;
     try {
-        const std::string hash = HashPassword(password);
-        sodium_memzero(password.data(), password.size());
+        hash = HashPassword(password);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s%s\n", kProgram, e.what());
+    }
+    sodium_memzero(password.data(), password.size());
+    return hash;
+}
+
+int SetPassword(const PasswordPlace& passwordFile) {
+    const std::string hash = NewPasswordHash();
+    if (hash.empty()) return 1;
+    try {
         WritePasswordFile(passwordFile, hash);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s%s\n", kProgram, e.what());
@@ -81,6 +97,61 @@ int SetPassword(const PasswordPlace& passwordFile) {
     }
     std::printf("%sthe teacher's password is set (its hash is in %s)\n", kProgram, passwordFile.shown.c_str());
     return 0;
+}
+
+// --school DIR --add-class NAME [--web WEBDIR]: the class's folder, its help
+// file from the web folder, and its teacher's password.
+int AddClassCommand(const Options& o, int school) {
+    NewClass start;
+    if (!o.web.empty()) {
+        const folder::Opened web = folder::OpenFolder(AT_FDCWD, o.web);
+        const std::error_code error =
+            web.error ? web.error
+                      : folder::ReadFile(web.fd.get(), folder::FindName(web.fd.get(), kHelpFileName), kMaxWebFile,
+                                         &start.helpFile);
+        if (error) {
+            std::fprintf(stderr, "%scannot read %s/%s: %s\n", kProgram, o.web.c_str(), kHelpFileName,
+                         error.message().c_str());
+            return 1;
+        }
+    }
+    start.passwordHash = NewPasswordHash();
+    if (start.passwordHash.empty()) return 1;
+    if (const folder::Result added = AddClass(school, o.addClass, start); !added) {
+        if (added.error == std::errc::file_exists) {
+            std::fprintf(stderr, "%sthe class %s is there already in %s (--class %s --set-password changes its "
+                         "password)\n", kProgram, o.addClass.c_str(), o.school.c_str(), o.addClass.c_str());
+        } else {
+            std::fprintf(stderr, "%scannot make the class %s in %s: %s\n", kProgram, o.addClass.c_str(),
+                         o.school.c_str(), added.Text().c_str());
+        }
+        return 1;
+    }
+    std::printf("%sthe class %s is ready in %s/%s and served at /%s/%s\n", kProgram, o.addClass.c_str(),
+                o.school.c_str(), o.addClass.c_str(), o.addClass.c_str(),
+                start.helpFile.empty() ? " (the server puts its help file there)" : "");
+    return 0;
+}
+
+// The commands of a school folder.
+int SchoolCommand(const Options& o) {
+    const folder::Opened school = folder::OpenFolder(AT_FDCWD, o.school);
+    if (school.error) {
+        std::fprintf(stderr, "%scannot enter the school folder %s: %s\n", kProgram, o.school.c_str(),
+                     school.error.message().c_str());
+        return 1;
+    }
+    if (!o.addClass.empty()) return AddClassCommand(o, school.fd.get());
+    const folder::Opened room = OpenClassFolder(school.fd.get(), o.className);
+    if (room.error) {
+        const bool missing = room.error == std::errc::no_such_file_or_directory;
+        std::fprintf(stderr, "%s%s %s in %s%s\n", kProgram, missing ? "there is no class" : "cannot open the class",
+                     o.className.c_str(), o.school.c_str(),
+                     missing ? " (--add-class makes one)" : (": " + room.error.message()).c_str());
+        return 1;
+    }
+    const std::string shown = o.school + "/" + o.className + "/" + kPasswordFileName;
+    return SetPassword({room.fd.get(), kPasswordFileName, shown});
 }
 
 int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFile) {
@@ -148,6 +219,11 @@ int RunServerProgram(const std::vector<std::string>& args) {
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    if (!o.school.empty()) {
+        if (!o.addClass.empty() || o.setPassword) return SchoolCommand(o);
+        std::fprintf(stderr, "%sserving a school is not built yet\n", kProgram);
+        return 1;
+    }
     // The classroom folder is held open and named by its descriptor in every
     // file operation; the server's current directory plays no part.
     const folder::Opened classroom = folder::OpenFolder(AT_FDCWD, o.dir);
