@@ -80,7 +80,8 @@ Opened OpenSubfolder(int dir, const std::string& name) {
         const int err = errno;
         struct stat entry {};
         // A link to a folder fails as ELOOP, one to anything else as ENOTDIR.
-        const bool link = err == ELOOP || (err == ENOTDIR && ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        const bool link = err == ELOOP || (err == ENOTDIR &&
+                                           ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
                                            S_ISLNK(entry.st_mode));
         opened.error = link ? make_error_code(Error::kSymbolicLink) : std::error_code(err, std::generic_category());
         return opened;

@@ -77,8 +77,8 @@ folder::Result AddClass(int school, std::string_view name, const NewClass& start
             return undo(written);
         }
     }
-    if (folder::Result written = folder::ReplacePrivateFile(made.fd.get(), kPasswordFileName, start.passwordHash + "\n");
-        !written) {
+    const std::string hashFile = start.passwordHash + "\n";
+    if (folder::Result written = folder::ReplacePrivateFile(made.fd.get(), kPasswordFileName, hashFile); !written) {
         return undo(written);
     }
     return {};

@@ -59,8 +59,10 @@ TEST(ClassNames, AreOneToThirtyTwoLowerCaseLettersDigitsAndDashes) {
     for (const char* name : {"4a", "4b", "a", "-", "class-4-2026", "9", "abcdefghijklmnopqrstuvwxyz012345"}) {
         EXPECT_TRUE(IsClassName(name)) << name;
     }
-    for (const std::string& name : std::vector<std::string>{"", "4A", "Room", ".", "..", ".git", "4a/", "4a/..", "a b", "4_a", "4a.b", "%34a", "4a\\b",
-          std::string("4a\0b", 4), "abcdefghijklmnopqrstuvwxyz0123456", "\xc3\xa4", "api?x"}) {
+    const std::vector<std::string> refused = {"", "4A", "Room", ".", "..", ".git", "4a/", "4a/..", "a b", "4_a",
+                                              "4a.b", "%34a", "4a\\b", std::string("4a\0b", 4), "\xc3\xa4", "api?x",
+                                              "abcdefghijklmnopqrstuvwxyz0123456"};
+    for (const std::string& name : refused) {
         EXPECT_FALSE(IsClassName(name)) << name;
     }
 }
