@@ -3,8 +3,12 @@
 // a class made while the server runs is served at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/server/school_harness.h"
@@ -133,6 +137,32 @@ TEST_F(SchoolAddresses, AClassMadeWhileTheServerRunsIsServedAtOnce) {
     ASSERT_TRUE(login);
     EXPECT_EQ(login->status, 503);
     EXPECT_NE(login->body.find("--class 4f --set-password"), std::string::npos) << login->body;
+}
+
+TEST_F(SchoolAddresses, AClassWhoseFolderIsRenamedIsLetGoAndANewFolderOfItsNameIsANewClass) {
+    auto client = site.Client();
+    const std::string cookie = LoginToClass(site, "4a", ClassPassword("4a"));
+    ASSERT_FALSE(cookie.empty());
+    ASSERT_EQ(client.Post("/4a/api/progress", kLine, "text/plain")->status, 204);
+    std::filesystem::rename(site.Class("4a"), site.school / "old.4a");
+    // Let go within a tick of the server (every 5 s): no line may go to the
+    // folder that is no class any more.
+    int status = 0;
+    for (int i = 0; i < 200 && status != 404; ++i) {
+        status = client.Get("/4a/api/hello")->status;
+        if (status != 404) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(client.Post("/4a/api/progress", kLine, "text/plain")->status, 404);
+
+    AddSchoolClass(site.school, "4a", site.web);
+    const std::string other = "BEN : Addition [0/9/0/9/10/0/5/2] at 9:06:07 on 1992/01/15\r\n";
+    EXPECT_EQ(client.Post("/4a/api/progress", other, "text/plain")->status, 204);
+    EXPECT_EQ(site.Read("4a", "Progress"), other);
+    std::ifstream old(site.school / "old.4a" / "Progress", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), kLine);
+    // The old class's sessions are not the new one's.
+    EXPECT_EQ(client.Post("/4a/api/lock", WithCookie(cookie), "", "text/plain")->status, 401);
 }
 
 }  // namespace
