@@ -143,6 +143,11 @@ export function startPage(importProgram) {
   // keyboard keeps it, so that Tab goes on from there).
   const canvas = $('screen');
   canvas.focus({ preventScroll: true });
+  // A ring around the picture says that it has the keys, once Tab is in use.
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Tab') document.body.classList.add('tabbing');
+  }, true);
+  document.addEventListener('pointerdown', () => document.body.classList.remove('tabbing'), true);
   $('tools').addEventListener('click', (event) => {
     if (event.detail > 0 && event.target.closest('button') && !$('screen').hidden) canvas.focus({ preventScroll: true });
   });

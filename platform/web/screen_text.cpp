@@ -54,6 +54,17 @@ struct AttributeRun {
     std::uint8_t after;
 };
 
+// The words a row starts with, up to the first wide gap (two blanks or
+// more), when they end left of column `before`: the name of a table's row.
+std::string RowLabel(const ScreenImage& s, int row, int before) {
+    int start = 0;
+    while (start < before && BlankAt(s, start, row)) ++start;
+    int end = start;
+    while (end < before && !(BlankAt(s, end, row) && (end + 1 >= s.columns || BlankAt(s, end + 1, row)))) ++end;
+    if (end == start || end >= before) return "";
+    return Words(s, row, start, end - 1);
+}
+
 std::string AllRows(const ScreenImage& s) {
     std::string news;
     for (int row = 0; row < text::kRows; ++row) {
@@ -135,8 +146,13 @@ std::string ScreenNews(const ScreenImage* before, const ScreenImage& now) {
         ++rowsWithText;
         // One character beside the cursor: typing.
         typedAlone = first == last && row == now.cursorRow && std::abs(first - now.cursorCol) <= 1;
-        while (first > 0 && !BlankAt(now, first - 1, row)) --first;
-        while (last < now.columns - 1 && !BlankAt(now, last + 1, row)) ++last;
+        // A change inside a word gives the whole word.
+        if (!BlankAt(now, first, row)) {
+            while (first > 0 && !BlankAt(now, first - 1, row)) --first;
+        }
+        if (!BlankAt(now, last, row)) {
+            while (last < now.columns - 1 && !BlankAt(now, last + 1, row)) ++last;
+        }
         Item item{row, first, Words(now, row, first, last)};
         if (item.words.empty()) continue;
         typed = item;
@@ -147,18 +163,25 @@ std::string ScreenNews(const ScreenImage* before, const ScreenImage& now) {
                                    [&](const Item& i) { return i.row == typed.row && i.col == typed.col; }),
                     items.end());
     }
-    // A highlight moves: one part takes on the attribute another gives up,
-    // and of the two attributes the highlight's is the rarer on the screen.
+    // A highlight moved here: these cells took on an attribute that no other
+    // cell of the screen has, or one that another part gave up in exchange
+    // and that is the rarer of the two. (The host may show the screen
+    // between the old highlight going and the new one coming.)
     std::array<int, 256> cellsOf{};
     for (std::size_t i = 1; i < now.cells.size(); i += 2) ++cellsOf[now.cells[i]];
     for (const AttributeRun& run : runs) {
-        const bool moved = std::any_of(runs.begin(), runs.end(), [&](const AttributeRun& other) {
+        const bool alone = cellsOf[run.after] == run.to - run.from + 1;
+        const bool moved = alone || std::any_of(runs.begin(), runs.end(), [&](const AttributeRun& other) {
             return &other != &run && other.before == run.after && other.after == run.before &&
                    cellsOf[run.after] < cellsOf[other.after];
         });
         if (!moved) continue;
         std::string words = Words(now, run.row, run.from, run.to);
-        if (!words.empty()) items.push_back({run.row, run.from, std::move(words)});
+        if (words.empty()) continue;
+        // A value in a table: with its row's name ("Addition: 5").
+        const std::string label = RowLabel(now, run.row, run.from);
+        if (!label.empty()) words = label + ": " + words;
+        items.push_back({run.row, run.from, std::move(words)});
     }
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });

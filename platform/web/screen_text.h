@@ -39,8 +39,10 @@ std::string ScreenWords(const ScreenImage& screen);
 //  - else, in each row, the words where characters changed (widened to whole
 //    words), unless the only change is one character beside the cursor
 //    (typing, which the screen reader echoes itself);
-//  - a highlight that moved: the words that took on the attribute another
-//    part of the screen gave up.
+//  - a highlight that moved: the words whose cells alone took on an
+//    attribute no other cell has, or the rarer of two attributes that two
+//    parts exchanged; after the name of their row when they stand further
+//    right in it ("Addition: 5").
 // "" when nothing worth saying appeared.
 std::string ScreenNews(const ScreenImage* before, const ScreenImage& now);
 

@@ -146,8 +146,18 @@ TEST(ScreenText, NewsIsWhatAppeared) {
         {"the highlight moves down", List(0).image, List(1).image, "BEN"},
         {"the highlight moves up", List(2).image, List(1).image, "BEN"},
         {"the highlight moves two entries", List(0).image, List(2).image, "PIA"},
-        {"a colour changes with no highlight leaving", List(0).image,
-         List(0).Put(0, 24, "A-Add  E-Edit  D-Delete", 0x1E).image, ""},
+        {"the highlight arrives after the old one went",
+         List(0).Put(10, 5, "ANNA               ", kPlain).image, List(1).image, "BEN"},
+        {"the old highlight goes: nothing to say", List(0).image,
+         List(0).Put(10, 5, "ANNA               ", kPlain).image, ""},
+        {"the highlight moves along a table's row: the value after the row's name",
+         Screen().Put(2, 6, "Addition      ").Put(16, 6, "0", kBar).Put(20, 6, "9").image,
+         Screen().Put(2, 6, "Addition      ").Put(16, 6, "0").Put(20, 6, "9", kBar).image, "Addition: 9"},
+        {"a list opens over a word: its own words only",
+         Screen().Put(2, 3, "Function Range").image,
+         Screen().Put(2, 3, "Functi\xB3 3 \xB3nge").image, "3"},
+        {"a part takes on a colour others have, and no highlight left it", List(0).image,
+         List(0).Put(0, 24, "A-Add  E-Edit  D-Delete", kBar).image, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ScreenNews(c.before ? &*c.before : nullptr, c.now), c.news) << c.what;
