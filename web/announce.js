@@ -12,38 +12,48 @@ const KEPT = 4;
 
 // `env`: the page's window (timers); `doc`: its document; `region`: the live
 // region (aria-live="polite"); `screenText`: the hidden element for the
-// screen's words.
-export function createAnnouncer(env, doc, { region, screenText }) {
+// screen's words; `readScreen()`: the program's screen now ({ changed,
+// graphics, words, news }, host.js), or null.
+export function createAnnouncer(env, doc, { region, screenText, readScreen }) {
   let pending = [];
   let timer = null;
   let graphics = false;
 
-  function flush() {
-    timer = null;
-    const words = pending.join('\n');
-    pending = [];
-    const item = doc.createElement('p');
-    item.textContent = words;
-    region.appendChild(item);
-    while (region.childNodes.length > KEPT) region.removeChild(region.firstChild);
-    // On the graphics screen the hidden text is what was said last.
-    if (graphics) screenText.textContent = words;
-  }
-
-  function say(words) {
-    if (!words) return;
-    pending.push(words);
+  // The screen is read, and the words said, a moment after the picture
+  // changed, not in the frame that shows it (which then comes sooner); what
+  // comes meanwhile is said together.
+  function later() {
     if (timer === null) timer = env.setTimeout(flush, GATHER_MS);
   }
 
+  function flush() {
+    timer = null;
+    const screen = readScreen();
+    if (screen && screen.changed) {
+      if (!screen.graphics) screenText.textContent = screen.words;
+      else if (!graphics) screenText.textContent = '';
+      graphics = screen.graphics;
+      if (screen.news) pending.push(screen.news);
+    }
+    if (!pending.length) return;
+    const said = pending.join('\n');
+    pending = [];
+    const item = doc.createElement('p');
+    item.textContent = said;
+    region.appendChild(item);
+    while (region.childNodes.length > KEPT) region.removeChild(region.firstChild);
+    // On the graphics screen the hidden text is what was said last.
+    if (graphics) screenText.textContent = said;
+  }
+
   return {
-    say,
-    // The program's screen changed: its words (none on the graphics
-    // screen), what appeared on it, and whether it is the graphics screen.
-    screen(words, news, isGraphics) {
-      if (!isGraphics || !graphics) screenText.textContent = words;
-      graphics = isGraphics;
-      say(news);
+    // The program's own words (the drill's problems and verdicts).
+    say(words) {
+      if (!words) return;
+      pending.push(words);
+      later();
     },
+    // A new picture is on show.
+    screenChanged: later,
   };
 }

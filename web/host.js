@@ -6,7 +6,7 @@
 // stored on every change.
 import { sameBytes } from './bytes.js';
 import { createKeyQueue } from './key_queue.js';
-import { KeyAnswer, StoreKind } from './protocol.js';
+import { KeyAnswer, ScreenState, StoreKind } from './protocol.js';
 
 const WIDTH = 640;
 const HEIGHT = 480;
@@ -22,12 +22,12 @@ export function isFolderName(name) {
 // storage.js's; `helpFile`: a Promise of the page's numbo.hlp (an
 // ArrayBuffer, or null); `onFatal(message)`: a run-time error ended the
 // program; `onEnded(code)`: the program ended. Optional: `onFirstPicture()`:
-// the program's first picture is on the canvas; `onScreen(words, news,
-// graphics)`: the text screen's words and what newly appeared on it;
-// `onAnnounce(words)`: the program's words for a screen reader.
+// the program's first picture is on the canvas; `onScreenChanged()`: a new
+// picture is on show (readScreen() tells what it says); `onAnnounce(words)`:
+// the program's words for a screen reader.
 export function createHost(env, {
   canvas, storage, helpFile, onFatal, onEnded,
-  onFirstPicture = () => {}, onScreen = () => {}, onAnnounce = () => {},
+  onFirstPicture = () => {}, onScreenChanged = () => {}, onAnnounce = () => {},
 }) {
   // desynchronized: updates need not wait for the page's own frames, which
   // halves what a blink costs the browser.
@@ -206,7 +206,7 @@ export function createHost(env, {
       return queue.takeOne(deliver) ? 1 : 0;
     },
 
-    screen: (words, news, graphics) => onScreen(words, news, graphics),
+    screenChanged: () => onScreenChanged(),
     announce: (words) => onAnnounce(words),
 
     // The program looks into its folder for the first time: the stored files
@@ -322,6 +322,20 @@ export function createHost(env, {
     unsaved() {
       return stage === 'running' && typeof program._numbo_web_unsaved === 'function' &&
         program._numbo_web_unsaved() !== 0;
+    },
+
+    // The program's screen for a screen reader, as it is now: { changed,
+    // graphics, words, news } (words and news when changed since the last
+    // read), or null while the program does not run.
+    readScreen() {
+      if (stage !== 'running') return null;
+      const state = program._numbo_web_screen_update();
+      const screen = { changed: (state & ScreenState.Changed) !== 0, graphics: (state & ScreenState.Graphics) !== 0 };
+      if (screen.changed) {
+        screen.words = program.UTF8ToString(program._numbo_web_screen_words());
+        screen.news = program.UTF8ToString(program._numbo_web_screen_news());
+      }
+      return screen;
     },
 
     isRunning: () => stage === 'running',

@@ -66,10 +66,9 @@ export function stoppedWords() {
   };
 }
 
-// Fetches and instantiates the program's code `file` with emscripten's
-// `imports`: { instance, module }, or a LoadProblem. `env`: the page's
-// window (fetch, WebAssembly).
-export async function instantiateProgram(env, file, imports) {
+// Fetches and compiles the program's code `file`: a WebAssembly.Module, or
+// a LoadProblem. `env`: the page's window (fetch, WebAssembly).
+export async function compileProgram(env, file) {
   const wasm = env.WebAssembly;
   let response;
   try {
@@ -81,15 +80,25 @@ export async function instantiateProgram(env, file, imports) {
   const type = (response.headers && response.headers.get('Content-Type')) || '';
   try {
     // Compiled while it downloads, when the server names it as WebAssembly.
-    if (typeof wasm.instantiateStreaming === 'function' && type.split(';')[0].trim() === 'application/wasm') {
-      return await wasm.instantiateStreaming(response, imports);
+    if (typeof wasm.compileStreaming === 'function' && type.split(';')[0].trim() === 'application/wasm') {
+      return await wasm.compileStreaming(response);
     }
-    const bytes = await response.arrayBuffer();
-    return await wasm.instantiate(bytes, imports);
+    return await wasm.compile(await response.arrayBuffer());
   } catch (e) {
-    if (e instanceof wasm.LinkError) throw new LoadProblem(file, 'mismatch');
     if (e instanceof wasm.CompileError) throw new LoadProblem(file, 'damaged');
     throw new LoadProblem(file, 'unreachable'); // the download broke off
+  }
+}
+
+// The program's compiled code `module` made an instance with emscripten's
+// `imports`: { instance, module }, or a LoadProblem ('mismatch' when the
+// code does not fit its module, the two files being of different versions).
+export async function instantiateProgram(env, file, module, imports) {
+  try {
+    return { instance: await env.WebAssembly.instantiate(module, imports), module };
+  } catch (e) {
+    const wasm = env.WebAssembly;
+    throw new LoadProblem(file, e instanceof wasm.LinkError || e instanceof TypeError ? 'mismatch' : 'damaged');
   }
 }
 

@@ -12,7 +12,7 @@ import { createBrowserStorage } from './browser_storage.js';
 import { download } from './download.js';
 import { createHost } from './host.js';
 import { onKeypadButton, onPageKeydown } from './keys.js';
-import { importProblem, instantiateProgram, problemWords, stoppedWords } from './loader.js';
+import { compileProgram, importProblem, instantiateProgram, problemWords, stoppedWords } from './loader.js';
 import { askHello } from './net.js';
 import { createOutbox } from './outbox.js';
 import { createPanels } from './panels.js';
@@ -32,6 +32,8 @@ export function startPage(importProgram) {
   const $ = (id) => document.getElementById(id);
   const program = document.body.dataset.program; // "drill" or "setup"
   const programFiles = { js: 'numbo-' + program + '.js', wasm: 'numbo-' + program + '.wasm' };
+  // The program's module and code load while the page makes the rest.
+  const loading = beginLoading(importProgram, programFiles);
   let ended = false;
 
   const outbox = createOutbox(window);
@@ -67,6 +69,7 @@ export function startPage(importProgram) {
 
   function showEnded(code) {
     ended = true;
+    loaded();
     if (!$('message').hidden) return; // a run-time error is already on show
     $('screen').hidden = true;
     showMessage(
@@ -84,10 +87,13 @@ export function startPage(importProgram) {
     }
   }
 
-  const announcer = createAnnouncer(window, document, { region: $('announce'), screenText: $('screen-text') });
-  const host = createHost(window, {
+  let host = null;
+  const announcer = createAnnouncer(window, document, {
+    region: $('announce'), screenText: $('screen-text'), readScreen: () => host.readScreen(),
+  });
+  host = createHost(window, {
     canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: loaded,
-    onScreen: announcer.screen, onAnnounce: announcer.say,
+    onScreenChanged: announcer.screenChanged, onAnnounce: announcer.say,
   });
   const panels = createPanels(document, storage);
 
@@ -253,28 +259,42 @@ export function startPage(importProgram) {
   // For the browser tests and the benchmark, which look into the page.
   window.numbo = { host, storage, outbox };
 
-  loadProgram(importProgram, programFiles, host, showError);
+  runProgram(loading, programFiles, host, showError);
 }
 
-// Imports the program's module and starts it on the page's `host`, its code
-// fetched and compiled by loader.js; a file that cannot be loaded, or an
-// abort of the running program, is told through `showError(text, title)`.
-async function loadProgram(importProgram, files, host, showError) {
+// Starts importing the program's module and fetching and compiling its code
+// (loader.js), side by side: { factory, code }, Promises of the module's
+// factory and of the compiled code, or of a LoadProblem.
+function beginLoading(importProgram, files) {
+  const factory = importProgram().then(
+    (module) => module.default,
+    () => importProblem(window, files.js).then((problem) => Promise.reject(problem)),
+  );
+  const code = compileProgram(window, files.wasm);
+  factory.catch(() => {});
+  code.catch(() => {});
+  return { factory, code };
+}
+
+// Starts the program on the page's `host` once it has loaded; a file that
+// cannot be loaded, or an abort of the running program, is told through
+// `showError(text, title)`.
+async function runProgram(loading, files, host, showError) {
   const fail = (problem) => {
     const words = problemWords(problem, problem.file === files.wasm ? files.js : files.wasm);
     showError(words.text, words.title);
   };
   let createProgram;
   try {
-    createProgram = (await importProgram()).default;
-  } catch (e) {
-    fail(await importProblem(window, files.js));
+    createProgram = await loading.factory;
+  } catch (problem) {
+    fail(problem);
     return;
   }
   createProgram({
     host,
     instantiateWasm(imports, receiveInstance) {
-      instantiateProgram(window, files.wasm, imports).then(
+      loading.code.then((code) => instantiateProgram(window, files.wasm, code, imports)).then(
         ({ instance, module }) => receiveInstance(instance, module),
         fail,
       );

@@ -78,9 +78,16 @@ std::string AllRows(const ScreenImage& s) {
 
 }  // namespace
 
-std::string ReadableChar(std::uint8_t byte) {
-    if (IsDrawing(byte)) return " ";
-    return cp437::ToUtf8(std::string(1, static_cast<char>(byte)));
+const std::string& ReadableChar(std::uint8_t byte) {
+    // Made once: the screen is read a character at a time.
+    static const std::array<std::string, 256> table = [] {
+        std::array<std::string, 256> made;
+        for (int b = 0; b < 256; ++b) {
+            made[b] = IsDrawing(static_cast<std::uint8_t>(b)) ? " " : cp437::ToUtf8(std::string(1, static_cast<char>(b)));
+        }
+        return made;
+    }();
+    return table[byte];
 }
 
 ScreenImage TakeScreenImage() {

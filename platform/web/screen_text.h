@@ -13,7 +13,7 @@ namespace pc::web {
 // The readable form of one screen byte (UTF-8): lines, corners, blocks and
 // shades of window frames and pictures are blanks; other bytes are the
 // characters code page 437 shows.
-std::string ReadableChar(std::uint8_t byte);
+const std::string& ReadableChar(std::uint8_t byte);
 
 // A copy of what the screen shows: the graphics screen, or the text
 // screen's cells and its cursor.

@@ -2,7 +2,7 @@
 // told in plain words, naming the file; a good file starts.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { LoadProblem, importProblem, instantiateProgram, problemWords, stoppedWords } from '../../web/loader.js';
+import { LoadProblem, compileProgram, importProblem, instantiateProgram, problemWords, stoppedWords } from '../../web/loader.js';
 
 const HEADER = [0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00];
 const EMPTY_MODULE = Uint8Array.from(HEADER);
@@ -31,15 +31,21 @@ function envAnswering(answer) {
 const wasmResponse = (bytes, type = 'application/wasm') =>
   new Response(bytes, { status: 200, headers: { 'Content-Type': type } });
 
+// The code file as the page loads it: compiled, then made an instance.
+async function load(env, imports) {
+  const module = await compileProgram(env, 'numbo-drill.wasm');
+  return instantiateProgram(env, 'numbo-drill.wasm', module, imports);
+}
+
 test('the program\'s code starts when it is whole, streamed or not', async () => {
   for (const type of ['application/wasm', 'application/octet-stream']) {
     const { env } = envAnswering(() => wasmResponse(EMPTY_MODULE, type));
-    const { instance, module } = await instantiateProgram(env, 'numbo-drill.wasm', {});
+    const { instance, module } = await load(env, {});
     assert.ok(instance instanceof WebAssembly.Instance, type);
     assert.ok(module instanceof WebAssembly.Module, type);
   }
   const { env } = envAnswering(() => wasmResponse(NEEDS_F));
-  assert.ok(await instantiateProgram(env, 'numbo-drill.wasm', { env: { f() {} } }));
+  assert.ok(await load(env, { env: { f() {} } }));
 });
 
 test('a missing, cut, foreign or unreachable code file is a LoadProblem of its kind', async () => {
@@ -50,11 +56,12 @@ test('a missing, cut, foreign or unreachable code file is a LoadProblem of its k
     ['cut short, as bytes', () => wasmResponse(NEEDS_F.slice(0, 15), 'application/octet-stream'), {}, 'damaged', 0],
     ['a page in its place', () => wasmResponse(new TextEncoder().encode('<!doctype html>'), 'text/html'), {}, 'damaged', 0],
     ['of another version (its imports do not fit)', () => wasmResponse(NEEDS_F), { env: {} }, 'mismatch', 0],
+    ['of another version (an import missing)', () => wasmResponse(NEEDS_F), {}, 'mismatch', 0],
     ['no answer', () => { throw new TypeError('Failed to fetch'); }, {}, 'unreachable', 0],
   ];
   for (const [what, answer, imports, kind, status] of cases) {
     const { env } = envAnswering(answer);
-    await assert.rejects(instantiateProgram(env, 'numbo-drill.wasm', imports), (e) => {
+    await assert.rejects(load(env, imports), (e) => {
       assert.ok(e instanceof LoadProblem, what + ': ' + e);
       assert.equal(e.kind, kind, what);
       assert.equal(e.status, status, what);

@@ -54,14 +54,17 @@ EM_JS(void, numbo_js_unlock, (const char* name), { Module.host.unlock(UTF8ToStri
 // press it holds (text that arrived at once, keys typed while the program
 // loaded) through numbo_web_key or numbo_web_text. Answers 1 when one went in.
 EM_JS(int, numbo_js_take_queued, (), { return Module.host.takeQueued(); });
-// The text screen's words and what newly appeared on it, for a screen reader.
-EM_JS(void, numbo_js_screen, (const char* words, const char* news, int graphics),
-      { Module.host.screen(UTF8ToString(words), UTF8ToString(news), graphics !== 0); });
+// A new picture is on show: the page reads the screen's words a moment later
+// (numbo_web_screen_update), for a screen reader.
+EM_JS(void, numbo_js_screen_changed, (), { Module.host.screenChanged(); });
 EM_JS(void, numbo_js_announce, (const char* words), { Module.host.announce(UTF8ToString(words)); });
 
 namespace pc::web {
 
 namespace {
+
+// The screen as the page last read it, for a screen reader.
+ScreenWatch screenWatch;
 
 using Clock = std::chrono::steady_clock;
 using pc::monitor::BlinkPhase;
@@ -180,9 +183,7 @@ private:
         const auto changed = picture_.Update(phase);
         if (!changed) return false;
         numbo_js_present(picture_.Rgba(), changed->x, changed->y, changed->w, changed->h);
-        if (screenWatch_.Update()) {
-            numbo_js_screen(screenWatch_.Words().c_str(), screenWatch_.News().c_str(), screenWatch_.Graphics() ? 1 : 0);
-        }
+        numbo_js_screen_changed();
         return true;
     }
 
@@ -192,7 +193,6 @@ private:
     }
 
     CanvasPicture picture_;
-    ScreenWatch screenWatch_;
     Clock::time_point lastYield_;
     int tone_ = 0;
     bool folderFilled_ = false;
@@ -248,3 +248,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_text(const char* utf8) {
     for (const char byte : pc::keys::TextBytes(utf8)) pushed = pc::kbd::PushKey(std::string(1, byte)) || pushed;
     return pushed ? pc::web::Bit(pc::web::KeyAnswer::Typed) : 0;
 }
+
+// The page reads the screen for a screen reader (after numbo_js_screen_changed):
+// answers ScreenState bits; the words and the news are then those of
+// numbo_web_screen_words and numbo_web_screen_news (UTF-8, until the next update).
+extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_screen_update() {
+    using pc::web::ScreenState;
+    return (pc::web::screenWatch.Update() ? Bit(ScreenState::Changed) : 0) |
+           (pc::web::screenWatch.Graphics() ? Bit(ScreenState::Graphics) : 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* numbo_web_screen_words() { return pc::web::screenWatch.Words().c_str(); }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* numbo_web_screen_news() { return pc::web::screenWatch.News().c_str(); }
