@@ -302,6 +302,10 @@ export function createHost(env, {
       return answer;
     },
 
+    // Presses waiting in the queue are dropped (the page asked the person
+    // something in the meantime).
+    forgetQueued: () => queue.clear(),
+
     // Text that arrived at once (the device's keyboard, a paste, an input
     // method's commit): a key press a character, each when the program
     // looks for one.

@@ -107,7 +107,10 @@ export function startPage(importProgram) {
       shownStatus = state.status;
     }
     panels.show(state);
-    if (panels.isOpen()) loaded();
+    if (panels.isOpen()) {
+      loaded();
+      host.forgetQueued(); // keys typed before the page asked are not the program's
+    }
   });
 
   const pageForKeys = { panelOpen: panels.isOpen, toggleFullscreen };
@@ -148,7 +151,7 @@ export function startPage(importProgram) {
   // after a tool bar button was clicked or tapped (a button pressed from the
   // keyboard keeps it, so that Tab goes on from there).
   const canvas = $('screen');
-  canvas.focus({ preventScroll: true });
+  if (!document.activeElement || document.activeElement === document.body) canvas.focus({ preventScroll: true });
   // A ring around the picture says that it has the keys, once Tab is in use.
   document.addEventListener('keydown', (event) => {
     if (event.key === 'Tab') document.body.classList.add('tabbing');

@@ -103,7 +103,7 @@ test('a press goes straight into the buffer, or behind the queue while text wait
   assert.deepEqual([read(), read(), read(), read(), read()], ['p', 'i', 'a', '\r', undefined]);
 });
 
-test('keys typed while the program loads wait and come in order once it runs; none after it ended', () => {
+test('keys typed while the program loads wait and come in order once it runs; none once dropped or after it ended', () => {
   const { host, program, read, look } = setup();
   assert.equal(host.press('a', 'KeyA', 0), 0, 'a press while loading is kept from the browser');
   host.type('nn');
@@ -112,6 +112,12 @@ test('keys typed while the program loads wait and come in order once it runs; no
   assert.equal(host.takeQueued(), 0, 'taken before the program runs');
   host.begin(program);
   assert.deepEqual([read(), read(), read(), read(), read(), read()], ['a', 'n', 'n', 'a', '\r', undefined]);
+
+  // The page asks the person something (the teacher's password): what was
+  // typed before is not the program's.
+  host.type('secret');
+  host.forgetQueued();
+  assert.equal(read(), undefined);
 
   host.type('zz');
   host.ended(0);
