@@ -87,11 +87,10 @@ export function startPage(importProgram) {
     }
   }
 
-  let host = null;
   const announcer = createAnnouncer(window, document, {
     region: $('announce'), screenText: $('screen-text'), readScreen: () => host.readScreen(),
   });
-  host = createHost(window, {
+  const host = createHost(window, {
     canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: loaded,
     onScreenChanged: announcer.screenChanged, onAnnounce: announcer.say,
   });
