@@ -105,6 +105,17 @@ std::string ReadAnswers(int fd, std::chrono::milliseconds quiet = 5000ms) {
     return answer;
 }
 
+// What the server sends until `end` came, it closes, or it is silent for 3 s.
+std::string ReadUntil(int fd, const std::string& end) {
+    std::string answers;
+    while (answers.find(end) == std::string::npos) {
+        const std::string more = ReadAnswers(fd, 3000ms);
+        if (more.empty()) break;
+        answers += more;
+    }
+    return answers;
+}
+
 // The body of a chunked answer that starts at `at` (its head included), and
 // where the answer ends; npos when it is not whole.
 std::string Unchunk(const std::string& answers, std::size_t& at) {
@@ -146,12 +157,7 @@ TEST_F(ReportStream, TheCsvIsStreamedWholeWithItsHeaders) {
                                                 ReportRequest("/report.csv", cookie, "HTTP/1.1", "HEAD") +
                                                 ReportRequest("/report", cookie));
     ASSERT_GE(fd, 0);
-    std::string answers;
-    while (answers.find("</html>") == std::string::npos) {
-        const std::string more = ReadAnswers(fd, 3000ms);
-        if (more.empty()) break;
-        answers += more;
-    }
+    const std::string answers = ReadUntil(fd, "</html>");
     close(fd);
     ASSERT_EQ(StatusOf(answers), 200) << answers.substr(0, 500);
     EXPECT_EQ(HeaderOf(answers, "Transfer-Encoding"), "chunked");
@@ -192,12 +198,7 @@ TEST_F(ReportStream, AClientThatDoesNotReadHoldsTheReadingOfTheLog) {
     ASSERT_GE(fd, 0);
     const std::uint64_t waiting = BytesReadWhenStill(server) - before;
     EXPECT_LT(waiting, kLog * kMegabyte / 2) << "read while the client took nothing";
-    std::string answer;
-    while (answer.find("\r\n0\r\n\r\n") == std::string::npos) {
-        const std::string more = ReadAnswers(fd, 3000ms);
-        if (more.empty()) break;
-        answer += more;
-    }
+    const std::string answer = ReadUntil(fd, "\r\n0\r\n\r\n");
     close(fd);
     EXPECT_GE(BytesRead(server) - before, kLog * kMegabyte);
     std::size_t at = 0;
