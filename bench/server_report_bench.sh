@@ -100,8 +100,13 @@ for r in $(seq "$runs"); do
     curl -sf -o /dev/null -X POST -H "Cookie: $cookie" "${url}api/lock"
     send_unread 5 "$target"
     sleep 0.2
-    note "$kind.save" "$(curl -sf -o /dev/null -w '%{time_total}' -X PUT -H "Cookie: $cookie" --data-binary @"$work/roster" "${url}api/roster")"
-    note "$kind.login" "$(curl -sf -o /dev/null -w '%{time_total}' --data-binary benchmark-password "${url}api/login")"
+    # The save and a second login at once, both behind the five.
+    curl -sf -o /dev/null -w '%{time_total}' -X PUT -H "Cookie: $cookie" --data-binary @"$work/roster" \
+      "${url}api/roster" >"$work/save.time" &
+    curl -sf -o /dev/null -w '%{time_total}' --data-binary benchmark-password "${url}api/login" >"$work/login.time"
+    wait $!
+    note "$kind.save" "$(cat "$work/save.time")"
+    note "$kind.login" "$(cat "$work/login.time")"
     until_still
     note "$kind.five" "$(server_hwm_kb)"
     close_unread

@@ -140,10 +140,12 @@ public:
     }
 
     // Runs `f(connection)` on the connection's strand: at once when this is
-    // it, else later.
+    // it, else later. The hold goes with it, so nothing is left to give
+    // back: a reply is used once.
     template <class F>
-    void Run(F f) const {
-        connection::net::dispatch(c_->strand(), [c = c_, f = std::move(f)]() mutable { f(*c); });
+    void Run(F f) && {
+        const connection::Strand strand = c_->strand();
+        connection::net::dispatch(strand, [c = std::move(c_), f = std::move(f)]() mutable { f(*c); });
     }
 
 private:
@@ -283,8 +285,8 @@ private:
         // The routes may answer from a job on another thread: the answer
         // comes back to this connection's strand.
         Handle(state_.app, head_, std::move(body),
-               [held = Held<Connection>(this->shared_from_this())](Response r) {
-                   held.Run([r = std::move(r)](Connection& c) mutable { c.Send(std::move(r), false); });
+               [held = Held<Connection>(this->shared_from_this())](Response r) mutable {
+                   std::move(held).Run([r = std::move(r)](Connection& c) mutable { c.Send(std::move(r), false); });
                });
     }
 
@@ -384,7 +386,7 @@ private:
     void MakePiece() {
         std::shared_ptr<BodyStream> body = streaming_->body;
         body->Post([held = Held<Connection>(this->shared_from_this()), body, gone = streaming_->gone,
-                    path = std::string(head_.Path())] {
+                    path = std::string(head_.Path())]() mutable {
             std::string piece;
             bool more = false;
             bool failed = false;
@@ -394,7 +396,7 @@ private:
                 std::fprintf(stderr, "numbo-server: %s was cut off: %s\n", path.c_str(), e.what());
                 failed = true;
             }
-            held.Run([piece = std::move(piece), more, failed](Connection& c) mutable {
+            std::move(held).Run([piece = std::move(piece), more, failed](Connection& c) mutable {
                 c.OnPiece(std::move(piece), more, failed);
             });
         });

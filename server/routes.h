@@ -60,7 +60,8 @@ struct Admission {
     int oversizeStatus = 413;  // for a body beyond the limit
 };
 
-// Hands an answer to the connection that asked; may be called on any thread.
+// Hands an answer to the connection that asked; may be called on any thread,
+// once (its copies share that one call).
 using Reply = std::function<void(Response)>;
 
 Admission Admit(App& app, const RequestHead& head);
