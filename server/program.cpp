@@ -22,7 +22,6 @@
 #include "server/progress_writer.h"
 #include "server/routes.h"
 #include "server/school.h"
-#include "server/worker.h"
 
 namespace server {
 
@@ -154,21 +153,47 @@ int SchoolCommand(const Options& o) {
     return SetPassword({room.fd.get(), kPasswordFileName, shown});
 }
 
-int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFile) {
-    App app(classroom);
-    app.passwordFile = passwordFile;
+// What a server of one folder and a school's server share: the pages, the
+// names it answers to, the proxies it trusts. False, with the reason on
+// standard error, when the pages cannot be read.
+bool SetUpShared(const Options& o, App& app) {
     app.hosts.names = o.hosts;
     for (const std::string& proxy : o.trustedProxies) app.proxies.addresses.push_back(boost::asio::ip::make_address(proxy));
-    app.appends.bytesPerMinute = o.appendBudgetKb * 1024;
     try {
         app.web = LoadWebFiles(o.web);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s%s\n", kProgram, e.what());
-        return 1;
+        return false;
     }
+    return true;
+}
+
+std::string_view HelpFileOf(const App& app) {
     for (const WebFile& file : app.web.files) {
-        if (file.name == kHelpFileName) ProvideHelpFile(classroom, file.plain);
+        if (file.name == kHelpFileName) return file.plain;
     }
+    return {};
+}
+
+int Listen(const Options& o, App& app) {
+    for (const std::string& warning : StartWarnings(o, geteuid() == 0)) {
+        std::fprintf(stderr, "%s%s\n", kProgram, warning.c_str());
+    }
+    ListenSettings listen;
+    listen.address = o.bind;
+    listen.port = o.port;
+    listen.tlsCertificate = o.tlsCertificate;
+    listen.tlsKey = o.tlsKey;
+    listen.maxClientConnections = o.maxClientConnections;
+    return Serve(app, listen);
+}
+
+int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFile) {
+    App app(classroom);
+    app.passwordFile = passwordFile;
+    app.appends.bytesPerMinute = o.appendBudgetKb * 1024;
+    if (!SetUpShared(o, app)) return 1;
+    if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help);
     RepairProgress(classroom);
     const StoredPassword stored = ReadPasswordFile(passwordFile);
     if (stored.state == StoredPassword::State::kMissing) {
@@ -177,24 +202,41 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
     } else if (stored.state == StoredPassword::State::kUnusable) {
         std::fprintf(stderr, "%sthe password file is refused: %s\n", kProgram, stored.problem.c_str());
     }
-    for (const std::string& warning : StartWarnings(o, geteuid() == 0)) {
-        std::fprintf(stderr, "%s%s\n", kProgram, warning.c_str());
-    }
+    return Listen(o, app);
+}
 
-    ProgressWriter writer(classroom);
-    Worker worker;
-    app.writer = &writer;
-    app.worker = &worker;
-    ListenSettings listen;
-    listen.address = o.bind;
-    listen.port = o.port;
-    listen.tlsCertificate = o.tlsCertificate;
-    listen.tlsKey = o.tlsKey;
-    listen.maxClientConnections = o.maxClientConnections;
-    const int status = Serve(app, listen);
-    writer.Stop();
-    worker.Stop();
-    return status;
+// --school DIR: every class of the school folder, each made ready the first
+// time it is asked for.
+int ServeSchool(const Options& o) {
+    const folder::Opened school = folder::OpenFolder(AT_FDCWD, o.school);
+    if (school.error) {
+        std::fprintf(stderr, "%scannot enter the school folder %s: %s\n", kProgram, o.school.c_str(),
+                     school.error.message().c_str());
+        return 1;
+    }
+    App app(-1);
+    if (!SetUpShared(o, app)) return 1;
+    app.school = std::make_unique<SchoolClasses>();
+    app.school->folder = school.fd.get();
+    app.school->shown = o.school;
+    app.school->helpFile = std::string(HelpFileOf(app));
+    app.school->appendBytesPerMinute = o.appendBudgetKb * 1024;
+    const std::vector<std::string> classes = ListClasses(school.fd.get());
+    std::fprintf(stderr, "%s%zu class%s in %s\n", kProgram, classes.size(), classes.size() == 1 ? "" : "es",
+                 o.school.c_str());
+    for (const std::string& name : classes) {
+        const folder::Opened room = OpenClassFolder(school.fd.get(), name);
+        if (room.error) continue;
+        const StoredPassword stored = ReadPasswordFile({room.fd.get(), kPasswordFileName, name});
+        if (stored.state == StoredPassword::State::kMissing) {
+            std::fprintf(stderr, "%sthe class %s has no teacher password yet: its teacher's pages stay closed until "
+                         "numbo-server --school DIR --class %s --set-password\n", kProgram, name.c_str(), name.c_str());
+        } else if (stored.state == StoredPassword::State::kUnusable) {
+            std::fprintf(stderr, "%sthe password file of the class %s is refused: %s\n", kProgram, name.c_str(),
+                         stored.problem.c_str());
+        }
+    }
+    return Listen(o, app);
 }
 
 }  // namespace
@@ -221,8 +263,7 @@ int RunServerProgram(const std::vector<std::string>& args) {
     std::signal(SIGPIPE, SIG_IGN);
     if (!o.school.empty()) {
         if (!o.addClass.empty() || o.setPassword) return SchoolCommand(o);
-        std::fprintf(stderr, "%sserving a school is not built yet\n", kProgram);
-        return 1;
+        return ServeSchool(o);
     }
     // The classroom folder is held open and named by its descriptor in every
     // file operation; the server's current directory plays no part.

@@ -2,17 +2,20 @@
 
 #include <sodium.h>
 
+#include <boost/asio/post.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <span>
 
-#include "report/csv_export.h"
-#include "report/html_report.h"
 #include "server/body_checks.h"
+#include "server/class_list_page.h"
 #include "server/classroom_files.h"
 #include "server/password.h"
+#include "server/report_answers.h"
+#include "server/school.h"
 
 namespace server {
 
@@ -25,10 +28,8 @@ enum class Route {
 };
 
 constexpr std::string_view kFilePrefix = "/api/file/";
-// A classroom file served through /api/file/ is small; a log for the report
-// may be large but not without bound.
+// A classroom file served through /api/file/ is small.
 constexpr std::size_t kMaxServedFile = 1u << 20;
-constexpr std::size_t kMaxReportLog = 256u << 20;
 
 constexpr http::verb kReads[] = {http::verb::get, http::verb::head};
 constexpr http::verb kPosts[] = {http::verb::post};
@@ -91,9 +92,10 @@ bool FromOwnOrigin(const RequestHead& head) {
     return SameOrigin(head.origin, head.host, head.https);
 }
 
-std::optional<std::uint64_t> SessionOf(App& app, const RequestHead& head) {
+// With room.mutex held.
+std::optional<std::uint64_t> SessionOf(Classroom& room, const RequestHead& head) {
     for (const std::string_view token : CookieValues(head.cookie, kSessionCookie)) {
-        if (const auto id = FindSession(app.sessions, token, Clock::now())) return id;
+        if (const auto id = FindSession(room.sessions, token, Clock::now())) return id;
     }
     return std::nullopt;
 }
@@ -119,7 +121,7 @@ Response LoginFirst(Route route) {
         r.Set("Content-Type", "text/html; charset=utf-8");
         r.body =
             "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Numbo progress report</title>"
-            "</head>\n<body><p>The report is for the teacher: log in on the <a href=\"/setup.html\">setup page</a> "
+            "</head>\n<body><p>The report is for the teacher: log in on the <a href=\"setup.html\">setup page</a> "
             "first, then open the report again.</p></body></html>\n";
         return r;
     }
@@ -145,10 +147,9 @@ Response PageAnswer(const App& app, const RequestHead& head) {
     return r;
 }
 
-Response FolderFileAnswer(const App& app, const RequestHead& head) {
-    const std::string_view name = ServedFolderName(head.Path().substr(kFilePrefix.size()));
-    if (name.empty()) return StatusAnswer(404);
-    FolderFile file = ReadFolderFile(app.folder, name, kMaxServedFile);
+// On the file pool.
+Response FolderFileAnswer(int folder, std::string_view name) {
+    FolderFile file = ReadFolderFile(folder, name, kMaxServedFile);
     switch (file.state) {
         case FolderFile::State::kMissing: return StatusAnswer(404);
         case FolderFile::State::kTooLarge: return StatusAnswer(500, std::string(name) + " is too large");
@@ -180,7 +181,7 @@ Response OverBudget(const BudgetAnswer& budget) {
     return r;
 }
 
-void HandleProgress(App& app, const RequestHead& head, std::string body, const Reply& reply) {
+void HandleProgress(Classroom& room, const RequestHead& head, std::string body, const Reply& reply) {
     switch (CheckProgressBody(body)) {
         case BodyCheck::kTooLarge: return reply(StatusAnswer(413));
         case BodyCheck::kMalformed: return reply(StatusAnswer(400, "not whole lines of the log"));
@@ -189,91 +190,91 @@ void HandleProgress(App& app, const RequestHead& head, std::string body, const R
     // The declared length was checked at admission; a chunked body, and other
     // posts of the client meanwhile, are known only now.
     const std::uint64_t size = body.size();
-    const BudgetAnswer budget = TakeAppend(app.appends, head.client, size, Clock::now());
+    BudgetAnswer budget;
+    {
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        budget = TakeAppend(room.appends, head.client, size, Clock::now());
+    }
     if (!budget.fits) return reply(OverBudget(budget));
-    App* shared = &app;
-    auto post = app.post;
-    app.writer->Submit(std::move(body), [shared, post, reply, client = head.client, size](AppendOutcome outcome) {
-        post([shared, reply, client, size, outcome] {
-            // Lines that were not written will be sent again: they do not count.
-            if (outcome != AppendOutcome::kWritten) RefundAppend(shared->appends, client, size, Clock::now());
-            reply(AppendAnswer(outcome));
-        });
+    Classroom* shared = &room;
+    room.writer->Submit(std::move(body), [shared, reply, client = head.client, size](AppendOutcome outcome) {
+        // Lines that were not written will be sent again: they do not count.
+        if (outcome != AppendOutcome::kWritten) {
+            const std::lock_guard<std::mutex> guard(shared->mutex);
+            RefundAppend(shared->appends, client, size, Clock::now());
+        }
+        reply(AppendAnswer(outcome));
     });
 }
 
-Response NoPasswordAnswer(StoredPassword::State state, const std::string& problem) {
+Response NoPasswordAnswer(const Classroom& room, StoredPassword::State state, const std::string& problem) {
     if (state == StoredPassword::State::kUnusable) {
         return StatusAnswer(503, "the teacher's password file is refused: " + problem);
+    }
+    if (!room.name.empty()) {
+        return StatusAnswer(503, "no teacher password is set for this class on the server (numbo-server --school "
+                                 "DIR --class " + room.name + " --set-password)");
     }
     return StatusAnswer(503, "no teacher password is set on the server (numbo-server --set-password)");
 }
 
-void HandleLogin(App& app, const RequestHead& head, std::string body, const Reply& reply) {
+void HandleLogin(App& app, Classroom& room, const RequestHead& head, std::string body, const Reply& reply) {
     const std::string key = head.client;
-    LoginStarted(app.logins, key, Clock::now());
+    {
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        LoginStarted(room.logins, key, Clock::now());
+    }
     auto password = std::make_shared<std::string>(std::move(body));
-    // The worker reads only the password file's name, fixed at start; the
-    // sessions and limits are touched back on the connections' thread.
-    App* shared = &app;
+    Classroom* shared = &room;
     const bool secure = head.https;
-    auto post = app.post;
-    const PasswordPlace passwordFile = app.passwordFile;
-    app.worker->Post([shared, post, passwordFile, key, password, secure, reply] {
-        const StoredPassword stored = ReadPasswordFile(passwordFile);
+    boost::asio::post(app.pools->logins, [shared, key, password, secure, reply] {
+        const StoredPassword stored = ReadPasswordFile(shared->passwordFile);
         const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
         sodium_memzero(password->data(), password->size());
         if (stored.state == StoredPassword::State::kUnusable) {
             std::fprintf(stderr, "numbo-server: the password file is refused: %s\n", stored.problem.c_str());
         }
-        post([shared, key, secure, reply, right, state = stored.state, problem = stored.problem] {
-            const bool noPassword = state != StoredPassword::State::kOk;
+        const bool noPassword = stored.state != StoredPassword::State::kOk;
+        std::string token;
+        {
+            const std::lock_guard<std::mutex> guard(shared->mutex);
             LoginEnded(shared->logins, key, !right && !noPassword);
-            if (noPassword) return reply(NoPasswordAnswer(state, problem));
-            if (!right) return reply(StatusAnswer(401, "wrong password"));
-            Response r = NoContent();
-            r.Set("Set-Cookie", SessionCookie(StartSession(shared->sessions, Clock::now()), secure));
-            reply(std::move(r));
-        });
+            if (right) token = StartSession(shared->sessions, Clock::now());
+        }
+        if (noPassword) return reply(NoPasswordAnswer(*shared, stored.state, stored.problem));
+        if (!right) return reply(StatusAnswer(401, "wrong password"));
+        Response r = NoContent();
+        r.Set("Set-Cookie", SessionCookie(token, secure, CookiePath(*shared)));
+        reply(std::move(r));
     });
 }
 
-void HandleReport(App& app, bool csv, const Reply& reply) {
-    auto post = app.post;
-    const int folder = app.folder;
-    app.worker->Post([post, folder, csv, reply] {
-        auto answer = std::make_shared<Response>();
+void HandleReport(App& app, const Classroom& room, bool csv, const Reply& reply) {
+    Pools* pools = app.pools;
+    const int folder = room.folder;
+    boost::asio::post(pools->reports, [pools, folder, csv, reply] {
         try {
-            FolderFile log = ReadFolderFile(folder, kProgressFileName, kMaxReportLog);
-            if (log.state == FolderFile::State::kTooLarge || log.state == FolderFile::State::kFailed) {
-                *answer = StatusAnswer(500, "Progress cannot be read");
-            } else {
-                if (csv) {
-                    answer->Set("Content-Type", "text/csv; charset=utf-8");
-                    answer->Set("Content-Disposition", "attachment; filename=\"numbo-drills.csv\"");
-                    report::CsvStream rows(log.bytes);
-                    for (std::string chunk; rows.Next(chunk);) answer->body += chunk;
-                } else {
-                    answer->Set("Content-Type", "text/html; charset=utf-8");
-                    report::LogSource source(log.bytes);
-                    answer->body = report::ReportHtml(report::ReadReport(source), kProgressFileName);
-                }
-            }
+            reply(ReportAnswer(folder, csv, *pools));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "numbo-server: the report failed: %s\n", e.what());
-            *answer = StatusAnswer(500, "the report failed");
+            reply(StatusAnswer(500, "the report failed"));
         }
-        post([answer, reply] { reply(std::move(*answer)); });
     });
 }
 
-void HandleRoster(App& app, std::uint64_t session, std::string body, const Reply& reply) {
+void HandleFile(App& app, const Classroom& room, const RequestHead& head, const Reply& reply) {
+    const std::string_view name = ServedFolderName(head.Path().substr(kFilePrefix.size()));
+    if (name.empty()) return reply(StatusAnswer(404));
+    const int folder = room.folder;
+    boost::asio::post(app.pools->files, [folder, name, reply] { reply(FolderFileAnswer(folder, name)); });
+}
+
+void HandleRoster(App& app, Classroom& room, std::uint64_t session, std::string body, const Reply& reply) {
     if (!IsRosterBody(body.size())) return reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
-    auto post = app.post;
     auto records = std::make_shared<std::string>(std::move(body));
-    EditorLock* lock = &app.lock;
-    const int folder = app.folder;
-    app.worker->Post([post, records, reply, lock, session, folder] {
+    EditorLock* lock = &room.lock;
+    const int folder = room.folder;
+    boost::asio::post(app.pools->saves, [records, reply, lock, session, folder] {
         // The lock is checked here, as the save begins, not when the request
         // came: the page may have given it up (and a desktop editor taken
         // it) while the save waited its turn. A save counts as a sign of
@@ -281,11 +282,55 @@ void HandleRoster(App& app, std::uint64_t session, std::string body, const Reply
         bool saved = false;
         const bool held =
             SaveUnderLock(*lock, session, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
-        post([reply, held, saved] {
-            if (!held) return reply(StatusAnswer(409, "this session does not hold the editor's lock"));
-            reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
-        });
+        if (!held) return reply(StatusAnswer(409, "this session does not hold the editor's lock"));
+        reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
     });
+}
+
+// The school's own files besides the list of classes: the start page's
+// style sheet and icon, which the list uses.
+bool IsSchoolAsset(std::string_view path) { return path == "/numbo.css" || path == "/numbo.png"; }
+
+// Finds the class a school's request is for and takes its address off the
+// target: "/4a/drill.html" is "/drill.html" of class 4a. The first segment
+// is compared as sent, never decoded, so no spelling but the class's own
+// name reaches it. The list of classes and its files are the school's own
+// (admission.room stays null); anything else is refused.
+std::optional<Response> PlaceInSchool(App& app, RequestHead& head, Admission& admission) {
+    const std::string_view path = head.Path();
+    if (path == "/" || IsSchoolAsset(path)) {
+        static constexpr http::verb kSchoolReads[] = {http::verb::get, http::verb::head};
+        if (std::find(std::begin(kSchoolReads), std::end(kSchoolReads), head.method) == std::end(kSchoolReads)) {
+            Response r = StatusAnswer(405);
+            r.Set("Allow", "GET, HEAD");
+            return r;
+        }
+        return std::nullopt;
+    }
+    if (path.size() < 2 || path.front() != '/') return StatusAnswer(404);
+    const std::size_t end = path.find('/', 1);
+    const std::string name(path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
+    if (!IsClassName(name)) return StatusAnswer(404);
+    admission.room = FindClass(*app.school, name, app.pools->files.get_executor());
+    if (admission.room == nullptr) return StatusAnswer(404);
+    if (end == std::string_view::npos) {
+        // "/4a": the class's start page is "/4a/", where its pages' relative
+        // addresses lead into the class.
+        Response r = StatusAnswer(301);
+        r.Set("Location", "/" + name + "/" + head.target.substr(path.size()));
+        return r;
+    }
+    head.target.erase(0, 1 + name.size());
+    return std::nullopt;
+}
+
+// The school's own pages: the list of classes, and the files it uses.
+Response SchoolAnswer(const App& app, const RequestHead& head) {
+    if (head.Path() != "/") return PageAnswer(app, head);
+    Response r;
+    r.Set("Content-Type", "text/html; charset=utf-8");
+    r.body = ClassListPage(ListClasses(app.school->folder));
+    return r;
 }
 
 }  // namespace
@@ -301,7 +346,7 @@ Response StatusAnswer(int status, std::string_view text) {
     return r;
 }
 
-Admission Admit(App& app, const RequestHead& head) {
+Admission Admit(App& app, RequestHead& head) {
     Admission admission;
     auto refuse = [&admission](Response r) {
         admission.answer = std::move(r);
@@ -313,6 +358,13 @@ Admission Admit(App& app, const RequestHead& head) {
         return refuse(StatusAnswer(421, "this server does not answer for that host name"));
     }
     if (head.client.empty()) return refuse(StatusAnswer(400, "the proxy named no client in X-Forwarded-For"));
+    if (app.school) {
+        if (auto refused = PlaceInSchool(app, head, admission)) return refuse(std::move(*refused));
+        if (admission.room == nullptr) return admission;
+    } else {
+        admission.room = &app;
+    }
+    Classroom& room = *admission.room;
     const RouteSpec& spec = RouteOf(head.Path());
     if (spec.route == Route::kUnknownApi) return refuse(StatusAnswer(404));
     if (!MethodAllowed(spec, head.method)) {
@@ -323,21 +375,23 @@ Admission Admit(App& app, const RequestHead& head) {
     if (ChangesSomething(head.method) && !FromOwnOrigin(head)) {
         return refuse(StatusAnswer(403, "not from this server's pages"));
     }
+    const std::lock_guard<std::mutex> guard(room.mutex);
     if (spec.teacherOnly) {
-        const auto session = SessionOf(app, head);
+        const auto session = SessionOf(room, head);
         if (!session) return refuse(LoginFirst(spec.route));
     }
     switch (spec.route) {
         case Route::kProgress:
             // A declared length beyond the limit is refused as too large.
             if (head.contentLength && *head.contentLength <= kMaxProgressBody) {
-                const BudgetAnswer budget = CheckAppend(app.appends, head.client, *head.contentLength, Clock::now());
+                const BudgetAnswer budget =
+                    CheckAppend(room.appends, head.client, *head.contentLength, Clock::now());
                 if (!budget.fits) return refuse(OverBudget(budget));
             }
             admission.bodyLimit = kMaxProgressBody;
             break;
         case Route::kLogin:
-            if (!LoginAllowed(app.logins, head.client, Clock::now())) {
+            if (!LoginAllowed(room.logins, head.client, Clock::now())) {
                 Response r = StatusAnswer(429, "too many wrong passwords; wait a minute");
                 r.Set("Retry-After", "60");
                 return refuse(std::move(r));
@@ -355,53 +409,61 @@ Admission Admit(App& app, const RequestHead& head) {
 }
 
 void Handle(App& app, const RequestHead& head, std::string body, const Reply& reply) {
+    Admission admission;
+    admission.room = &app;
+    Handle(app, head, admission, std::move(body), reply);
+}
+
+void Handle(App& app, const RequestHead& head, const Admission& admission, std::string body, const Reply& reply) {
+    if (admission.room == nullptr) return reply(SchoolAnswer(app, head));
+    Classroom& room = *admission.room;
     const Route route = RouteOf(head.Path()).route;
     switch (route) {
         case Route::kHello:
             return reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion +
                                              "\"}\n"));
-        case Route::kFile: return reply(FolderFileAnswer(app, head));
+        case Route::kFile: return HandleFile(app, room, head, reply);
         case Route::kPage: return reply(PageAnswer(app, head));
-        case Route::kProgress: return HandleProgress(app, head, std::move(body), reply);
-        case Route::kLogin: return HandleLogin(app, head, std::move(body), reply);
+        case Route::kProgress: return HandleProgress(room, head, std::move(body), reply);
+        case Route::kLogin: return HandleLogin(app, room, head, std::move(body), reply);
         case Route::kUnknownApi: return reply(StatusAnswer(404));
         default: break;
     }
-    const auto session = SessionOf(app, head);
+    // The session is looked up, and the editor's lock taken or given up for
+    // it, in one step, as a log-out or a session's end does its own.
+    const std::lock_guard<std::mutex> guard(room.mutex);
+    const auto session = SessionOf(room, head);
     if (route == Route::kLogout) {
         if (session) {
-            ReleaseLock(app.lock, *session);
-            EndSession(app.sessions, *session);
+            ReleaseLock(room.lock, *session);
+            EndSession(room.sessions, *session);
         }
         Response r = NoContent();
-        r.Set("Set-Cookie", ClearedSessionCookie(head.https));
+        r.Set("Set-Cookie", ClearedSessionCookie(head.https, CookiePath(room)));
         return reply(std::move(r));
     }
     if (!session) return reply(LoginFirst(route));
     switch (route) {
         case Route::kLock:
             if (head.method == http::verb::delete_) {
-                ReleaseLock(app.lock, *session);
+                ReleaseLock(room.lock, *session);
                 return reply(NoContent());
             }
-            if (!TakeLock(app.lock, *session, Clock::now())) {
+            if (!TakeLock(room.lock, *session, Clock::now())) {
                 return reply(StatusAnswer(409, "the student list is already open for editing elsewhere"));
             }
             return reply(JsonAnswer(200, "{\"lapseSeconds\":" +
                                              std::to_string(std::chrono::seconds(kLockLapse).count()) + "}\n"));
-        case Route::kRoster: return HandleRoster(app, *session, std::move(body), reply);
-        case Route::kReport: return HandleReport(app, false, reply);
-        case Route::kReportCsv: return HandleReport(app, true, reply);
+        case Route::kRoster: return HandleRoster(app, room, *session, std::move(body), reply);
+        case Route::kReport: return HandleReport(app, room, false, reply);
+        case Route::kReportCsv: return HandleReport(app, room, true, reply);
         default: return reply(StatusAnswer(404));
     }
 }
 
 void Tick(App& app) {
-    const auto now = Clock::now();
-    for (const std::uint64_t ended : ExpireSessions(app.sessions, now)) ReleaseLock(app.lock, ended);
-    LapseLock(app.lock, now);
-    ForgetLoginWindows(app.logins, now);
-    ForgetFullBudgets(app.appends, now);
+    if (app.school) return TickSchool(*app.school);
+    TickClassroom(app);
 }
 
 }  // namespace server

@@ -1,5 +1,6 @@
-// setup.html's script: the page around numbo-setup.
-import createProgram from './numbo-setup.js';
+// setup.html's script: the page around numbo-setup. The program's module is
+// imported when the page starts (the page preloads it), so that a module
+// that cannot be loaded is told on the page rather than leaving it blank.
 import { startPage } from './page.js';
 
-startPage(createProgram);
+startPage(() => import('./numbo-setup.js'));
