@@ -108,6 +108,14 @@ TEST_F(SchoolAddresses, EachClassLogsInWithItsOwnPasswordAndItsCookieKeepsToItsP
     const auto report = client.Get("/4a/report", WithCookie(cookie));
     ASSERT_TRUE(report);
     EXPECT_EQ(report->status, 200);
+    // A class's report and data get the headers they get at the root of a
+    // one-class server: the report's own style allowed, nothing kept.
+    EXPECT_EQ(report->get_header_value("Content-Security-Policy").rfind("default-src 'none'; style-src 'sha256-", 0),
+              0u)
+        << report->get_header_value("Content-Security-Policy");
+    EXPECT_EQ(report->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(client.Get("/4a/api/file/numbo.cfg")->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(client.Get("/4a/drill.html")->get_header_value("Cache-Control"), "no-cache");
     // Without a session the report leads to the class's own setup page.
     const auto closed = client.Get("/4b/report");
     ASSERT_TRUE(closed);
