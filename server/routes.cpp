@@ -311,7 +311,7 @@ std::optional<Response> PlaceInSchool(App& app, RequestHead& head, Admission& ad
     const std::size_t end = path.find('/', 1);
     const std::string name(path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
     if (!IsClassName(name)) return StatusAnswer(404);
-    admission.room = FindClass(*app.school, name, app.pools->files.get_executor());
+    admission.room = FindClass(*app.school, name, app.pools->appends.get_executor());
     if (admission.room == nullptr) return StatusAnswer(404);
     if (end == std::string_view::npos) {
         // "/4a": the class's start page is "/4a/", where its pages' relative
