@@ -3,10 +3,12 @@
 // file and writes nothing, and the server goes on answering.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/server/school_harness.h"
@@ -164,6 +166,38 @@ TEST_F(SchoolPathTricks, NoSpellingWritesToAnotherClassOrTakesItsLock) {
     const std::string b = LoginToClass(site, "4b", ClassPassword("4b"));
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(StatusOf(RawExchange(site.port(), Request("POST", "/4b/api/lock", b), 15000)), 200);
+}
+
+}  // namespace
+
+namespace {
+
+// A class's folder swapped for a link to another class while the server
+// serves it: the class keeps its own folder until the server lets it go,
+// then is no class; never does its address reach the other class.
+TEST_F(SchoolPathTricks, AClassSwappedForALinkToAnotherNeverReachesIt) {
+    namespace fs = std::filesystem;
+    const std::string listOfA = site.Read("4a", "numbo.cfg");
+    const std::string listOfB = site.Read("4b", "numbo.cfg");
+    ASSERT_EQ(StatusOf(RawExchange(site.port(), Request("GET", "/4a/api/file/numbo.cfg"), 15000)), 200);
+    fs::rename(site.Class("4a"), site.school / "old");
+    fs::create_directory_symlink("4b", site.Class("4a"));
+    const auto progressOfB = site.Read("4b", "Progress");
+    // Let go within a tick of the server (every 5 s).
+    int status = 200;
+    for (int i = 0; i < 200 && status != 404; ++i) {
+        const std::string list = RawExchange(site.port(), Request("GET", "/4a/api/file/numbo.cfg"), 15000);
+        status = StatusOf(list);
+        EXPECT_EQ(list.find(listOfB), std::string::npos) << "4a's address served 4b's list";
+        if (status == 200) {
+            EXPECT_NE(list.find(listOfA), std::string::npos);
+        }
+        const int posted = StatusOf(RawExchange(site.port(), Request("POST", "/4a/api/progress", "", kLine), 15000));
+        EXPECT_TRUE(posted == 204 || posted == 404) << posted;
+        if (status != 404) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(site.Read("4b", "Progress"), progressOfB);
 }
 
 }  // namespace
