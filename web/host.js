@@ -264,6 +264,14 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
       return running && typeof program._numbo_web_unsaved === 'function' && program._numbo_web_unsaved() !== 0;
     },
 
+    // The editor's list on show, as the bytes of numbo.cfg (null without one).
+    listOnShow() {
+      if (!running || typeof program._numbo_web_list !== 'function') return null;
+      const size = program._numbo_web_list();
+      const at = program._numbo_web_list_bytes();
+      return program.HEAPU8.slice(at, at + size);
+    },
+
     isRunning: () => running,
     // The program sleeps until the next key press.
     waitingForKey: () => keyWaiter !== null,

@@ -7,8 +7,10 @@ import { loginTexts, saveWaitingTexts } from './texts.js';
 
 // Panels of `document` (pages without them show nothing). show(state)
 // renders the storage's state; isOpen() whether one is on show (keys then
-// stay out of the program).
-export function createPanels(document, storage) {
+// stay out of the program). `listOnShow()`: the program's list as bytes of
+// numbo.cfg (null when it has none), for "Download the list" of a save
+// whose storage holds no copy of it.
+export function createPanels(document, storage, { listOnShow = () => null } = {}) {
   const $ = (id) => document.getElementById(id);
   const form = $('login');
   const trouble = $('trouble');
@@ -28,7 +30,8 @@ export function createPanels(document, storage) {
   if (trouble) {
     $('trouble-retry').addEventListener('click', () => storage.retrySave());
     $('trouble-download').addEventListener('click', () => {
-      if (waiting) download(document, 'numbo.cfg', waiting.bytes);
+      const bytes = waiting && (waiting.bytes || listOnShow());
+      if (bytes) download(document, 'numbo.cfg', bytes);
     });
   }
 

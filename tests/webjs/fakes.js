@@ -49,7 +49,8 @@ export function createClock() {
 }
 
 // IndexedDB with what the pages use. `refuseWrites = true` makes every
-// write fail as a full disk does (QuotaExceededError, the transaction aborts).
+// write fail as a full disk does (QuotaExceededError, the transaction aborts);
+// an error there makes them fail with it.
 export function createIndexedDB() {
   const databases = new Map();
   const idb = { refuseWrites: false };
@@ -91,7 +92,8 @@ export function createIndexedDB() {
     const write = (change) => {
       if (mode !== 'readwrite') throw new DOMException('read-only transaction', 'ReadOnlyError');
       return request(() => {
-        if (idb.refuseWrites) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        if (idb.refuseWrites === true) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        if (idb.refuseWrites) throw idb.refuseWrites;
         return change();
       });
     };
