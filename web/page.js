@@ -223,7 +223,7 @@ export function startPage(createProgram) {
     event.returnValue = '';
   });
   // The storage's part in the page's comings and goings.
-  window.addEventListener('pagehide', () => storage.leaving());
+  window.addEventListener('pagehide', (event) => storage.leaving(event.persisted));
   window.addEventListener('pageshow', (event) => {
     if (event.persisted) storage.returned();
   });

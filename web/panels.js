@@ -5,6 +5,9 @@
 import { download } from './download.js';
 import { loginTexts, saveWaitingTexts } from './texts.js';
 
+// Why the password is asked for while the editor runs (its session ended).
+const SESSION_ENDED = new Set(['session-ended-editing', 'session-ended-saving']);
+
 // Panels of `document` (pages without them show nothing). show(state)
 // renders the storage's state; isOpen() whether one is on show (keys then
 // stay out of the program). `listOnShow()`: the program's list as bytes of
@@ -18,6 +21,10 @@ export function createPanels(document, storage, { listOnShow = () => null } = {}
   let waiting = null; // the saveWaiting state on show
 
   if (form) {
+    // A click or tap anywhere on the form gives its field the keys.
+    form.addEventListener('click', (event) => {
+      if (!event.target.closest('input, button')) $('password').focus();
+    });
     form.addEventListener('submit', (event) => {
       event.preventDefault();
       const password = $('password').value;
@@ -35,7 +42,10 @@ export function createPanels(document, storage, { listOnShow = () => null } = {}
     });
   }
 
-  // A new ask empties the field and gives it the focus.
+  // A new ask empties the field and gives it the focus, unless it comes
+  // while the teacher works in the editor (the session ended meanwhile): the
+  // keys typed for the editor must not become a password, so the field gets
+  // them only once the teacher clicks or taps into the form.
   function showLogin(next) {
     if (!form || next === login) return;
     login = next;
@@ -50,7 +60,11 @@ export function createPanels(document, storage, { listOnShow = () => null } = {}
     const field = $('password');
     field.value = '';
     form.hidden = false;
-    field.focus();
+    if (!SESSION_ENDED.has(login.reason)) {
+      field.focus();
+    } else if (document.activeElement && !form.contains(document.activeElement) && document.activeElement.blur) {
+      document.activeElement.blur(); // (Enter would press a button of the tool bar)
+    }
   }
 
   function showWaiting(next) {
