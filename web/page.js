@@ -12,6 +12,7 @@ import { onKeypadButton, onPageKeydown } from './keys.js';
 import { askHello } from './net.js';
 import { createOutbox } from './outbox.js';
 import { createPanels } from './panels.js';
+import { registerWorker } from './register_worker.js';
 import { checkRoster, namesText, problemText } from './roster_check.js';
 import { createServerStorage } from './server_storage.js';
 import { chooseStorage } from './storage.js';
@@ -231,6 +232,8 @@ export function startPage(createProgram) {
     if (document.visibilityState === 'visible') storage.shown();
   });
   window.addEventListener('online', () => outbox.send());
+
+  registerWorker(window);
 
   // For the browser tests and the benchmark, which look into the page.
   window.numbo = { host, storage, outbox };

@@ -22,6 +22,7 @@
 // fields); the page answers with submitPassword and retrySave.
 import { sameBytes, concatBytes } from './bytes.js';
 import { delay, fetchWithin } from './net.js';
+import { COPY_HEADER } from './offline.js';
 import { handOverPageId, takePageId } from './page_id.js';
 import { LockAnswer } from './protocol.js';
 import { createState } from './state.js';
@@ -65,9 +66,13 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
   };
 
   // A file of the folder: its bytes, null when the folder has none, or
-  // undefined when the server did not answer.
+  // undefined when the server did not answer. Offline, the pages' service
+  // worker answers with the last copy it kept (offline.js): good enough for
+  // a pupil's sign-on and for help, never for the teacher's list.
   async function getFile(name) {
     const answer = await request('api/file/' + name);
+    const copy = answer && answer.headers.get(COPY_HEADER) !== null;
+    if (copy && program !== 'drill' && name !== 'numbo.hlp') return undefined;
     if (answer && answer.status === 200) return new Uint8Array(await answer.arrayBuffer());
     if (answer && answer.status === 404) return null;
     return undefined;
