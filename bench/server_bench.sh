@@ -40,7 +40,8 @@ printf '<!DOCTYPE html>\n<title>Numbo</title>\n' >"$work/web/index.html"
 cp data/numbo.hlp "$work/web/numbo.hlp"
 printf 'benchmark-password\n' | "$NUMBO_SERVER" --dir "$work/room" --set-password >/dev/null
 
-"$NUMBO_SERVER" --dir "$work/room" --web "$work/web" --port 0 >"$work/server.out" 2>"$work/server.err" &
+# No append budget: every connection here is one client, this machine.
+"$NUMBO_SERVER" --dir "$work/room" --web "$work/web" --port 0 --append-budget 0 >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 for _ in $(seq 100); do grep -q serving "$work/server.out" 2>/dev/null && break; sleep 0.05; done
 url=$(sed -n 's/^numbo-server: serving \(http:[^ ]*\)$/\1/p' "$work/server.out")

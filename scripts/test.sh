@@ -14,9 +14,10 @@ cd "$(dirname "$0")/.."
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
 # window runs, Chromium for the report's browser check and the pages,
 # emscripten and esbuild for the pages, node for the pages' script; dpkg-dev,
-# lintian and systemd (systemd-analyze) for the Debian package.
+# lintian and systemd (systemd-analyze) for the Debian package; nginx to run
+# the classroom server behind a reverse proxy.
 bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten esbuild nodejs \
-  dpkg-dev lintian systemd curl
+  dpkg-dev lintian systemd curl nginx
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy

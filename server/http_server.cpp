@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 
 #include "server/security_headers.h"
 
@@ -37,25 +38,80 @@ constexpr auto kAnswerTime = std::chrono::seconds(30);
 constexpr std::size_t kHeaderLimit = 8192;
 constexpr auto kTickEvery = std::chrono::seconds(5);
 
-struct Shared {
+// TLS 1.2 suites offered: forward secret (ECDHE) and authenticated
+// encryption (AES-GCM, ChaCha20-Poly1305) only. TLS 1.3 has no others.
+constexpr char kTls12Ciphers[] =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+// What every connection shares: the routes, and the count of open
+// connections in all and per client.
+struct ServerState {
     App& app;
     bool tls = false;
     std::size_t live = 0;      // open connections
     std::size_t maxLive = 0;   // beyond this a new connection is closed at once
+    std::size_t maxPerClient = 0;  // the same for one client's connections
+    std::unordered_map<std::string, std::size_t> liveOf;  // open connections per client
 };
+
+// An open connection, counted in all and against its client's share (none
+// for a trusted proxy's connections, which carry many clients) until it is
+// closed. That is on the connections' thread: the connection object itself
+// may go later, where a worker drops the last copy of its reply.
+class ConnectionCount {
+public:
+    ConnectionCount(ServerState& state, std::string client) : state_(state), client_(std::move(client)) {
+        ++state_.live;
+        if (!client_.empty()) ++state_.liveOf[client_];
+    }
+    ~ConnectionCount() { Release(); }
+    ConnectionCount(const ConnectionCount&) = delete;
+    ConnectionCount& operator=(const ConnectionCount&) = delete;
+
+    void Release() {
+        if (released_) return;
+        released_ = true;
+        --state_.live;
+        if (client_.empty()) return;
+        const auto it = state_.liveOf.find(client_);
+        if (it != state_.liveOf.end() && --it->second == 0) state_.liveOf.erase(it);
+    }
+
+private:
+    ServerState& state_;
+    std::string client_;
+    bool released_ = false;
+};
+
+// Where a connection comes from and goes to.
+struct Ends {
+    IpAddress peer;
+    std::string local;
+    std::string client;  // its key for the connection cap; empty for a trusted proxy
+};
+
+// Every value of a header that may be sent in several fields, joined as one
+// list.
+std::string AllValues(const http::request_header<>& request, std::string_view name) {
+    std::string joined;
+    for (auto [it, end] = request.equal_range(beast::string_view(name.data(), name.size())); it != end; ++it) {
+        if (!joined.empty()) joined += ", ";
+        joined += std::string(it->value());
+    }
+    return joined;
+}
 
 template <class Stream>
 class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 public:
-    Connection(Stream stream, Shared& shared, std::string peer)
-        : stream_(std::move(stream)), shared_(shared), peer_(std::move(peer)) {
-        ++shared_.live;
-    }
-    ~Connection() { --shared_.live; }
+    Connection(Stream stream, ServerState& state, Ends ends)
+        : stream_(std::move(stream)), state_(state), count_(state, ends.client), ends_(std::move(ends)) {}
 
     void Start() {
         if constexpr (kTls) {
-            Lowest().expires_after(kHandshakeTime);
+            Tcp().expires_after(kHandshakeTime);
             stream_.async_handshake(ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code ec) {
                                         if (!ec) self->ReadHead();
@@ -68,7 +124,8 @@ public:
 private:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
-    beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+    // The TCP connection under TLS, or the connection itself.
+    beast::tcp_stream& Tcp() { return beast::get_lowest_layer(stream_); }
 
     void ReadHead() {
         parser_.emplace();
@@ -76,7 +133,7 @@ private:
         // The parser would refuse a declared length beyond its limit while it
         // reads the head; the route's limit is set once the head is known.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        Lowest().expires_after(kRequestTime);
+        Tcp().expires_after(kRequestTime);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
                                     self->OnHead(ec);
@@ -87,8 +144,10 @@ private:
         if (ec) return Refuse(ec, 400);
         const auto& request = parser_->get();
         head_ = RequestHead{};
-        head_.method = std::string(request.method_string());
+        head_.method = request.method();
+        head_.version = request.version();
         head_.target = std::string(request.target());
+        head_.hostFields = request.count(http::field::host);
         head_.host = std::string(request[http::field::host]);
         head_.hasOrigin = request.find(http::field::origin) != request.end();
         head_.origin = std::string(request[http::field::origin]);
@@ -97,11 +156,16 @@ private:
         head_.ifNoneMatch = std::string(request[http::field::if_none_match]);
         if (const auto length = parser_->content_length()) head_.contentLength = *length;
         head_.chunked = parser_->chunked();
-        head_.peer = peer_;
-        head_.tls = kTls;
+        head_.peer = ends_.peer.to_string();
+        head_.local = ends_.local;
+        const RequestClient client =
+            IdentifyClient(state_.app.proxies, ends_.peer, kTls, AllValues(request, "X-Forwarded-For"),
+                           AllValues(request, "X-Forwarded-Proto"));
+        head_.client = client.key;
+        head_.https = client.https;
         keepAlive_ = request.keep_alive();
 
-        admission_ = Admit(shared_.app, head_);
+        admission_ = Admit(state_.app, head_);
         const bool hasBody = head_.chunked || head_.contentLength.value_or(0) > 0;
         if (admission_.answer) {
             // The body, if any, was not read: the connection cannot go on.
@@ -134,8 +198,8 @@ private:
     }
 
     void Dispatch(std::string body) {
-        Lowest().expires_never();
-        Handle(shared_.app, head_, std::move(body),
+        Tcp().expires_never();
+        Handle(state_.app, head_, std::move(body),
                [self = this->shared_from_this()](Response r) { self->Send(std::move(r), false); });
     }
 
@@ -153,7 +217,7 @@ private:
 
     void Send(Response r, bool close) {
         AddSecurityHeaders(head_.Path(), r);
-        const bool head = head_.method == "HEAD";
+        const bool head = head_.method == http::verb::head;
         body_ = r.useShared ? std::string() : std::move(r.body);
         const std::string_view bytes = r.useShared ? r.sharedBody : std::string_view(body_);
         auto& response = response_.emplace(static_cast<http::status>(r.status), 11);
@@ -164,7 +228,7 @@ private:
         }
         closeAfter_ = close || r.close || !keepAlive_;
         response.keep_alive(!closeAfter_);
-        Lowest().expires_after(kAnswerTime);
+        Tcp().expires_after(kAnswerTime);
         http::async_write(stream_, response, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
             self->OnSent(ec);
         });
@@ -178,8 +242,9 @@ private:
     }
 
     void Close() {
+        count_.Release();
         if constexpr (kTls) {
-            Lowest().expires_after(std::chrono::seconds(2));
+            Tcp().expires_after(std::chrono::seconds(2));
             stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
         } else {
             beast::error_code ignored;
@@ -188,8 +253,9 @@ private:
     }
 
     Stream stream_;
-    Shared& shared_;
-    std::string peer_;
+    ServerState& state_;
+    ConnectionCount count_;
+    Ends ends_;
     beast::flat_buffer buffer_{16384};
     std::optional<http::request_parser<http::string_body>> parser_;
     RequestHead head_;
@@ -219,7 +285,7 @@ struct Listener {
     net::io_context& io;
     tcp::acceptor acceptor;
     std::optional<ssl::context> tls;
-    Shared& shared;
+    ServerState& state;
     net::steady_timer retry;
 };
 
@@ -235,19 +301,30 @@ void Accept(Listener& listener) {
             });
             return;
         }
-        if (listener.shared.live < listener.shared.maxLive) {
+        if (listener.state.live < listener.state.maxLive) {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
+            Ends ends;
             const auto remote = socket.remote_endpoint(ignored);
-            std::string peer = ignored ? std::string() : remote.address().to_string();
-            if (listener.tls) {
+            if (!ignored) ends.peer = remote.address();
+            const auto here = socket.local_endpoint(ignored);
+            if (!ignored) ends.local = here.address().to_string();
+            if (!IsTrustedProxy(listener.state.app.proxies, ends.peer)) ends.client = ClientKey(ends.peer);
+            const auto of = listener.state.liveOf.find(ends.client);
+            if (!ends.client.empty() && of != listener.state.liveOf.end() &&
+                of->second >= listener.state.maxPerClient) {
+                // This client holds its share of connections: this one is
+                // closed at once, unanswered, as those beyond the server's
+                // own limit are.
+                socket.close(ignored);
+            } else if (listener.tls) {
                 std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
                     beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *listener.tls),
-                    listener.shared, std::move(peer))
+                    listener.state, std::move(ends))
                     ->Start();
             } else {
-                std::make_shared<Connection<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), listener.shared,
-                                                                std::move(peer))
+                std::make_shared<Connection<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), listener.state,
+                                                                std::move(ends))
                     ->Start();
             }
         }
@@ -269,7 +346,7 @@ void TickEvery(net::steady_timer& timer, App& app) {
 int Serve(App& app, const ListenSettings& settings) {
     // Declared before the I/O context: connections still waiting in it when it
     // goes count themselves off here.
-    Shared shared{app, false, 0, RaiseFileLimit()};
+    ServerState state{app, false, 0, RaiseFileLimit(), settings.maxClientConnections, {}};
     net::io_context io(1);
 
     std::optional<ssl::context> tls;
@@ -279,13 +356,16 @@ int Serve(App& app, const ListenSettings& settings) {
             tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                              ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
             SSL_CTX_set_options(tls->native_handle(), SSL_OP_NO_RENEGOTIATION);
+            if (SSL_CTX_set_cipher_list(tls->native_handle(), kTls12Ciphers) != 1) {
+                throw boost::system::system_error(net::error::invalid_argument, "no usable TLS 1.2 cipher");
+            }
             tls->use_certificate_chain_file(settings.tlsCertificate);
             tls->use_private_key_file(settings.tlsKey, ssl::context::pem);
         } catch (const boost::system::system_error& e) {
             std::fprintf(stderr, "numbo-server: cannot use the TLS certificate or key: %s\n", e.what());
             return 1;
         }
-        shared.tls = true;
+        state.tls = true;
     }
 
     beast::error_code ec;
@@ -294,7 +374,7 @@ int Serve(App& app, const ListenSettings& settings) {
         std::fprintf(stderr, "numbo-server: '%s' is not an IP address\n", settings.address.c_str());
         return 1;
     }
-    Listener listener{io, tcp::acceptor(io), std::move(tls), shared, net::steady_timer(io)};
+    Listener listener{io, tcp::acceptor(io), std::move(tls), state, net::steady_timer(io)};
     const tcp::endpoint endpoint(address, settings.port);
     listener.acceptor.open(endpoint.protocol(), ec);
     if (!ec) listener.acceptor.set_option(net::socket_base::reuse_address(true), ec);
@@ -330,7 +410,7 @@ int Serve(App& app, const ListenSettings& settings) {
     // open: a SIGTERM right after this line already ends it in order.
     const auto bound = listener.acceptor.local_endpoint();
     const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-    std::printf("numbo-server: serving %s://%s:%u/\n", shared.tls ? "https" : "http", host.c_str(),
+    std::printf("numbo-server: serving %s://%s:%u/\n", state.tls ? "https" : "http", host.c_str(),
                 static_cast<unsigned>(bound.port()));
     std::fflush(stdout);
     io.run();

@@ -4,6 +4,7 @@
 // half-sent requests neither hold the server up nor stay open for long.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "server/routes.h"
@@ -15,6 +16,8 @@ struct ListenSettings {
     unsigned short port = 8080;  // 0: any free port
     std::string tlsCertificate;  // PEM files; both empty for plain HTTP
     std::string tlsKey;
+    // Open connections of one client; beyond it a new one is closed at once.
+    std::size_t maxClientConnections = 256;
 };
 
 // Serves until SIGINT or SIGTERM; the address goes to stdout as

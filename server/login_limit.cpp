@@ -1,7 +1,5 @@
 #include "server/login_limit.h"
 
-#include <boost/asio/ip/address.hpp>
-
 #include <algorithm>
 
 namespace server {
@@ -23,17 +21,6 @@ LoginWindow* CurrentWindow(LoginLimits& limits, const std::string& key, Clock::t
 }
 
 }  // namespace
-
-std::string LoginAddressKey(const std::string& address) {
-    boost::system::error_code ec;
-    const auto parsed = boost::asio::ip::make_address(address, ec);
-    if (ec || !parsed.is_v6()) return address;
-    const auto v6 = parsed.to_v6();
-    if (v6.is_v4_mapped()) return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
-    auto bytes = v6.to_bytes();
-    std::fill(bytes.begin() + 8, bytes.end(), 0);
-    return boost::asio::ip::address_v6(bytes).to_string() + "/64";
-}
 
 bool LoginAllowed(LoginLimits& limits, const std::string& key, Clock::time_point now) {
     const LoginWindow* w = CurrentWindow(limits, key, now);

@@ -1,6 +1,6 @@
-// Wrong passwords are limited per client address: once 5 tries of an address
-// were wrong within a minute (counted from its first try), it gets no further
-// try until that minute is over. Tries still being checked count as wrong
+// Wrong passwords are limited per client (server/client_key.h): once 5 tries
+// of a client were wrong within a minute (counted from its first try), it
+// gets no further try until that minute is over. Tries still being checked count as wrong
 // ones, so many logins sent at once cannot get past the limit.
 #pragma once
 
@@ -25,10 +25,6 @@ struct LoginWindow {
 struct LoginLimits {
     std::unordered_map<std::string, LoginWindow> byAddress;
 };
-
-// The key an address is counted under: an IPv4 address as it is, an IPv6
-// address by its /64 network, which one machine can fill with addresses.
-std::string LoginAddressKey(const std::string& address);
 
 // False (429) while the address has used up its tries of the current minute.
 bool LoginAllowed(LoginLimits& limits, const std::string& key, Clock::time_point now);

@@ -1,8 +1,28 @@
 #include "server/options.h"
 
+#include <boost/asio/ip/address.hpp>
+
 #include <charconv>
 
+#include "server/host_check.h"
+
 namespace server {
+
+namespace {
+
+// A whole decimal number of at most `max`.
+bool ParseNumber(const std::string& text, std::uint64_t max, std::uint64_t* number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *number);
+    return error == std::errc() && end == text.data() + text.size() && *number <= max;
+}
+
+bool IsAddress(const std::string& text) {
+    boost::system::error_code ec;
+    boost::asio::ip::make_address(text, ec);
+    return !ec;
+}
+
+}  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
@@ -11,7 +31,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         parsed.error = std::move(message);
         return parsed;
     };
-    bool portGiven = false, bindGiven = false;
+    bool serveOnlyGiven = false;  // an option that only serving takes
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -34,42 +54,79 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             o.setPassword = true;
             continue;
         }
-        std::string* target = nullptr;
-        if (name == "--dir") target = &o.dir;
-        else if (name == "--web") target = &o.web;
-        else if (name == "--bind") target = &o.bind, bindGiven = true;
-        else if (name == "--tls-cert") target = &o.tlsCertificate;
-        else if (name == "--tls-key") target = &o.tlsKey;
-        else if (name == "--password-file") target = &o.passwordFile;
-        std::string port;
-        if (name == "--port") target = &port, portGiven = true;
-        if (target == nullptr) return fail("unknown option '" + name + "'");
+        static const char* const kWithValue[] = {
+            "--dir", "--web", "--bind", "--tls-cert", "--tls-key", "--password-file", "--port",
+            "--host", "--trust-proxy", "--append-budget", "--max-client-connections",
+        };
+        bool known = false;
+        for (const char* option : kWithValue) known = known || name == option;
+        if (!known) return fail("unknown option '" + name + "'");
         if (!hasValue) {
             if (i + 1 >= args.size()) return fail(name + " needs a value");
             value = args[++i];
         }
         if (value.empty()) return fail(name + " needs a value");
-        *target = value;
-        if (target == &port) {
-            unsigned number = 0;
-            const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-            if (error != std::errc() || end != port.data() + port.size() || number > 65535) {
-                return fail("--port needs a number from 0 to 65535");
-            }
+        if (name != "--dir" && name != "--password-file") serveOnlyGiven = true;
+
+        std::uint64_t number = 0;
+        if (name == "--dir") {
+            o.dir = value;
+        } else if (name == "--web") {
+            o.web = value;
+        } else if (name == "--bind") {
+            o.bind = value;
+        } else if (name == "--tls-cert") {
+            o.tlsCertificate = value;
+        } else if (name == "--tls-key") {
+            o.tlsKey = value;
+        } else if (name == "--password-file") {
+            o.passwordFile = value;
+        } else if (name == "--port") {
+            if (!ParseNumber(value, 65535, &number)) return fail("--port needs a number from 0 to 65535");
             o.port = static_cast<unsigned short>(number);
+        } else if (name == "--host") {
+            if (!IsHostName(value)) return fail("--host needs a host name or an IP address, without a port");
+            o.hosts.push_back(value);
+        } else if (name == "--trust-proxy") {
+            if (!IsAddress(value)) return fail("--trust-proxy needs an IP address");
+            o.trustedProxies.push_back(value);
+        } else if (name == "--append-budget") {
+            // A post holds up to 4 KB: a smaller budget could never take one.
+            if (!ParseNumber(value, kMaxAppendBudgetKb, &number) || (number > 0 && number < 4)) {
+                return fail("--append-budget needs 0 (no budget) or a number of KB from 4 up");
+            }
+            o.appendBudgetKb = number;
+        } else if (name == "--max-client-connections") {
+            if (!ParseNumber(value, kMaxClientConnectionsLimit, &number) || number == 0) {
+                return fail("--max-client-connections needs a number from 1 up");
+            }
+            o.maxClientConnections = static_cast<std::size_t>(number);
         }
     }
     if (o.help || o.version) return parsed;
     if (o.dir.empty()) return fail("--dir CLASSROOM is needed");
     if (o.setPassword) {
-        if (!o.web.empty() || portGiven || bindGiven || !o.tlsCertificate.empty() || !o.tlsKey.empty()) {
-            return fail("--set-password takes only --dir and --password-file");
-        }
+        if (serveOnlyGiven) return fail("--set-password takes only --dir and --password-file");
         return parsed;
     }
     if (o.web.empty()) return fail("--web WEBDIR is needed");
     if (o.tlsCertificate.empty() != o.tlsKey.empty()) return fail("--tls-cert and --tls-key go together");
     return parsed;
+}
+
+std::vector<std::string> StartWarnings(const Options& o, bool runningAsRoot) {
+    std::vector<std::string> warnings;
+    boost::system::error_code ec;
+    const auto bind = boost::asio::ip::make_address(o.bind, ec);
+    if (!ec && !bind.is_loopback() && o.tlsCertificate.empty()) {
+        warnings.push_back("warning: listening on " + o.bind +
+                           " without TLS: the teacher's password and session cross the network in the clear "
+                           "(give --tls-cert and --tls-key)");
+    }
+    if (runningAsRoot) {
+        warnings.push_back("warning: running as root; run the server as a user of its own (the package's is numbo)");
+    }
+    return warnings;
 }
 
 }  // namespace server

@@ -1,6 +1,8 @@
 // numbo-server's command line.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@ namespace server {
 inline constexpr char kUsage[] =
     "usage: numbo-server --dir CLASSROOM --web WEBDIR [--bind ADDRESS] [--port PORT]\n"
     "                    [--tls-cert FILE --tls-key FILE] [--password-file FILE]\n"
+    "                    [--host NAME]... [--trust-proxy ADDRESS]...\n"
+    "                    [--append-budget KB] [--max-client-connections N]\n"
     "       numbo-server --dir CLASSROOM --set-password [--password-file FILE]\n"
     "\n"
     "Serves the Numbo pages of WEBDIR and the classroom folder CLASSROOM to browsers.\n"
@@ -18,8 +22,18 @@ inline constexpr char kUsage[] =
     "  --tls-key FILE      ... and this private key (PEM)\n"
     "  --password-file FILE  where the teacher's password hash is kept\n"
     "                      (default: numbo.pwd in the classroom folder)\n"
+    "  --host NAME         a name the pupils reach the server by (repeatable); besides\n"
+    "                      its addresses and localhost, other names are answered 421\n"
+    "  --trust-proxy ADDRESS  a reverse proxy in front (repeatable): for its requests\n"
+    "                      the client is the last address of X-Forwarded-For\n"
+    "  --append-budget KB  what one client may append to Progress a minute\n"
+    "                      (default 64; 0: no budget; else at least 4)\n"
+    "  --max-client-connections N  open connections of one client (default 256)\n"
     "  --set-password      read the teacher's new password (at least 8 characters)\n"
     "                      from standard input, store its hash and end\n";
+
+constexpr std::uint64_t kMaxAppendBudgetKb = 1u << 30;
+constexpr std::size_t kMaxClientConnectionsLimit = 1u << 20;
 
 struct Options {
     std::string dir;
@@ -29,6 +43,10 @@ struct Options {
     std::string tlsCertificate;
     std::string tlsKey;
     std::string passwordFile;  // empty: numbo.pwd in the classroom folder
+    std::vector<std::string> hosts;
+    std::vector<std::string> trustedProxies;
+    std::uint64_t appendBudgetKb = 64;  // 0: no budget
+    std::size_t maxClientConnections = 256;
     bool setPassword = false;
     bool help = false;
     bool version = false;
@@ -41,5 +59,9 @@ struct ParsedOptions {
 
 // `args` without the program name; "--name value" and "--name=value".
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+// What the admin is warned of when the server starts with these options:
+// the password and sessions crossing a network in the clear, running as root.
+std::vector<std::string> StartWarnings(const Options& options, bool runningAsRoot);
 
 }  // namespace server

@@ -86,6 +86,9 @@ int SetPassword(const PasswordPlace& passwordFile) {
 int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFile) {
     App app(classroom);
     app.passwordFile = passwordFile;
+    app.hosts.names = o.hosts;
+    for (const std::string& proxy : o.trustedProxies) app.proxies.addresses.push_back(boost::asio::ip::make_address(proxy));
+    app.appends.bytesPerMinute = o.appendBudgetKb * 1024;
     try {
         app.web = LoadWebFiles(o.web);
     } catch (const std::exception& e) {
@@ -101,7 +104,10 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
         std::fprintf(stderr, "%sno teacher password is set yet: the teacher's pages stay closed until "
                      "numbo-server --dir FOLDER --set-password\n", kProgram);
     } else if (stored.state == StoredPassword::State::kUnusable) {
-        std::fprintf(stderr, "%sthe password file is not used: %s\n", kProgram, stored.problem.c_str());
+        std::fprintf(stderr, "%sthe password file is refused: %s\n", kProgram, stored.problem.c_str());
+    }
+    for (const std::string& warning : StartWarnings(o, geteuid() == 0)) {
+        std::fprintf(stderr, "%s%s\n", kProgram, warning.c_str());
     }
 
     ProgressWriter writer(classroom);
@@ -113,6 +119,7 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
     listen.port = o.port;
     listen.tlsCertificate = o.tlsCertificate;
     listen.tlsKey = o.tlsKey;
+    listen.maxClientConnections = o.maxClientConnections;
     const int status = Serve(app, listen);
     writer.Stop();
     worker.Stop();

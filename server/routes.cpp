@@ -2,9 +2,11 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <span>
 
 #include "folder/names.h"
 #include "report/csv_export.h"
@@ -18,6 +20,8 @@ namespace server {
 
 namespace {
 
+namespace http = boost::beast::http;
+
 enum class Route {
     kHello, kFile, kProgress, kLogin, kLogout, kLock, kRoster, kReport, kReportCsv, kPage, kUnknownApi
 };
@@ -28,64 +32,57 @@ constexpr std::string_view kFilePrefix = "/api/file/";
 constexpr std::size_t kMaxServedFile = 1u << 20;
 constexpr std::size_t kMaxReportLog = 256u << 20;
 
-Route RouteOf(std::string_view path) {
-    if (path == "/api/hello") return Route::kHello;
-    if (path.rfind(kFilePrefix, 0) == 0) return Route::kFile;
-    if (path == "/api/progress") return Route::kProgress;
-    if (path == "/api/login") return Route::kLogin;
-    if (path == "/api/logout") return Route::kLogout;
-    if (path == "/api/lock") return Route::kLock;
-    if (path == "/api/roster") return Route::kRoster;
-    if (path == "/report") return Route::kReport;
-    if (path == "/report.csv") return Route::kReportCsv;
-    if (path == "/api" || path.rfind("/api/", 0) == 0) return Route::kUnknownApi;
-    return Route::kPage;
-}
+constexpr http::verb kReads[] = {http::verb::get, http::verb::head};
+constexpr http::verb kPosts[] = {http::verb::post};
+constexpr http::verb kPuts[] = {http::verb::put};
+constexpr http::verb kTakeOrGiveUp[] = {http::verb::post, http::verb::delete_};
 
-// The methods a route answers, as an Allow header lists them.
-std::string_view AllowedMethods(Route route) {
-    switch (route) {
-        case Route::kProgress:
-        case Route::kLogin:
-        case Route::kLogout: return "POST";
-        case Route::kLock: return "POST, DELETE";
-        case Route::kRoster: return "PUT";
-        default: return "GET, HEAD";
+struct RouteSpec {
+    std::string_view path;
+    bool prefix;  // the path starts with `path`
+    Route route;
+    std::span<const http::verb> verbs;  // the methods it answers, in the order Allow lists them
+    bool teacherOnly;
+};
+
+// Looked up in order; a path that no entry names is a page.
+constexpr RouteSpec kRoutes[] = {
+    {"/api/hello", false, Route::kHello, kReads, false},
+    {kFilePrefix, true, Route::kFile, kReads, false},
+    {"/api/progress", false, Route::kProgress, kPosts, false},
+    {"/api/login", false, Route::kLogin, kPosts, false},
+    {"/api/logout", false, Route::kLogout, kPosts, false},
+    {"/api/lock", false, Route::kLock, kTakeOrGiveUp, true},
+    {"/api/roster", false, Route::kRoster, kPuts, true},
+    {"/api", false, Route::kUnknownApi, kReads, false},
+    {"/api/", true, Route::kUnknownApi, kReads, false},
+    {"/report", false, Route::kReport, kReads, true},
+    {"/report.csv", false, Route::kReportCsv, kReads, true},
+};
+constexpr RouteSpec kPageRoute = {"/", true, Route::kPage, kReads, false};
+
+const RouteSpec& RouteOf(std::string_view path) {
+    for (const RouteSpec& spec : kRoutes) {
+        if (spec.prefix ? path.substr(0, spec.path.size()) == spec.path : path == spec.path) return spec;
     }
+    return kPageRoute;
 }
 
-bool MethodAllowed(Route route, std::string_view method) {
-    const std::string_view allowed = AllowedMethods(route);
-    std::size_t at = allowed.find(method);
-    while (at != std::string_view::npos) {
-        const std::size_t end = at + method.size();
-        if ((at == 0 || allowed[at - 1] == ' ') && (end == allowed.size() || allowed[end] == ',')) return true;
-        at = allowed.find(method, at + 1);
+bool MethodAllowed(const RouteSpec& spec, http::verb method) {
+    return std::find(spec.verbs.begin(), spec.verbs.end(), method) != spec.verbs.end();
+}
+
+std::string AllowHeader(const RouteSpec& spec) {
+    std::string allow;
+    for (const http::verb verb : spec.verbs) {
+        if (!allow.empty()) allow += ", ";
+        allow += std::string(http::to_string(verb));
     }
-    return false;
+    return allow;
 }
 
-bool TeacherOnly(Route route) {
-    return route == Route::kLock || route == Route::kRoster || route == Route::kReport || route == Route::kReportCsv;
-}
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-// "scheme://host[:port]" in lower case, without the scheme's default port.
-std::string NormalOrigin(std::string_view scheme, std::string_view hostAndPort) {
-    std::string host = Lower(hostAndPort);
-    const std::string defaultPort = scheme == "https" ? ":443" : ":80";
-    if (host.size() > defaultPort.size() && host.compare(host.size() - defaultPort.size(), defaultPort.size(),
-                                                         defaultPort) == 0) {
-        host.resize(host.size() - defaultPort.size());
-    }
-    return std::string(scheme) + "://" + host;
+bool ChangesSomething(http::verb method) {
+    return method == http::verb::post || method == http::verb::put || method == http::verb::delete_;
 }
 
 // A request that changes something must come from the server's own pages:
@@ -93,12 +90,7 @@ std::string NormalOrigin(std::string_view scheme, std::string_view hostAndPort) 
 bool FromOwnOrigin(const RequestHead& head) {
     if (!head.hasOrigin) return true;
     if (head.host.empty()) return false;
-    const std::string origin = Lower(head.origin);
-    const auto colon = origin.find("://");
-    if (colon == std::string::npos) return false;
-    const std::string scheme = head.tls ? "https" : "http";
-    return origin.substr(0, colon) == scheme &&
-           NormalOrigin(scheme, origin.substr(colon + 3)) == NormalOrigin(scheme, head.host);
+    return SameOrigin(head.origin, head.host, head.https);
 }
 
 std::optional<std::uint64_t> SessionOf(App& app, const RequestHead& head) {
@@ -210,26 +202,49 @@ Response AppendAnswer(AppendOutcome outcome) {
     return StatusAnswer(500, "Progress cannot be written");
 }
 
-void HandleProgress(App& app, std::string body, const Reply& reply) {
+Response OverBudget(const BudgetAnswer& budget) {
+    Response r = StatusAnswer(429, "this client has appended its share for now; send the lines again later");
+    r.Set("Retry-After", std::to_string(budget.retryAfterSeconds));
+    return r;
+}
+
+void HandleProgress(App& app, const RequestHead& head, std::string body, const Reply& reply) {
     switch (CheckProgressBody(body)) {
         case BodyCheck::kTooLarge: return reply(StatusAnswer(413));
         case BodyCheck::kMalformed: return reply(StatusAnswer(400, "not whole lines of the log"));
         case BodyCheck::kOk: break;
     }
+    // The declared length was checked at admission; a chunked body, and other
+    // posts of the client meanwhile, are known only now.
+    const std::uint64_t size = body.size();
+    const BudgetAnswer budget = TakeAppend(app.appends, head.client, size, Clock::now());
+    if (!budget.fits) return reply(OverBudget(budget));
+    App* shared = &app;
     auto post = app.post;
-    app.writer->Submit(std::move(body), [post, reply](AppendOutcome outcome) {
-        post([reply, outcome] { reply(AppendAnswer(outcome)); });
+    app.writer->Submit(std::move(body), [shared, post, reply, client = head.client, size](AppendOutcome outcome) {
+        post([shared, reply, client, size, outcome] {
+            // Lines that were not written will be sent again: they do not count.
+            if (outcome != AppendOutcome::kWritten) RefundAppend(shared->appends, client, size, Clock::now());
+            reply(AppendAnswer(outcome));
+        });
     });
 }
 
+Response NoPasswordAnswer(StoredPassword::State state, const std::string& problem) {
+    if (state == StoredPassword::State::kUnusable) {
+        return StatusAnswer(503, "the teacher's password file is refused: " + problem);
+    }
+    return StatusAnswer(503, "no teacher password is set on the server (numbo-server --set-password)");
+}
+
 void HandleLogin(App& app, const RequestHead& head, std::string body, const Reply& reply) {
-    const std::string key = LoginAddressKey(head.peer);
+    const std::string key = head.client;
     LoginStarted(app.logins, key, Clock::now());
     auto password = std::make_shared<std::string>(std::move(body));
     // The worker reads only the password file's name, fixed at start; the
     // sessions and limits are touched back on the connections' thread.
     App* shared = &app;
-    const bool secure = head.tls;
+    const bool secure = head.https;
     auto post = app.post;
     const PasswordPlace passwordFile = app.passwordFile;
     app.worker->Post([shared, post, passwordFile, key, password, secure, reply] {
@@ -237,14 +252,12 @@ void HandleLogin(App& app, const RequestHead& head, std::string body, const Repl
         const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
         sodium_memzero(password->data(), password->size());
         if (stored.state == StoredPassword::State::kUnusable) {
-            std::fprintf(stderr, "numbo-server: the password file is not used: %s\n", stored.problem.c_str());
+            std::fprintf(stderr, "numbo-server: the password file is refused: %s\n", stored.problem.c_str());
         }
-        post([shared, key, secure, reply, right, state = stored.state] {
+        post([shared, key, secure, reply, right, state = stored.state, problem = stored.problem] {
             const bool noPassword = state != StoredPassword::State::kOk;
             LoginEnded(shared->logins, key, !right && !noPassword);
-            if (noPassword) {
-                return reply(StatusAnswer(503, "no teacher password is set on the server (numbo-server --set-password)"));
-            }
+            if (noPassword) return reply(NoPasswordAnswer(state, problem));
             if (!right) return reply(StatusAnswer(401, "wrong password"));
             Response r = NoContent();
             r.Set("Set-Cookie", SessionCookie(StartSession(shared->sessions, Clock::now()), secure));
@@ -317,39 +330,44 @@ Response StatusAnswer(int status, std::string_view text) {
 
 Admission Admit(App& app, const RequestHead& head) {
     Admission admission;
-    const Route route = RouteOf(head.Path());
-    if (route == Route::kUnknownApi) {
-        admission.answer = StatusAnswer(404);
-        return admission;
-    }
-    if (!MethodAllowed(route, head.method)) {
-        Response r = StatusAnswer(405);
-        r.Set("Allow", std::string(AllowedMethods(route)));
+    auto refuse = [&admission](Response r) {
         admission.answer = std::move(r);
         return admission;
+    };
+    if (head.hostFields > 1) return refuse(StatusAnswer(400, "more than one Host"));
+    if (head.hostFields == 0 && head.version >= 11) return refuse(StatusAnswer(400, "no Host"));
+    if (head.hostFields == 1 && !HostAllowed(app.hosts, head.host, head.local)) {
+        return refuse(StatusAnswer(421, "this server does not answer for that host name"));
     }
-    const bool changes = head.method == "POST" || head.method == "PUT" || head.method == "DELETE";
-    if (changes && !FromOwnOrigin(head)) {
-        admission.answer = StatusAnswer(403, "not from this server's pages");
-        return admission;
+    if (head.client.empty()) return refuse(StatusAnswer(400, "the proxy named no client in X-Forwarded-For"));
+    const RouteSpec& spec = RouteOf(head.Path());
+    if (spec.route == Route::kUnknownApi) return refuse(StatusAnswer(404));
+    if (!MethodAllowed(spec, head.method)) {
+        Response r = StatusAnswer(405);
+        r.Set("Allow", AllowHeader(spec));
+        return refuse(std::move(r));
     }
-    if (TeacherOnly(route)) {
+    if (ChangesSomething(head.method) && !FromOwnOrigin(head)) {
+        return refuse(StatusAnswer(403, "not from this server's pages"));
+    }
+    if (spec.teacherOnly) {
         const auto session = SessionOf(app, head);
-        if (!session) {
-            admission.answer = LoginFirst(route);
-            return admission;
-        }
+        if (!session) return refuse(LoginFirst(spec.route));
     }
-    switch (route) {
+    switch (spec.route) {
         case Route::kProgress:
+            // A declared length beyond the limit is refused as too large.
+            if (head.contentLength && *head.contentLength <= kMaxProgressBody) {
+                const BudgetAnswer budget = CheckAppend(app.appends, head.client, *head.contentLength, Clock::now());
+                if (!budget.fits) return refuse(OverBudget(budget));
+            }
             admission.bodyLimit = kMaxProgressBody;
             break;
         case Route::kLogin:
-            if (!LoginAllowed(app.logins, LoginAddressKey(head.peer), Clock::now())) {
+            if (!LoginAllowed(app.logins, head.client, Clock::now())) {
                 Response r = StatusAnswer(429, "too many wrong passwords; wait a minute");
                 r.Set("Retry-After", "60");
-                admission.answer = std::move(r);
-                return admission;
+                return refuse(std::move(r));
             }
             admission.bodyLimit = kMaxPasswordBytes;
             break;
@@ -364,14 +382,14 @@ Admission Admit(App& app, const RequestHead& head) {
 }
 
 void Handle(App& app, const RequestHead& head, std::string body, const Reply& reply) {
-    const Route route = RouteOf(head.Path());
+    const Route route = RouteOf(head.Path()).route;
     switch (route) {
         case Route::kHello:
             return reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion +
                                              "\"}\n"));
         case Route::kFile: return reply(FolderFileAnswer(app, head));
         case Route::kPage: return reply(PageAnswer(app, head));
-        case Route::kProgress: return HandleProgress(app, std::move(body), reply);
+        case Route::kProgress: return HandleProgress(app, head, std::move(body), reply);
         case Route::kLogin: return HandleLogin(app, head, std::move(body), reply);
         case Route::kUnknownApi: return reply(StatusAnswer(404));
         default: break;
@@ -383,7 +401,7 @@ void Handle(App& app, const RequestHead& head, std::string body, const Reply& re
             EndSession(app.sessions, *session);
         }
         Response r = NoContent();
-        r.Set("Set-Cookie", ClearedSessionCookie(head.tls));
+        r.Set("Set-Cookie", ClearedSessionCookie(head.https));
         return reply(std::move(r));
     }
     if (!session) return reply(LoginFirst(route));
@@ -392,7 +410,7 @@ void Handle(App& app, const RequestHead& head, std::string body, const Reply& re
         if (!page) return reply(StatusAnswer(400, "a page names itself with ?page= and 32 hex digits"));
         const LockHolder holder(*session, *page);
         if (route == Route::kRoster) return HandleRoster(app, holder, std::move(body), reply);
-        if (head.method == "DELETE") {
+        if (head.method == http::verb::delete_) {
             ReleaseLock(app.lock, holder);
             return reply(NoContent());
         }
@@ -414,6 +432,7 @@ void Tick(App& app) {
     for (const std::uint64_t ended : ExpireSessions(app.sessions, now)) ReleaseSessionLock(app.lock, ended);
     LapseLock(app.lock, now);
     ForgetLoginWindows(app.logins, now);
+    ForgetFullBudgets(app.appends, now);
 }
 
 }  // namespace server

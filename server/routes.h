@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "server/append_budget.h"
+#include "server/client_key.h"
 #include "server/editor_lock.h"
+#include "server/host_check.h"
 #include "server/http_types.h"
 #include "server/login_limit.h"
 #include "server/password.h"
@@ -28,9 +31,12 @@ struct App {
 
     int folder;
     PasswordPlace passwordFile;
+    HostNames hosts;
+    TrustedProxies proxies;
     WebFiles web;
     Sessions sessions;
     LoginLimits logins;
+    AppendBudget appends;
     EditorLock lock;
     ProgressWriter* writer = nullptr;
     Worker* worker = nullptr;
@@ -40,6 +46,8 @@ struct App {
 
 // The first look at a request, once its head is read: an answer that needs
 // no body (a refusal, or a request without one), or how large a body may be.
+// A request whose Host does not name this server is answered 421 here and
+// nothing else is done for it.
 struct Admission {
     std::optional<Response> answer;
     std::size_t bodyLimit = 0;
@@ -52,7 +60,8 @@ Admission Admit(App& app, const RequestHead& head);
 // Answers an admitted request with its whole body; `reply` runs on the
 // connections' thread, at once or later.
 void Handle(App& app, const RequestHead& head, std::string body, const Reply& reply);
-// Every few seconds: sessions and locks end on time, login windows go.
+// Every few seconds: sessions and locks end on time, login windows and
+// budgets that are full again go.
 void Tick(App& app);
 
 // A short plain-text answer for a status.

@@ -5,23 +5,23 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <boost/beast/http/rfc7230.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+
+#include "server/http_types.h"
 
 namespace server {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
+namespace beast = boost::beast;
+namespace http = beast::http;
 
 std::string_view Extension(std::string_view name) {
     const auto dot = name.rfind('.');
@@ -65,6 +65,60 @@ std::string Etag(const std::string& bytes, std::string_view suffix) {
     return "\"" + std::string(hex) + std::string(suffix) + "\"";
 }
 
+// A qvalue of zero: "0", "0." or "0.0" to "0.000".
+bool IsZeroWeight(std::string_view q) {
+    if (q.empty() || q.front() != '0') return false;
+    q.remove_prefix(1);
+    if (q.empty()) return true;
+    return q.front() == '.' && q.size() <= 4 && q.find_first_not_of('0', 1) == std::string_view::npos;
+}
+
+// One element of an If-None-Match list for Beast's list parser: "*" or an
+// entity tag, the weak ones (W/"...") as their strong tag, since a page
+// matches weakly.
+struct EntityTagPolicy {
+    using value_type = beast::string_view;
+
+    bool operator()(value_type& v, const char*& it, beast::string_view s) const {
+        const char* const end = s.data() + s.size();
+        v = {};
+        bool needComma = it != s.data();
+        for (;;) {
+            while (it != end && (*it == ' ' || *it == '\t')) ++it;
+            if (it == end) {
+                it = nullptr;
+                return true;
+            }
+            if (*it == ',') {
+                needComma = false;
+                ++it;
+                continue;
+            }
+            if (needComma) return false;
+            if (*it == '*') {
+                v = value_type(it, 1);
+                ++it;
+                return true;
+            }
+            if (end - it >= 2 && it[0] == 'W' && it[1] == '/') it += 2;
+            if (it == end || *it != '"') return false;
+            const char* const open = it++;
+            // etagc: any visible byte but '"', and bytes beyond ASCII.
+            while (it != end && *it != '"') {
+                const auto c = static_cast<unsigned char>(*it);
+                if (c < 0x21 || c == 0x7F) return false;
+                ++it;
+            }
+            if (it == end) return false;
+            ++it;
+            v = value_type(open, static_cast<std::size_t>(it - open));
+            return true;
+        }
+    }
+};
+
+using EntityTagList = http::detail::basic_parsed_list<EntityTagPolicy>;
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -76,20 +130,21 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 std::string ContentTypeFor(std::string_view name) {
-    const std::string ext = Lower(Extension(name));
-    if (ext == "html" || ext == "htm") return "text/html; charset=utf-8";
-    if (ext == "js" || ext == "mjs") return "text/javascript; charset=utf-8";
-    if (ext == "wasm") return "application/wasm";
-    if (ext == "css") return "text/css; charset=utf-8";
-    if (ext == "json") return "application/json";
-    if (ext == "webmanifest") return "application/manifest+json";
-    if (ext == "png") return "image/png";
-    if (ext == "svg") return "image/svg+xml";
-    if (ext == "ico") return "image/x-icon";
+    const std::string_view ext = Extension(name);
+    auto is = [ext](std::string_view e) { return CaseBlindEqual(ext, e); };
+    if (is("html") || is("htm")) return "text/html; charset=utf-8";
+    if (is("js") || is("mjs")) return "text/javascript; charset=utf-8";
+    if (is("wasm")) return "application/wasm";
+    if (is("css")) return "text/css; charset=utf-8";
+    if (is("json")) return "application/json";
+    if (is("webmanifest")) return "application/manifest+json";
+    if (is("png")) return "image/png";
+    if (is("svg")) return "image/svg+xml";
+    if (is("ico")) return "image/x-icon";
     // The help file is code page 437, which no browser decodes by name; the
     // pages read it as bytes.
-    if (ext == "hlp") return "text/plain";
-    if (ext == "txt") return "text/plain; charset=utf-8";
+    if (is("hlp")) return "text/plain";
+    if (is("txt")) return "text/plain; charset=utf-8";
     return "application/octet-stream";
 }
 
@@ -140,40 +195,34 @@ const WebFile* FindWebFile(const WebFiles& web, std::string_view path) {
 }
 
 bool AcceptsGzip(std::string_view header) {
-    while (!header.empty()) {
-        const std::size_t comma = header.find(',');
-        std::string_view item = header.substr(0, comma);
-        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
-        const std::size_t semicolon = item.find(';');
-        std::string_view coding = item.substr(0, semicolon);
-        while (!coding.empty() && coding.front() == ' ') coding.remove_prefix(1);
-        while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
-        const std::string name = Lower(coding);
-        if (name != "gzip" && name != "x-gzip" && name != "*") continue;
-        // "q=0" (with any zeros after the point) refuses it.
+    // An explicit gzip (or x-gzip) decides; otherwise "*" does. A weight of
+    // 0 refuses, wherever "q" stands among the parameters.
+    std::optional<bool> gzip, any;
+    for (const auto& [codingView, params] : http::ext_list(beast::string_view(header.data(), header.size()))) {
+        const std::string_view coding(codingView.data(), codingView.size());
+        // A coding that ends the header has no parameters; Boost 1.74's list
+        // hands it those of the coding before it.
+        const bool last = coding.data() + coding.size() == header.data() + header.size();
         bool refused = false;
-        if (semicolon != std::string_view::npos) {
-            std::string params = Lower(item.substr(semicolon + 1));
-            params.erase(std::remove(params.begin(), params.end(), ' '), params.end());
-            if (params.rfind("q=0", 0) == 0) {
-                refused = params.find_first_not_of("0.", 2) == std::string::npos;
+        for (const auto& [name, value] : last ? http::param_list() : params) {
+            if (CaseBlindEqual(std::string_view(name.data(), name.size()), "q")) {
+                refused = IsZeroWeight(std::string_view(value.data(), value.size()));
             }
         }
-        if (!refused) return true;
-        if (name != "*") return false;
+        if (CaseBlindEqual(coding, "gzip") || CaseBlindEqual(coding, "x-gzip")) {
+            if (!gzip) gzip = !refused;
+        } else if (coding == "*") {
+            if (!any) any = !refused;
+        }
     }
-    return false;
+    return gzip.value_or(any.value_or(false));
 }
 
 bool MatchesEtag(std::string_view header, std::string_view etag) {
-    while (!header.empty()) {
-        const std::size_t comma = header.find(',');
-        std::string_view item = header.substr(0, comma);
-        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
-        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-        while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-        if (item.rfind("W/", 0) == 0) item.remove_prefix(2);
-        if (item == etag || item == "*") return true;
+    const EntityTagList list(beast::string_view(header.data(), header.size()));
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const std::string_view tag((*it).data(), (*it).size());
+        if (tag == "*" || tag == etag) return true;
     }
     return false;
 }

@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "server/append_budget.h"
 #include "server/body_checks.h"
+#include "server/client_key.h"
 #include "server/editor_lock.h"
 #include "server/login_limit.h"
 #include "server/options.h"
@@ -143,7 +145,7 @@ TEST(Sessions, CookieValuesAreFoundInACookieHeader) {
 TEST(LoginLimit, FiveWrongTriesWithinAMinuteCloseTheAddressUntilTheMinuteIsOver) {
     LoginLimits limits;
     const auto t0 = Clock::now();
-    const std::string key = LoginAddressKey("192.0.2.7");
+    const std::string key = ClientKey("192.0.2.7");
     for (int i = 0; i < kMaxWrongLogins; ++i) {
         ASSERT_TRUE(LoginAllowed(limits, key, t0 + std::chrono::seconds(i))) << i;
         LoginStarted(limits, key, t0 + std::chrono::seconds(i));
@@ -151,7 +153,7 @@ TEST(LoginLimit, FiveWrongTriesWithinAMinuteCloseTheAddressUntilTheMinuteIsOver)
     }
     EXPECT_FALSE(LoginAllowed(limits, key, t0 + 10s));
     EXPECT_FALSE(LoginAllowed(limits, key, t0 + kLoginWindow - 1s));
-    EXPECT_TRUE(LoginAllowed(limits, LoginAddressKey("192.0.2.8"), t0 + 10s));
+    EXPECT_TRUE(LoginAllowed(limits, ClientKey("192.0.2.8"), t0 + 10s));
     EXPECT_TRUE(LoginAllowed(limits, key, t0 + kLoginWindow));
     // Right passwords do not use the tries up.
     for (int i = 0; i < 20; ++i) {
@@ -174,9 +176,9 @@ TEST(LoginLimit, TriesStillBeingCheckedCount) {
 }
 
 TEST(LoginLimit, AnIPv6ClientCountsByItsNetwork) {
-    EXPECT_EQ(LoginAddressKey("2001:db8:1:2:aaaa::1"), LoginAddressKey("2001:db8:1:2:bbbb::9"));
-    EXPECT_NE(LoginAddressKey("2001:db8:1:2::1"), LoginAddressKey("2001:db8:1:3::1"));
-    EXPECT_EQ(LoginAddressKey("::ffff:192.0.2.7"), "192.0.2.7");
+    EXPECT_EQ(ClientKey("2001:db8:1:2:aaaa::1"), ClientKey("2001:db8:1:2:bbbb::9"));
+    EXPECT_NE(ClientKey("2001:db8:1:2::1"), ClientKey("2001:db8:1:3::1"));
+    EXPECT_EQ(ClientKey("::ffff:192.0.2.7"), "192.0.2.7");
 }
 
 // The editor's lock over time, in a classroom folder held open, with a
@@ -384,6 +386,10 @@ TEST(WebFiles, GzipIsUsedWhenTheClientAcceptsIt) {
         {"x-gzip", true}, {"", false}, {"identity", false}, {"deflate, br", false}, {"gzip;q=0", false},
         {"gzip; q=0.000", false}, {"*;q=0", false}, {"gzip;q=0, *", false}, {"*;q=0, gzip", true},
         {"gzipped", false},
+        // The weight wherever it stands among the parameters, in any form.
+        {"gzip;foo=1;q=0", false}, {"gzip; level=9 ; Q=0.0", false}, {"gzip;q=0.", false},
+        {"gzip;foo=\"q=0\"", true}, {"gzip;q=0.001", true}, {"deflate;q=0, gzip", true},
+        {"x-gzip;q=0.5, *;q=0", true},
     };
     for (const auto& [header, expected] : cases) EXPECT_EQ(AcceptsGzip(header), expected) << header;
 }
@@ -394,6 +400,16 @@ TEST(WebFiles, EntityTagsMatchAsListed) {
     EXPECT_TRUE(MatchesEtag("*", "\"abc\""));
     EXPECT_FALSE(MatchesEtag("\"abcd\"", "\"abc\""));
     EXPECT_FALSE(MatchesEtag("abc", "\"abc\""));
+    struct Case {
+        const char* header;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"  \"x\" ,W/\"abc\"  ", true}, {",,\"abc\"", true}, {"\"x\",\"abc\",", true},
+        {"w/\"abc\"", false}, {"\"abc", false}, {"\"ab\"c\"", false}, {"\"x\" \"abc\"", false},
+        {"", false}, {"\"a bc\"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchesEtag(c.header, "\"abc\""), c.matches) << c.header;
 }
 
 TEST(WebFiles, OnlyPlainFilesWithPlainNamesAreServed) {
@@ -434,6 +450,22 @@ TEST(Options, CommandLines) {
         {{"--dir", "c", "--set-password", "--web", "w"}, false},
         {{"--dir", "c", "--web"}, false},
         {{"--dir", "c", "--web", "w", "--verbose"}, false},
+        {{"--dir", "c", "--web", "w", "--host", "classroom.school", "--host=Numbo.Example."}, true},
+        {{"--dir", "c", "--web", "w", "--host", "192.0.2.2", "--host", "2001:db8::2"}, true},
+        {{"--dir", "c", "--web", "w", "--host", "classroom.school:8080"}, false},
+        {{"--dir", "c", "--web", "w", "--host", "http://classroom.school"}, false},
+        {{"--dir", "c", "--web", "w", "--trust-proxy", "127.0.0.1", "--trust-proxy", "::1"}, true},
+        {{"--dir", "c", "--web", "w", "--trust-proxy", "proxy.school"}, false},
+        {{"--dir", "c", "--web", "w", "--append-budget", "0"}, true},
+        {{"--dir", "c", "--web", "w", "--append-budget", "4"}, true},
+        {{"--dir", "c", "--web", "w", "--append-budget", "3"}, false},
+        {{"--dir", "c", "--web", "w", "--append-budget", "-1"}, false},
+        {{"--dir", "c", "--web", "w", "--append-budget", "99999999999999"}, false},
+        {{"--dir", "c", "--web", "w", "--max-client-connections", "1"}, true},
+        {{"--dir", "c", "--web", "w", "--max-client-connections", "0"}, false},
+        {{"--dir", "c", "--web", "w", "--max-client-connections", "many"}, false},
+        {{"--dir", "c", "--set-password", "--host", "classroom.school"}, false},
+        {{"--dir", "c", "--set-password", "--append-budget", "8"}, false},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -443,6 +475,45 @@ TEST(Options, CommandLines) {
     const Options o = ParseOptions({"--dir", "c", "--web", "w"}).options;
     EXPECT_EQ(o.bind, "127.0.0.1");
     EXPECT_EQ(o.port, 8080);
+    EXPECT_EQ(o.appendBudgetKb, 64u);
+    EXPECT_EQ(o.maxClientConnections, 256u);
+    EXPECT_TRUE(o.hosts.empty());
+    EXPECT_TRUE(o.trustedProxies.empty());
+    const Options more = ParseOptions({"--dir", "c", "--web", "w", "--host", "a.school", "--host", "b.school",
+                                       "--append-budget", "8", "--max-client-connections", "9"})
+                             .options;
+    EXPECT_EQ(more.hosts, (std::vector<std::string>{"a.school", "b.school"}));
+    EXPECT_EQ(more.appendBudgetKb, 8u);
+    EXPECT_EQ(more.maxClientConnections, 9u);
+}
+
+TEST(Options, StartWarnsOfPlainNetworkAddressesAndOfRoot) {
+    struct Case {
+        std::string bind;
+        bool tls;
+        bool root;
+        std::vector<std::string> warnings;  // a word of each
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", false, false, {}},
+        {"::1", false, false, {}},
+        {"0.0.0.0", false, false, {"without TLS"}},
+        {"::", false, false, {"without TLS"}},
+        {"192.0.2.2", false, false, {"without TLS"}},
+        {"192.0.2.2", true, false, {}},
+        {"127.0.0.1", false, true, {"root"}},
+        {"0.0.0.0", false, true, {"without TLS", "root"}},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.bind = c.bind;
+        if (c.tls) o.tlsCertificate = o.tlsKey = "x.pem";
+        const auto warnings = StartWarnings(o, c.root);
+        ASSERT_EQ(warnings.size(), c.warnings.size()) << c.bind;
+        for (std::size_t i = 0; i < warnings.size(); ++i) {
+            EXPECT_NE(warnings[i].find(c.warnings[i]), std::string::npos) << warnings[i];
+        }
+    }
 }
 
 }  // namespace

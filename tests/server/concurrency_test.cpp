@@ -27,7 +27,8 @@ std::string LineOf(int client, int n) {
 }
 
 TEST(Concurrency, HundredClientsAppendingAtOnceLoseAndMixNothing) {
-    Site site;
+    // All of them from this machine, one client as the budget counts: without one.
+    Site site({"--append-budget", "0"});
     ASSERT_TRUE(site.server->Started());
     std::latch ready(kClients);
     std::atomic<int> accepted{0}, failed{0};

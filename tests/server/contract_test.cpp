@@ -108,18 +108,20 @@ TEST_F(Contract, LoginSetsAStrictSessionCookieAndLogoutEndsIt) {
     EXPECT_EQ(client.Get("/report", WithCookie(pair))->status, 401);
 }
 
-TEST_F(Contract, MoreThanFiveWrongPasswordsFromOneAddressGet429ForTheMinute) {
+TEST_F(Contract, MoreThanFiveWrongPasswordsFromOneClientGet429ForTheMinute) {
     auto login = [&](const std::string& password, const char* source) {
         const std::string request = "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
                                     std::to_string(password.size()) + "\r\nConnection: close\r\n\r\n" + password;
         return StatusOf(RawExchange(site.port(), request, 10000, source));
     };
     for (int i = 0; i < 5; ++i) EXPECT_EQ(login("wrong-password", "127.0.0.2"), 401) << i;
-    // The address's tries are used up: even the right password is not checked.
+    // The client's tries are used up: even the right password is not checked.
     EXPECT_EQ(login(kPassword, "127.0.0.2"), 429);
     EXPECT_EQ(login("wrong-password", "127.0.0.2"), 429);
-    // Other addresses are not affected.
-    EXPECT_EQ(login(kPassword, "127.0.0.3"), 204);
+    // Other clients are not affected.
+    const std::string other = OtherClientAddress();
+    ASSERT_FALSE(other.empty());
+    EXPECT_EQ(login(kPassword, other.c_str()), 204);
 }
 
 TEST_F(Contract, OneSessionHoldsTheEditorsLockAtATime) {
@@ -236,7 +238,7 @@ TEST_F(Contract, EveryAnswerCarriesThePolicyAndNoSniffing) {
         {"NONSENSE", "", 400, true},
     };
     for (const Case& c : cases) {
-        const std::string request = c.head + "\r\nHost: h\r\nConnection: close\r\n\r\n" + c.body;
+        const std::string request = c.head + "\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n" + c.body;
         const std::string answer = RawExchange(site.port(), request, 5000);
         EXPECT_EQ(StatusOf(answer), c.status) << c.head;
         EXPECT_EQ(HeaderOf(answer, "Content-Security-Policy"), kPagesPolicy) << c.head;
@@ -244,6 +246,34 @@ TEST_F(Contract, EveryAnswerCarriesThePolicyAndNoSniffing) {
         if (c.api) {
             EXPECT_EQ(HeaderOf(answer, "Cache-Control"), "no-store") << c.head;
         }
+    }
+}
+
+TEST_F(Contract, AMethodARouteDoesNotAnswerGets405AndTheRoutesMethods) {
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* allow;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/api/lock", "POST, DELETE"},
+        {"PUT", "/api/lock", "POST, DELETE"},
+        {"GET", "/api/progress", "POST"},
+        {"DELETE", "/api/login", "POST"},
+        {"POST", "/api/roster", "PUT"},
+        {"POST", "/api/file/numbo.cfg", "GET, HEAD"},
+        {"DELETE", "/drill.html", "GET, HEAD"},
+        {"PUT", "/report", "GET, HEAD"},
+        {"OPTIONS", "/", "GET, HEAD"},
+        {"BREW", "/", "GET, HEAD"},
+        {"get", "/", "GET, HEAD"},
+    };
+    for (const Case& c : cases) {
+        const std::string request = std::string(c.method) + " " + c.path +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        const std::string answer = RawExchange(site.port(), request);
+        EXPECT_EQ(StatusOf(answer), 405) << c.method << " " << c.path;
+        EXPECT_EQ(HeaderOf(answer, "Allow"), c.allow) << c.method << " " << c.path;
     }
 }
 
@@ -308,10 +338,8 @@ TEST(ContractTls, UnderTlsTheCookieIsSecure) {
     const fs::path web = room.dir().parent_path() / "web";
     MakeWebFolder(web);
     SetPassword(room.dir());
-    const fs::path cert = room.dir().parent_path() / "cert.pem", key = room.dir().parent_path() / "key.pem";
-    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout '" +
-                             key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    fs::path cert, key;
+    MakeTestCertificate(room.dir().parent_path(), &cert, &key);
     ServerProcess server(room.dir(), web, {"--tls-cert", cert.string(), "--tls-key", key.string()});
     ASSERT_TRUE(server.Started());
     httplib::SSLClient client("127.0.0.1", server.port());

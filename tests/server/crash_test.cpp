@@ -61,7 +61,8 @@ TEST(Crash, KilledServersLeaveWholeLinesAndWholeRosters) {
     std::mt19937 random(20261217);
 
     for (int round = 0; round < kRounds; ++round) {
-        ServerProcess server(room.dir(), web);
+        // The appenders are one client for the append budget: without one.
+        ServerProcess server(room.dir(), web, {"--append-budget", "0"});
         ASSERT_TRUE(server.Started()) << "round " << round;
         {
             // The restarted server left no cut-off line behind.

@@ -60,6 +60,7 @@ std::size_t AcceptQueue(int port) {
 
 class Hostile : public ::testing::Test {
 protected:
+    explicit Hostile(std::vector<std::string> extra = {}) : site(std::move(extra)) {}
     void SetUp() override {
         ASSERT_TRUE(site.server->Started());
         site.room.WriteFile("numbo.cfg", RosterBytes(NumberedPupils(3)));
@@ -133,7 +134,7 @@ TEST_F(Hostile, PathTricksServeNothingButTheTwoFolderFilesAndThePages) {
     // A NUL byte and a bare backslash path in the request line itself.
     EXPECT_EQ(Status(std::string("GET /api/file/numbo.cfg\0 HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", 61)),
               400);
-    EXPECT_EQ(Status("GET \\numbo.pwd HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"), 404);
+    EXPECT_EQ(Status("GET \\numbo.pwd HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"), 404);
     ExpectNothingWritten();
     ExpectStillAnswers();
 }
@@ -167,7 +168,7 @@ TEST_F(Hostile, BadProgressBodiesAreRefusedWhole) {
     for (const Case& c : cases) EXPECT_EQ(Status(c.request), c.status) << c.request.substr(0, 120);
     // Truncated: fewer bytes than declared, then the client goes away.
     {
-        const std::string cut = "POST /api/progress HTTP/1.1\r\nHost: h\r\nContent-Length: 200\r\n\r\n" + kLine;
+        const std::string cut = "POST /api/progress HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 200\r\n\r\n" + kLine;
         EXPECT_EQ(RawExchange(site.port(), cut, 200), "");
     }
     ExpectNothingWritten();
@@ -212,18 +213,25 @@ TEST_F(Hostile, StateChangesFromAnotherOriginAreRefused) {
     EXPECT_EQ(Status(own), 204);
 }
 
+// As many connections from this machine as from thousands of clients: the
+// share of one client is lifted.
+class HostileCrowd : public Hostile {
+protected:
+    HostileCrowd() : Hostile({"--max-client-connections", "100000"}) {}
+};
+
 // Thousands of connections that send part of a request and then nothing: the
 // server keeps answering others while it holds them, and drops them at the
 // deadline. (A server with a worker thread per connection would answer
 // nobody while a few hundred of them are open.)
-TEST_F(Hostile, ManyHalfSentRequestsDoNotStopTheServer) {
+TEST_F(HostileCrowd, ManyHalfSentRequestsDoNotStopTheServer) {
     const std::size_t limit = RaiseOpenFileLimit();
     const std::size_t wanted = std::min<std::size_t>(10000, limit > 400 ? limit - 300 : 100);
     const std::vector<std::string> halves = {
-        "POST /api/progress HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n" + kLine.substr(0, 30),
+        "POST /api/progress HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n" + kLine.substr(0, 30),
         "GET /api/hel",
-        "PUT /api/roster HTTP/1.1\r\nHost: h\r\nContent-",
-        "POST /api/login HTTP/1.1\r\nHost: h\r\nContent-Length: 12\r\n\r\nteacher",
+        "PUT /api/roster HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-",
+        "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 12\r\n\r\nteacher",
     };
     // The connections the server holds open now, from its open files.
     auto serverFiles = [&] {
@@ -294,7 +302,7 @@ TEST_F(Hostile, ATricklingClientIsCutOffAtTheDeadline) {
     to.sin_port = htons(static_cast<std::uint16_t>(site.port()));
     inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-    const std::string request = "GET /api/hello HTTP/1.1\r\nHost: h\r\nX-Slow: " + std::string(200, 'z');
+    const std::string request = "GET /api/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 'z');
     const auto start = std::chrono::steady_clock::now();
     bool cut = false;
     for (const char c : request) {
@@ -454,20 +462,60 @@ TEST_F(Hostile, AFailedSaveSaysWhatFailedOnTheLog) {
     EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
 }
 
-TEST(HostilePassword, AnUnsafePasswordFileIsNotUsed) {
+// The admin learns from the login's answer and from the log why the
+// password file is refused, rather than that there is none.
+TEST(HostilePassword, AnUnsafePasswordFileIsRefusedAndTheAnswerSaysWhy) {
     testsupport::Classroom room;
     const auto web = room.dir().parent_path() / "web";
     MakeWebFolder(web);
     SetPassword(room.dir());
-    ::chmod(room.Path("numbo.pwd").c_str(), 0644);
+    const fs::path file = room.Path("numbo.pwd"), aside = room.dir().parent_path() / "numbo.pwd";
     ServerProcess server(room.dir(), web);
     ASSERT_TRUE(server.Started());
     httplib::Client client("127.0.0.1", server.port());
-    const auto r = client.Post("/api/login", kPassword, "text/plain");
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 503);
-    EXPECT_FALSE(r->has_header("Set-Cookie"));
-    EXPECT_NE(server.Stderr().find("mode must be 0600"), std::string::npos) << server.Stderr();
+    struct Case {
+        const char* name;
+        std::function<void()> spoil, mend;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {"mode", [&] { ::chmod(file.c_str(), 0644); }, [&] { ::chmod(file.c_str(), 0600); }, "mode must be 0600"},
+        {"link",
+         [&] {
+             fs::rename(file, aside);
+             fs::create_symlink(aside, file);
+         },
+         [&] {
+             fs::remove(file);
+             fs::rename(aside, file);
+         },
+         "symbolic link"},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"owner", [&] { ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); },
+                         [&] { ASSERT_EQ(::chown(file.c_str(), 0, 0), 0); }, "does not belong"});
+    }
+    for (const Case& c : cases) {
+        c.spoil();
+        const auto r = client.Post("/api/login", kPassword, "text/plain");
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->status, 503) << c.name;
+        EXPECT_FALSE(r->has_header("Set-Cookie")) << c.name;
+        EXPECT_NE(r->body.find("refused"), std::string::npos) << c.name << ": " << r->body;
+        EXPECT_NE(r->body.find(c.why), std::string::npos) << c.name << ": " << r->body;
+        EXPECT_EQ(r->body.find("no teacher password is set"), std::string::npos) << c.name << ": " << r->body;
+        const std::string log = server.Stderr();
+        EXPECT_NE(log.find("refused"), std::string::npos) << c.name << ": " << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << c.name << ": " << log;
+        c.mend();
+        EXPECT_EQ(client.Post("/api/login", kPassword, "text/plain")->status, 204) << c.name;
+    }
+    // A missing one is said to be missing.
+    fs::remove(file);
+    const auto missing = client.Post("/api/login", kPassword, "text/plain");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 503);
+    EXPECT_NE(missing->body.find("no teacher password is set"), std::string::npos) << missing->body;
     // Set again, it is private and works, with no restart.
     SetPassword(room.dir(), "another-password");
     EXPECT_EQ(client.Post("/api/login", "another-password", "text/plain")->status, 204);

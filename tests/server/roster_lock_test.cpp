@@ -44,10 +44,12 @@ protected:
     // Handles a request of the page; its answer, once there is one.
     std::future<Response> Send(const std::string& method, const std::string& target, std::string body = {}) {
         RequestHead head;
-        head.method = method;
+        head.method = boost::beast::http::string_to_verb(method);
         head.target = target;
         head.host = "127.0.0.1";
+        head.hostFields = 1;
         head.cookie = cookie_;
+        head.peer = head.client = "127.0.0.1";
         auto answer = std::make_shared<std::promise<Response>>();
         Handle(*app_, head, std::move(body), [answer](Response r) { answer->set_value(std::move(r)); });
         return answer->get_future();

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -216,26 +218,52 @@ std::string Login(const Site& site, const std::string& password) {
 
 httplib::Headers WithCookie(const std::string& cookie) { return {{"Cookie", cookie}}; }
 
-std::string RawExchange(int port, const std::string& request, int timeoutMs, const char* source) {
+int Connect(int port, const char* source, const char* destination) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return {};
+    if (fd < 0) return -1;
     if (source != nullptr) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
         inet_pton(AF_INET, source, &local.sin_addr);
         if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
             close(fd);
-            return {};
+            return -1;
         }
     }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    inet_pton(AF_INET, destination, &to.sin_addr);
     if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         close(fd);
-        return {};
+        return -1;
     }
+    return fd;
+}
+
+std::string OtherClientAddress() {
+    ifaddrs* list = nullptr;
+    std::string found;
+    if (getifaddrs(&list) == 0) {
+        for (const ifaddrs* a = list; a != nullptr && found.empty(); a = a->ifa_next) {
+            if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_UP) == 0) continue;
+            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+            if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) continue;
+            char text[INET_ADDRSTRLEN];
+            if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr) found = text;
+        }
+        freeifaddrs(list);
+    }
+    if (found.empty()) {
+        ADD_FAILURE() << "this machine has no IPv4 address outside the loopback, needed as a second client";
+    }
+    return found;
+}
+
+std::string RawExchange(int port, const std::string& request, int timeoutMs, const char* source,
+                        const char* destination) {
+    const int fd = Connect(port, source, destination);
+    if (fd < 0) return {};
     std::size_t sent = 0;
     while (sent < request.size()) {
         const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -276,6 +304,14 @@ std::string HeaderOf(const std::string& answer, const std::string& name) {
         }
     }
     return {};
+}
+
+void MakeTestCertificate(const fs::path& dir, fs::path* certificate, fs::path* key) {
+    *certificate = dir / "cert.pem";
+    *key = dir / "key.pem";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout '" +
+                             key->string() + "' -out '" + certificate->string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
 }
 
 std::map<std::string, std::string> FolderContents(const fs::path& dir) {

@@ -73,12 +73,25 @@ httplib::Headers WithCookie(const std::string& cookie);
 
 // Sends raw bytes and returns everything the server sends back until it
 // closes the connection or `timeoutMs` passes. `source` picks the local
-// address (any of 127.0.0.0/8).
-std::string RawExchange(int port, const std::string& request, int timeoutMs = 5000, const char* source = nullptr);
+// address (any of 127.0.0.0/8, or OtherClientAddress()); `destination` the
+// server's address.
+std::string RawExchange(int port, const std::string& request, int timeoutMs = 5000, const char* source = nullptr,
+                        const char* destination = "127.0.0.1");
+// An IPv4 address of this machine outside the loopback: connections from it
+// (see RawExchange's `source`) come from another client than those from
+// 127.0.0.0/8, which all count as one. Fails the test when there is none.
+std::string OtherClientAddress();
+// A connection to the port from `source` (null: the default), or -1.
+int Connect(int port, const char* source = nullptr, const char* destination = "127.0.0.1");
+
 // The status code of the first answer in raw bytes, 0 when there is none.
 int StatusOf(const std::string& answer);
 // The value of a header of the first answer in raw bytes (case-insensitive).
 std::string HeaderOf(const std::string& answer, const std::string& name);
+
+// A self-signed certificate for 127.0.0.1 and its key, made with openssl in
+// `dir`; ASSERTs that it was made.
+void MakeTestCertificate(const fs::path& dir, fs::path* certificate, fs::path* key);
 
 // Every file of a folder with its bytes, to see that nothing was written.
 std::map<std::string, std::string> FolderContents(const fs::path& dir);
