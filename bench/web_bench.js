@@ -101,28 +101,46 @@ async function main() {
   const browser = await launch();
   try {
     // Start-up: the program pages and the floor in turn, 7 rounds, each in a
-    // fresh context (empty storage, nothing cached).
+    // fresh context (empty storage, nothing cached): the first visit; then,
+    // in the same context, once the pages' service worker has kept their
+    // files, a second visit (the floor page has no worker: its second visit
+    // is as the browser has it).
     const starts = { drill: [], setup: [], floor: [] };
+    const repeats = { drill: [], setup: [], floor: [] };
+    // The page notes the time itself; it is read only once the start is
+    // surely over, since the driver's own script in the page (its first
+    // evaluation compiles it) would otherwise delay the frame it waits for.
+    const firstPicture = async (page, name) => {
+      await sleep(1500);
+      for (let tries = 0; tries < 40; tries++) {
+        const at = await page.evaluate(() => (window.numbo !== undefined ? numbo.host.firstPictureAt() : window.firstPicture));
+        if (at) return at;
+        await sleep(250);
+      }
+      throw new Error(name + '.html showed no picture within 11.5 s');
+    };
     for (let round = 0; round < 7; round++) {
       for (const name of ['drill', 'setup', 'floor']) {
         const context = await browser.newContext();
         const page = await context.newPage();
         await page.goto(server.url + name + '.html');
-        // The page notes the time itself; it is read only once the start is
-        // surely over, since the driver's own script in the page (its first
-        // evaluation compiles it) would otherwise delay the frame it waits for.
-        await sleep(1500);
-        let at = null;
-        for (let tries = 0; tries < 40 && !at; tries++) {
-          at = await page.evaluate(() => (window.numbo !== undefined ? numbo.host.firstPictureAt() : window.firstPicture));
-          if (!at) await sleep(250);
+        starts[name].push(await firstPicture(page, name));
+        if (name !== 'floor') {
+          await page.evaluate(() => navigator.serviceWorker.ready);
+          await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
         }
-        if (!at) throw new Error(name + '.html showed no picture within 11.5 s');
-        starts[name].push(at);
+        // The editor's lock goes with its page: the next one finds it free.
+        const again = await context.newPage();
+        await page.close({ runBeforeUnload: true });
+        await again.goto(server.url + name + '.html');
+        repeats[name].push(await firstPicture(again, name));
         await context.close();
       }
     }
-    for (const name of Object.keys(starts)) result[name + 'Start'] = { median: median(starts[name]), runs: starts[name] };
+    for (const name of Object.keys(starts)) {
+      result[name + 'Start'] = { median: median(starts[name]), runs: starts[name] };
+      result[name + 'Repeat'] = { median: median(repeats[name]), runs: repeats[name] };
+    }
 
     // Timer bar: the first problem runs out. An in-page watcher notes, at
     // every frame, when the canvas first shows the full bar (its inner part

@@ -1,5 +1,5 @@
 // drill.html's script: the page around numbo-drill.
-import createProgram from './numbo-drill.js';
 import { startPage } from './page.js';
+import { loadProgram } from './program_loader.js';
 
-startPage(createProgram);
+startPage(loadProgram(window, 'numbo-drill.wasm', () => import('./numbo-drill.js')));

@@ -233,7 +233,7 @@ export function startPage(createProgram) {
   });
   window.addEventListener('online', () => outbox.send());
 
-  registerWorker(window);
+  registerWorker(window, { afterMark: 'numbo-first-picture-drawn' });
 
   // For the browser tests and the benchmark, which look into the page.
   window.numbo = { host, storage, outbox };

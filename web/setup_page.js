@@ -1,5 +1,5 @@
 // setup.html's script: the page around numbo-setup.
-import createProgram from './numbo-setup.js';
 import { startPage } from './page.js';
+import { loadProgram } from './program_loader.js';
 
-startPage(createProgram);
+startPage(loadProgram(window, 'numbo-setup.wasm', () => import('./numbo-setup.js')));

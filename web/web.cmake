@@ -44,7 +44,7 @@ set(NUMBO_WEB_LINK
   # The pages' Content-Security-Policy allows no eval.
   -sDYNAMIC_EXECUTION=0
   -sEXPORTED_RUNTIME_METHODS=stackSave,stackRestore,stackAlloc,stringToUTF8,lengthBytesUTF8
-  -sINCOMING_MODULE_JS_API=print,printErr,onAbort
+  -sINCOMING_MODULE_JS_API=print,printErr,onAbort,instantiateWasm
   -sEXIT_RUNTIME=0
   -sSTACK_OVERFLOW_CHECK=0)
 
