@@ -106,7 +106,7 @@ const MODES = [
 
 for (const mode of MODES) {
   test(`drill.html from ${mode.name} opens again offline, and ANNA drills`, { timeout: 180000 }, async (t) => {
-    assert.ok(WEB && fs.existsSync(path.join(WEB, 'service_worker.js')), 'NUMBO_WEB_DIR holds no built pages');
+    assert.ok(WEB && fs.existsSync(path.join(WEB, 'drill.html')), 'NUMBO_WEB_DIR holds no built pages');
     const work = tempDir('numbo-offline-');
     const failures = path.join(work, 'differences');
     const { list, out, progress } = prepare(work);
