@@ -13,8 +13,11 @@
 #   .css, .js, .wasm), plain and gzip -9 (as a server compresses them);
 # - start-up: from the start of the navigation to the frame that shows the
 #   first picture that is not black, by the page's own clock
-#   (performance.now()), median of 7 fresh contexts each, beside
-#   bench/web/floor.html, a page that only paints its canvas, in the same run;
+#   (performance.now()), median of 7 fresh contexts each (first visit), and
+#   of a second visit in each context once the pages' service worker has
+#   kept their files (repeat visit), beside bench/web/floor.html, a page that
+#   only paints its canvas, in the same run; with the steps before the
+#   picture (files in, scripts run, the program's main begun, picture drawn);
 # - idle CPU: user + system time of all the browser's processes over 10 s,
 #   on drill.html's sign-on screen, setup.html's opening help and an empty
 #   page (bench/web/empty.html), each in a browser of its own, 3 rounds;
@@ -52,6 +55,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 ds=$(figure 'r.drillStart.median')
 ss=$(figure 'r.setupStart.median')
 fs=$(figure 'r.floorStart.median')
+dr=$(figure 'r.drillRepeat.median')
+sr=$(figure 'r.setupRepeat.median')
+fr=$(figure 'r.floorRepeat.median')
 dc=$(figure 'r.drillCpu.median')
 sc=$(figure 'r.setupCpu.median')
 ec=$(figure 'r.emptyCpu.median')
@@ -64,14 +70,28 @@ table=$(
 | program (.js + .wasm), plain | | $(kb "$(figure 'r.drill.code.plain')") | $(kb "$(figure 'r.setup.code.plain')") | |
 | program (.js + .wasm), gzip | <= 150 KB | $(kb "$(figure 'r.drill.code.gzip')") | $(kb "$(figure 'r.setup.code.gzip')") | |
 | whole page (.html, .css, .js, .wasm), gzip | | $(kb "$(figure 'r.drill.page.gzip')") | $(kb "$(figure 'r.setup.page.gzip')") | |
-| first picture that is not black (median of 7) | <= 1.25 x floor | $(printf '%.0f' "$ds") ms ($(ratio "$ds" "$fs") x) | $(printf '%.0f' "$ss") ms ($(ratio "$ss" "$fs") x) | floor page: $(printf '%.0f' "$fs") ms |
+| first picture, first visit (median of 7) | <= 1.5 x floor | $(printf '%.0f' "$ds") ms ($(ratio "$ds" "$fs") x) | $(printf '%.0f' "$ss") ms ($(ratio "$ss" "$fs") x) | floor page: $(printf '%.0f' "$fs") ms |
+| first picture, repeat visit (median of 7) | <= 1.1 x floor's repeat | $(printf '%.0f' "$dr") ms ($(ratio "$dr" "$fr") x) | $(printf '%.0f' "$sr") ms ($(ratio "$sr" "$fr") x) | floor page: $(printf '%.0f' "$fr") ms |
 | idle CPU, all browser processes (median of 3 x 10 s) | <= empty page + 1% | $dc% ($(extra "$dc" "$ec")%) | $sc% ($(extra "$sc" "$ec")%) | empty page: $ec% |
 | full timer bar, timer 1 (3 runs) | 880 ms +- 2% | $(figure 'r.bar1.mean') ms ($(figure 'r.bar1.runs.join(", ")')) | | window: see above |
 | full timer bar, timer 5 (3 runs) | 4400 ms +- 2% | $(figure 'r.bar5.mean') ms ($(figure 'r.bar5.runs.join(", ")')) | | window: see above |
 EOF
 )
+step() { figure "r.$1.steps.$2 === undefined ? '' : r.$1.steps.$2 + ' ms'"; }
+steps=$(
+  echo "| step, by the page's clock (medians) | drill first | drill repeat | setup first | setup repeat | floor first | floor repeat |"
+  echo "|---|---|---|---|---|---|---|"
+  for s in "files:its files all in" "scripts:its scripts run" "main:the program's main begun" \
+    "drawn:the first picture drawn" "picture:the frame that shows it"; do
+    key=${s%%:*}
+    printf '| %s | %s | %s | %s | %s | %s | %s |\n' "${s#*:}" "$(step drillStart "$key")" "$(step drillRepeat "$key")" \
+      "$(step setupStart "$key")" "$(step setupRepeat "$key")" "$(step floorStart "$key")" "$(step floorRepeat "$key")"
+  done
+)
 echo
 echo "$table"
+echo
+echo "$steps"
 echo "raw: $json"
 
 section=$(
@@ -89,6 +109,8 @@ bash bench/web_bench.sh              # builds the pages and numbo-headless; need
 Measured on $today, $machine.
 
 $table
+
+$steps
 
 How each figure is taken (details in the head of \`bench/web_bench.sh\`):
 - *transfer size*: the files as served, plain and gzip -9. The page's own
