@@ -8,6 +8,7 @@
 #include "drill/problem_set.h"
 #include "drill/program_state.h"
 #include "drill/tunes.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -110,7 +111,13 @@ void WaitForAnswerKey(std::uint8_t& key, std::int16_t& digit, bool& timedOut) {
     pc::gfx::SetColor(remembered);
 }
 
+std::string SpokenProblem(std::int16_t first, char sign, std::int16_t second) {
+    const char* operation = sign == '+' ? " plus " : sign == '-' ? " minus " : sign == 'x' ? " times " : " divided by ";
+    return std::to_string(first) + operation + std::to_string(second);
+}
+
 void AcceptAnswer() {
+    pc::Announce("Right");
     if (hintFlag) ClearHint();
     DrawCard(completedCount, Foreground(profile::kCompletedProblems),
              Background(profile::kCompletedProblems), true);
@@ -127,7 +134,8 @@ void AcceptAnswer() {
     ++completedCount;
 }
 
-void RejectAnswer() {
+void RejectAnswer(const char* verdict) {
+    pc::Announce(verdict);
     ++errorCount;
     if (CurrentSettings().sound > 0) {
         const int r = pc::Random(100);
@@ -168,6 +176,7 @@ void RunDrill() {
         // A hint picture may cover the current card; it stays as it is.
         if (!hintFlag) DrawCard(p, currentFg, currentBg, false);
         DrawCurrentProblem(p, currentFg, currentBg);
+        pc::Announce(SpokenProblem(problemSet.firstOperand[p], problemSet.sign[p], problemSet.secondOperand[p]));
         pc::gfx::SetColor(currentFg);
 
         std::uint8_t key = ' ';
@@ -176,7 +185,7 @@ void RunDrill() {
         WaitForAnswerKey(key, digit, timedOut);
         if (escFlag) break;
         if (timedOut) {
-            RejectAnswer();
+            RejectAnswer("Time is up");
             continue;
         }
 
@@ -185,28 +194,28 @@ void RunDrill() {
             // Tens digit first, judged at once.
             WriteTypedKey(350, key);
             if (digit != answer / 10) {
-                RejectAnswer();
+                RejectAnswer("Wrong");
                 continue;
             }
             // The units digit gets a fresh, full bar.
             WaitForAnswerKey(key, digit, timedOut);
             if (escFlag) break;
             if (timedOut) {
-                RejectAnswer();
+                RejectAnswer("Time is up");
                 continue;
             }
             WriteTypedKey(445, key);
             if (digit == answer % 10) {
                 AcceptAnswer();
             } else {
-                RejectAnswer();
+                RejectAnswer("Wrong");
             }
         } else {
             WriteTypedKey(445, key);
             if (digit == answer) {
                 AcceptAnswer();
             } else {
-                RejectAnswer();
+                RejectAnswer("Wrong");
             }
         }
     }

@@ -49,63 +49,92 @@ std::error_code MoveOver(int dir, const std::string& from, const std::string& to
     return {};
 }
 
-namespace {
-
-// The one way a file is replaced: `fill` writes the new content into the
-// temporary file's descriptor.
-template <typename Fill>
-Result Replace(int dir, const std::string& name, bool privately, Fill fill) {
-    const std::string temp = FindName(dir, name + ".new");
-    Opened file = CreateFile(dir, temp, O_WRONLY, privately ? 0600 : 0666);
-    if (file.error) return {file.error, temp};
-    std::error_code error;
+Replacement::Replacement(int dir, const std::string& name, Access access)
+    : dir_(dir), name_(name), temp_(FindName(dir, name + ".new")) {
+    const bool privately = access == Access::kPrivate;
+    Opened file = CreateFile(dir, temp_, O_WRONLY, privately ? 0600 : 0666);
+    if (file.error) {
+        Failed(file.error, temp_);
+        return;
+    }
+    fd_ = std::move(file.fd);
+    made_ = true;
     if (!S_ISREG(file.info.st_mode)) {
-        error = Error::kNotAPlainFile;  // a device: nothing to rename into place
-    } else if (privately && ::fchmod(file.fd.get(), 0600) != 0) {
-        error = LastError();  // not ours
+        Failed(Error::kNotAPlainFile, temp_);  // a device: nothing to rename into place
+    } else if (privately && ::fchmod(fd_.get(), 0600) != 0) {
+        Failed(LastError(), temp_);  // not ours
     }
-    if (!error) error = fill(file.fd.get());
-    if (!error) error = Flush(file.fd.get());
-    if (!error && ::close(file.fd.Release()) != 0) error = LastError();
-    if (error) {
-        file.fd.Close();
-        RemovePlainFile(dir, temp);
-        return {error, temp};
-    }
-    if (const std::error_code moved = MoveOver(dir, temp, name)) {
-        RemovePlainFile(dir, temp);
-        return {moved, name};
-    }
-    return {};
 }
 
-std::error_code CopyAll(int source, int target) {
+Replacement::~Replacement() {
+    if (ended_) return;
+    fd_.Close();
+    if (made_) RemovePlainFile(dir_, temp_);
+}
+
+bool Replacement::Failed(std::error_code error, const std::string& entry) {
+    state_ = {error, entry};
+    // What was half written goes now; when it could not even be made,
+    // whatever stands there is somebody else's and stays.
+    fd_.Close();
+    if (made_) RemovePlainFile(dir_, temp_);
+    ended_ = true;
+    return false;
+}
+
+bool Replacement::Write(std::string_view bytes) {
+    if (ended_) return false;
+    if (const std::error_code error = WriteAll(fd_.get(), bytes)) return Failed(error, temp_);
+    return true;
+}
+
+bool Replacement::WriteCopyOf(int source) {
     char block[16384];
-    off_t at = 0;
-    for (;;) {
+    for (off_t at = 0;;) {
+        if (ended_) return false;
         const ssize_t got = ::pread(source, block, sizeof block, at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return LastError();
-        if (got == 0) return {};
-        if (const std::error_code error = WriteAll(target, std::string_view(block, static_cast<std::size_t>(got)))) {
-            return error;
-        }
+        if (got < 0) return Failed(LastError(), temp_);
+        if (got == 0) return true;
+        if (!Write(std::string_view(block, static_cast<std::size_t>(got)))) return false;
         at += got;
     }
 }
 
-}  // namespace
+Result Replacement::Commit() {
+    if (ended_) return state_;
+    if (const std::error_code error = Flush(fd_.get())) {
+        Failed(error, temp_);
+        return state_;
+    }
+    if (::close(fd_.Release()) != 0) {
+        Failed(LastError(), temp_);
+        return state_;
+    }
+    ended_ = true;
+    if (const std::error_code moved = MoveOver(dir_, temp_, name_)) {
+        RemovePlainFile(dir_, temp_);
+        state_ = {moved, name_};
+    }
+    return state_;
+}
 
 Result ReplaceFile(int dir, const std::string& name, std::string_view bytes) {
-    return Replace(dir, name, false, [bytes](int fd) { return WriteAll(fd, bytes); });
+    Replacement file(dir, name);
+    file.Write(bytes);
+    return file.Commit();
 }
 
 Result ReplacePrivateFile(int dir, const std::string& name, std::string_view bytes) {
-    return Replace(dir, name, true, [bytes](int fd) { return WriteAll(fd, bytes); });
+    Replacement file(dir, name, Replacement::Access::kPrivate);
+    file.Write(bytes);
+    return file.Commit();
 }
 
 Result ReplaceWithCopy(int dir, const std::string& name, int source) {
-    return Replace(dir, name, false, [source](int fd) { return CopyAll(source, fd); });
+    Replacement file(dir, name);
+    file.WriteCopyOf(source);
+    return file.Commit();
 }
 
 }  // namespace folder

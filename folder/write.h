@@ -37,11 +37,51 @@ std::error_code Rename(int dir, const std::string& from, const std::string& to);
 std::error_code MoveOver(int dir, const std::string& from, const std::string& to);
 void SyncFolder(int dir);
 
-// Replaces (or creates) `name` with `bytes`: they go to "NAME.new" beside it
-// (found without regard to case; a link or anything but a plain file there
-// is refused), are flushed to the disk, renamed over `name`, and the folder
-// is synced. On failure `name` is as it was and a "NAME.new" of our own is
-// gone; the Result names the entry that failed.
+// A file replaced piece by piece, for a content too large to hold at once:
+//
+//     folder::Replacement file(dir, "report.html");
+//     for (...) file.Write(piece);
+//     const folder::Result done = file.Commit();
+//
+// The pieces go to "NAME.new" beside it (found without regard to case; a link
+// or anything but a plain file there is refused); Commit flushes it to the
+// disk, renames it over `name` and syncs the folder. The first failure is
+// kept, later writes do nothing, and Commit returns it. Until Commit, and
+// after any failure, `name` is as it was; a replacement that goes without a
+// Commit (abandoned, or an exception passing) removes its "NAME.new".
+class Replacement {
+public:
+    enum class Access { kShared, kPrivate };  // kPrivate: mode 0600 whatever the umask
+
+    Replacement(int dir, const std::string& name, Access access = Access::kShared);
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // False once anything failed (or after Commit).
+    bool Write(std::string_view bytes);
+    // Writes all that the open file `source` holds, read from that very
+    // descriptor (from its start).
+    bool WriteCopyOf(int source);
+    // Flushes, renames into place, syncs the folder. The Result names the
+    // entry that failed: "NAME.new" for the writing, `name` for the rename.
+    Result Commit();
+    // The first failure so far; true while there is none.
+    const Result& State() const { return state_; }
+
+private:
+    bool Failed(std::error_code error, const std::string& entry);
+
+    int dir_;
+    std::string name_;
+    std::string temp_;
+    Descriptor fd_;
+    Result state_;
+    bool made_ = false;   // "NAME.new" is ours: made (or emptied) here
+    bool ended_ = false;  // committed, or given up after a failure
+};
+
+// Replaces (or creates) `name` with `bytes` in one Replacement.
 Result ReplaceFile(int dir, const std::string& name, std::string_view bytes);
 // The same for a file only its owner may read and write (mode 0600 whatever
 // the umask).

@@ -44,6 +44,8 @@ void Attach(Backend* backend) {
 
 Backend& Host() { return *host; }
 
+void Announce(const std::string& words) { host->Announce(words); }
+
 LockAnswer Backend::Lock(const std::string& name) { return files::LockFileHere(name); }
 void Backend::Unlock(const std::string& name) { files::UnlockFileHere(name); }
 

@@ -94,6 +94,13 @@ public:
     // file of that name, which the system drops however the program ends.
     virtual LockAnswer Lock(const std::string& name);
     virtual void Unlock(const std::string& name);
+
+    // Words for a screen reader about what the program shows where no text
+    // screen holds it (the drill's problems and verdicts on the graphics
+    // screen), in code page 437. A side channel: the machine does not
+    // change, and only a host that speaks to a screen reader (the browser
+    // page) takes them.
+    virtual void Announce(const std::string& words) { (void)words; }
 };
 
 // Installs the backend every platform call goes through, and resets the whole
@@ -103,5 +110,8 @@ public:
 // available), random seed 0. Then calls backend->Attached().
 void Attach(Backend* backend);
 Backend& Host();
+
+// Passes words for a screen reader to the host (Backend::Announce).
+void Announce(const std::string& words);
 
 }  // namespace pc

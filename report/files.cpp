@@ -2,40 +2,37 @@
 
 #include <fcntl.h>
 
-#include <cstdint>
 #include <stdexcept>
-#include <system_error>
-
-#include "folder/read.h"
-#include "folder/write.h"
 
 namespace report {
 
-namespace {
-
-std::runtime_error Failure(const std::string& what, const std::string& path, const std::string& why) {
-    return std::runtime_error("cannot " + what + " '" + path + "': " + why);
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+    folder::Place place = folder::OpenPlace(AT_FDCWD, path_);
+    name_ = std::move(place.name);
+    if (place.error) Fail({place.error, name_});
+    folder_ = std::move(place.folder);
+    file_.emplace(folder_.get(), name_);
+    if (!file_->State()) Fail(file_->State());
 }
 
-}  // namespace
-
-// Paths come from the command line: relative ones are taken from the
-// current directory.
-std::string ReadWholeFile(const std::string& path) {
-    std::string bytes;
-    if (const std::error_code error = folder::ReadFile(AT_FDCWD, path, SIZE_MAX, &bytes, folder::Links::kFollow)) {
-        throw Failure("read", path, error.message());
-    }
-    return bytes;
+void OutputFile::Fail(const folder::Result& failed) const {
+    // The entry is named only when it is not the file itself ("PATH.new").
+    const std::string why = failed.name == name_ ? failed.error.message() : failed.Text();
+    throw std::runtime_error("cannot write '" + path_ + "': " + why);
 }
 
-void ReplaceFile(const std::string& path, const std::string& bytes) {
-    const folder::Place place = folder::OpenPlace(AT_FDCWD, path);
-    if (place.error) throw Failure("write", path, place.error.message());
-    const folder::Result written = folder::ReplaceFile(place.folder.get(), place.name, bytes);
-    if (!written) {
-        throw Failure("write", path, written.name == place.name ? written.error.message() : written.Text());
-    }
+void OutputFile::Write(std::string_view bytes) {
+    if (!file_->Write(bytes)) Fail(file_->State());
+}
+
+void OutputFile::Commit() {
+    if (const folder::Result done = file_->Commit(); !done) Fail(done);
+}
+
+void ReplaceFile(const std::string& path, std::string_view bytes) {
+    OutputFile file(path);
+    file.Write(bytes);
+    file.Commit();
 }
 
 }  // namespace report

@@ -18,7 +18,6 @@
 #include "report/html_report.h"
 #include "report/log_parser.h"
 #include "report/log_source.h"
-#include "report/replacing_file.h"
 #include "report/report_data.h"
 
 namespace report {
@@ -67,7 +66,7 @@ struct OpenLog {
 // CSV file's rows are written as they come, a block at a time.
 struct PageAndCsv : LogSink {
     ReportGatherer page;
-    std::optional<ReplacingFile> csv;
+    std::optional<OutputFile> csv;
     std::string rows;
 
     void OnDrill(const Drill& drill) override {

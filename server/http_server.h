@@ -1,7 +1,9 @@
-// The connections: HTTP/1.1 (and HTTPS) through Boost.Beast on one thread.
-// Each connection costs a small buffer and a timer rather than a thread, and
+// The connections: HTTP/1.1 (and HTTPS) through Boost.Beast, served by a few
+// threads (one a core, 2 to 8), each connection on a strand of its own. Each
+// connection costs a small buffer and a timer rather than a thread, and
 // every request must arrive whole within a deadline, so thousands of slow or
-// half-sent requests neither hold the server up nor stay open for long.
+// half-sent requests neither hold the server up nor stay open for long. The
+// slow work runs in the pools of server/pools.h, made here.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +23,9 @@ struct ListenSettings {
 };
 
 // Serves until SIGINT or SIGTERM; the address goes to stdout as
-// "numbo-server: serving http://ADDRESS:PORT/". Sets `app.post`. Returns the
-// exit status (1 when it cannot listen or load the TLS files).
+// "numbo-server: serving http://ADDRESS:PORT/". Sets `app.pools` and
+// `app.writer` while it serves. Returns the exit status (1 when it cannot
+// listen or load the TLS files).
 int Serve(App& app, const ListenSettings& settings);
 
 }  // namespace server

@@ -8,7 +8,10 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/verb.hpp>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +51,22 @@ struct RequestHead {
     }
 };
 
+// A body made piece by piece while it is sent: the connection asks for the
+// next piece only once the previous one has gone out, so a client that does
+// not read holds up a piece or two, never the whole body. The pieces are made
+// by jobs that `Post` runs away from the connections' threads, one at a time.
+class BodyStream {
+public:
+    virtual ~BodyStream() = default;
+    // Runs `job`, later, where the pieces are made.
+    virtual void Post(std::function<void()> job) = 0;
+    // The next piece into `chunk`, which may come back empty where this step
+    // made none; false once all was handed out. `gone` is set when the client
+    // went away: a long step stops early then. Throws std::exception on a
+    // failure (the answer is cut off).
+    virtual bool Next(std::string& chunk, const std::atomic<bool>& gone) = 0;
+};
+
 struct Response {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -56,6 +75,9 @@ struct Response {
     std::string_view sharedBody;
     bool useShared = false;
     bool close = false;  // close the connection after this answer
+    // A body sent as it is made (chunked; to an HTTP/1.0 client, up to the
+    // end of the connection) instead of `body`.
+    std::shared_ptr<BodyStream> stream;
 
     void Set(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
     std::string_view Body() const { return useShared ? sharedBody : std::string_view(body); }

@@ -19,7 +19,6 @@
 #include "server/password.h"
 #include "server/progress_writer.h"
 #include "server/routes.h"
-#include "server/worker.h"
 
 namespace server {
 
@@ -110,20 +109,13 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
         std::fprintf(stderr, "%s%s\n", kProgram, warning.c_str());
     }
 
-    ProgressWriter writer(classroom);
-    Worker worker;
-    app.writer = &writer;
-    app.worker = &worker;
     ListenSettings listen;
     listen.address = o.bind;
     listen.port = o.port;
     listen.tlsCertificate = o.tlsCertificate;
     listen.tlsKey = o.tlsKey;
     listen.maxClientConnections = o.maxClientConnections;
-    const int status = Serve(app, listen);
-    writer.Stop();
-    worker.Stop();
-    return status;
+    return Serve(app, listen);
 }
 
 }  // namespace

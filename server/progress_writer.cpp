@@ -1,6 +1,9 @@
 #include "server/progress_writer.h"
 
+#include <boost/asio/post.hpp>
+
 #include <cstdio>
+#include <utility>
 
 #include "folder/append.h"
 #include "folder/errors.h"
@@ -45,43 +48,37 @@ void RepairProgress(int dir) {
     }
 }
 
-ProgressWriter::ProgressWriter(int folder) : folder_(folder), thread_([this] { Run(); }) {}
-
-ProgressWriter::~ProgressWriter() { Stop(); }
+ProgressWriter::ProgressWriter(int folder, boost::asio::any_io_executor executor)
+    : folder_(folder), executor_(std::move(executor)) {}
 
 void ProgressWriter::Submit(std::string lines, Done done) {
+    bool start = false;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         waiting_.push_back({std::move(lines), std::move(done)});
+        start = !std::exchange(writing_, true);
     }
-    wake_.notify_one();
+    if (start) boost::asio::post(executor_, [this] { WriteWaiting(); });
 }
 
-void ProgressWriter::Stop() {
+void ProgressWriter::WriteWaiting() {
+    std::vector<Job> jobs;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        jobs.swap(waiting_);
     }
-    wake_.notify_one();
-    if (thread_.joinable()) thread_.join();
-}
-
-void ProgressWriter::Run() {
     std::string batch;
-    for (;;) {
-        std::deque<Job> jobs;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-            if (waiting_.empty()) return;
-            jobs.swap(waiting_);
+    for (const Job& job : jobs) batch += job.lines;
+    const AppendOutcome outcome = AppendToProgress(folder_, batch);
+    for (Job& job : jobs) job.done(outcome);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (waiting_.empty()) {
+            writing_ = false;
+            return;
         }
-        batch.clear();
-        for (const Job& job : jobs) batch += job.lines;
-        const AppendOutcome outcome = AppendToProgress(folder_, batch);
-        for (Job& job : jobs) job.done(outcome);
-        if (batch.capacity() > (1u << 20)) batch = std::string();
     }
+    boost::asio::post(executor_, [this] { WriteWaiting(); });
 }
 
 }  // namespace server

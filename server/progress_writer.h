@@ -1,16 +1,16 @@
-// Appends to "Progress" with group commit: one thread takes every body that
-// is waiting, writes them with one write under the appenders' lock (the one
-// the desktop drill takes too), flushes the file to the disk once, and only
-// then answers them all. Many pupils' posts cost one disk flush together.
+// Appends to "Progress" with group commit: one job takes every body that is
+// waiting, writes them with one write under the appenders' lock (the one the
+// desktop drill takes too), flushes the file to the disk once, and only then
+// answers them all. Many pupils' posts cost one disk flush together.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <boost/asio/any_io_executor.hpp>
+
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <vector>
 
 namespace server {
 
@@ -30,31 +30,30 @@ class ProgressWriter {
 public:
     using Done = std::function<void(AppendOutcome)>;
 
-    // Appends to "Progress" of the classroom folder `folder`.
-    explicit ProgressWriter(int folder);
-    ~ProgressWriter();
+    // Appends to "Progress" of the classroom folder `folder`; the writing
+    // runs as jobs of `executor`, one at a time.
+    ProgressWriter(int folder, boost::asio::any_io_executor executor);
     ProgressWriter(const ProgressWriter&) = delete;
     ProgressWriter& operator=(const ProgressWriter&) = delete;
 
-    // `done` runs on the writer's thread once the lines are on the disk (or
-    // could not be written).
+    // `done` runs on the executor once the lines are on the disk (or could
+    // not be written).
     void Submit(std::string lines, Done done);
-    // Writes what is waiting, then ends the thread.
-    void Stop();
 
 private:
     struct Job {
         std::string lines;
         Done done;
     };
-    void Run();
+    // Writes the bodies waiting now as one; then, if more came meanwhile,
+    // posts itself again (other jobs of the executor get their turn).
+    void WriteWaiting();
 
     int folder_;
+    boost::asio::any_io_executor executor_;
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> waiting_;
-    bool stopping_ = false;
-    std::thread thread_;
+    std::vector<Job> waiting_;
+    bool writing_ = false;  // a WriteWaiting is posted or running
 };
 
 }  // namespace server

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <boost/asio/post.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -9,11 +11,10 @@
 #include <span>
 
 #include "folder/names.h"
-#include "report/csv_export.h"
-#include "report/html_report.h"
 #include "server/body_checks.h"
 #include "server/classroom_files.h"
 #include "server/password.h"
+#include "server/report_answers.h"
 #include "setup/roster.h"
 
 namespace server {
@@ -27,10 +28,8 @@ enum class Route {
 };
 
 constexpr std::string_view kFilePrefix = "/api/file/";
-// A classroom file served through /api/file/ is small; a log for the report
-// may be large but not without bound.
+// A classroom file served through /api/file/ is small.
 constexpr std::size_t kMaxServedFile = 1u << 20;
-constexpr std::size_t kMaxReportLog = 256u << 20;
 
 constexpr http::verb kReads[] = {http::verb::get, http::verb::head};
 constexpr http::verb kPosts[] = {http::verb::post};
@@ -93,6 +92,7 @@ bool FromOwnOrigin(const RequestHead& head) {
     return SameOrigin(head.origin, head.host, head.https);
 }
 
+// With app.mutex held.
 std::optional<std::uint64_t> SessionOf(App& app, const RequestHead& head) {
     for (const std::string_view token : CookieValues(head.cookie, kSessionCookie)) {
         if (const auto id = FindSession(app.sessions, token, Clock::now())) return id;
@@ -147,16 +147,9 @@ Response PageAnswer(const App& app, const RequestHead& head) {
     return r;
 }
 
-Response FolderFileAnswer(App& app, const RequestHead& head) {
-    const std::string_view requested = head.Path().substr(kFilePrefix.size());
-    std::string_view name = ServedFolderName(requested);
-    // The list before the last save or import, for the teacher's Export (to
-    // undo a mistaken import); to anybody else it is not there.
-    if (name.empty() && folder::SameIgnoringCase(requested, setup::kBackupFileName) && SessionOf(app, head)) {
-        name = setup::kBackupFileName;
-    }
-    if (name.empty()) return StatusAnswer(404);
-    FolderFile file = ReadFolderFile(app.folder, name, kMaxServedFile);
+// On the file pool.
+Response FolderFileAnswer(int folder, std::string_view name) {
+    FolderFile file = ReadFolderFile(folder, name, kMaxServedFile);
     switch (file.state) {
         case FolderFile::State::kMissing: return StatusAnswer(404);
         case FolderFile::State::kTooLarge: return StatusAnswer(500, std::string(name) + " is too large");
@@ -217,16 +210,20 @@ void HandleProgress(App& app, const RequestHead& head, std::string body, const R
     // The declared length was checked at admission; a chunked body, and other
     // posts of the client meanwhile, are known only now.
     const std::uint64_t size = body.size();
-    const BudgetAnswer budget = TakeAppend(app.appends, head.client, size, Clock::now());
+    BudgetAnswer budget;
+    {
+        const std::lock_guard<std::mutex> guard(app.mutex);
+        budget = TakeAppend(app.appends, head.client, size, Clock::now());
+    }
     if (!budget.fits) return reply(OverBudget(budget));
     App* shared = &app;
-    auto post = app.post;
-    app.writer->Submit(std::move(body), [shared, post, reply, client = head.client, size](AppendOutcome outcome) {
-        post([shared, reply, client, size, outcome] {
-            // Lines that were not written will be sent again: they do not count.
-            if (outcome != AppendOutcome::kWritten) RefundAppend(shared->appends, client, size, Clock::now());
-            reply(AppendAnswer(outcome));
-        });
+    app.writer->Submit(std::move(body), [shared, reply, client = head.client, size](AppendOutcome outcome) {
+        // Lines that were not written will be sent again: they do not count.
+        if (outcome != AppendOutcome::kWritten) {
+            const std::lock_guard<std::mutex> guard(shared->mutex);
+            RefundAppend(shared->appends, client, size, Clock::now());
+        }
+        reply(AppendAnswer(outcome));
     });
 }
 
@@ -239,79 +236,76 @@ Response NoPasswordAnswer(StoredPassword::State state, const std::string& proble
 
 void HandleLogin(App& app, const RequestHead& head, std::string body, const Reply& reply) {
     const std::string key = head.client;
-    LoginStarted(app.logins, key, Clock::now());
+    {
+        const std::lock_guard<std::mutex> guard(app.mutex);
+        LoginStarted(app.logins, key, Clock::now());
+    }
     auto password = std::make_shared<std::string>(std::move(body));
-    // The worker reads only the password file's name, fixed at start; the
-    // sessions and limits are touched back on the connections' thread.
     App* shared = &app;
     const bool secure = head.https;
-    auto post = app.post;
-    const PasswordPlace passwordFile = app.passwordFile;
-    app.worker->Post([shared, post, passwordFile, key, password, secure, reply] {
-        const StoredPassword stored = ReadPasswordFile(passwordFile);
+    boost::asio::post(app.pools->logins, [shared, key, password, secure, reply] {
+        const StoredPassword stored = ReadPasswordFile(shared->passwordFile);
         const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
         sodium_memzero(password->data(), password->size());
         if (stored.state == StoredPassword::State::kUnusable) {
             std::fprintf(stderr, "numbo-server: the password file is refused: %s\n", stored.problem.c_str());
         }
-        post([shared, key, secure, reply, right, state = stored.state, problem = stored.problem] {
-            const bool noPassword = state != StoredPassword::State::kOk;
+        const bool noPassword = stored.state != StoredPassword::State::kOk;
+        std::string token;
+        {
+            const std::lock_guard<std::mutex> guard(shared->mutex);
             LoginEnded(shared->logins, key, !right && !noPassword);
-            if (noPassword) return reply(NoPasswordAnswer(state, problem));
-            if (!right) return reply(StatusAnswer(401, "wrong password"));
-            Response r = NoContent();
-            r.Set("Set-Cookie", SessionCookie(StartSession(shared->sessions, Clock::now()), secure));
-            reply(std::move(r));
-        });
+            if (right) token = StartSession(shared->sessions, Clock::now());
+        }
+        if (noPassword) return reply(NoPasswordAnswer(stored.state, stored.problem));
+        if (!right) return reply(StatusAnswer(401, "wrong password"));
+        Response r = NoContent();
+        r.Set("Set-Cookie", SessionCookie(token, secure));
+        reply(std::move(r));
     });
 }
 
 void HandleReport(App& app, bool csv, const Reply& reply) {
-    auto post = app.post;
+    Pools* pools = app.pools;
     const int folder = app.folder;
-    app.worker->Post([post, folder, csv, reply] {
-        auto answer = std::make_shared<Response>();
+    boost::asio::post(pools->reports, [pools, folder, csv, reply] {
         try {
-            FolderFile log = ReadFolderFile(folder, kProgressFileName, kMaxReportLog);
-            if (log.state == FolderFile::State::kTooLarge || log.state == FolderFile::State::kFailed) {
-                *answer = StatusAnswer(500, "Progress cannot be read");
-            } else {
-                if (csv) {
-                    answer->Set("Content-Type", "text/csv; charset=utf-8");
-                    answer->Set("Content-Disposition", "attachment; filename=\"numbo-drills.csv\"");
-                    report::CsvStream rows(log.bytes);
-                    for (std::string chunk; rows.Next(chunk);) answer->body += chunk;
-                } else {
-                    answer->Set("Content-Type", "text/html; charset=utf-8");
-                    report::LogSource source(log.bytes);
-                    answer->body = report::ReportHtml(report::ReadReport(source), kProgressFileName);
-                }
-            }
+            reply(ReportAnswer(folder, csv, *pools));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "numbo-server: the report failed: %s\n", e.what());
-            *answer = StatusAnswer(500, "the report failed");
+            reply(StatusAnswer(500, "the report failed"));
         }
-        post([answer, reply] { reply(std::move(*answer)); });
     });
+}
+
+void HandleFile(App& app, const RequestHead& head, const Reply& reply) {
+    const std::string_view requested = head.Path().substr(kFilePrefix.size());
+    std::string_view name = ServedFolderName(requested);
+    // The list before the last save or import, for the teacher's Export (to
+    // undo a mistaken import); to anybody else it is not there.
+    if (name.empty() && folder::SameIgnoringCase(requested, setup::kBackupFileName)) {
+        const std::lock_guard<std::mutex> guard(app.mutex);
+        if (SessionOf(app, head)) name = setup::kBackupFileName;
+    }
+    if (name.empty()) return reply(StatusAnswer(404));
+    const int folder = app.folder;
+    boost::asio::post(app.pools->files, [folder, name, reply] { reply(FolderFileAnswer(folder, name)); });
 }
 
 void HandleRoster(App& app, LockHolder page, std::string body, const Reply& reply) {
     if (!IsRosterBody(body.size())) return reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
-    auto post = app.post;
     auto records = std::make_shared<std::string>(std::move(body));
     EditorLock* lock = &app.lock;
     const int folder = app.folder;
-    app.worker->Post([post, records, reply, lock, page = std::move(page), folder] {
+    boost::asio::post(app.pools->saves, [records, reply, lock, page = std::move(page), folder] {
         // The lock is checked here, as the save begins, not when the request
         // came: the page may have given it up (and a desktop editor or
         // another page taken it) while the save waited its turn. A save
         // counts as a sign of life of the editor, as a renewal does.
         bool saved = false;
         const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
-        post([reply, held, saved] {
-            if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
-            reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
-        });
+        if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
+        reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
     });
 }
 
@@ -350,6 +344,7 @@ Admission Admit(App& app, const RequestHead& head) {
     if (ChangesSomething(head.method) && !FromOwnOrigin(head)) {
         return refuse(StatusAnswer(403, "not from this server's pages"));
     }
+    const std::lock_guard<std::mutex> guard(app.mutex);
     if (spec.teacherOnly) {
         const auto session = SessionOf(app, head);
         if (!session) return refuse(LoginFirst(spec.route));
@@ -387,13 +382,16 @@ void Handle(App& app, const RequestHead& head, std::string body, const Reply& re
         case Route::kHello:
             return reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion +
                                              "\"}\n"));
-        case Route::kFile: return reply(FolderFileAnswer(app, head));
+        case Route::kFile: return HandleFile(app, head, reply);
         case Route::kPage: return reply(PageAnswer(app, head));
         case Route::kProgress: return HandleProgress(app, head, std::move(body), reply);
         case Route::kLogin: return HandleLogin(app, head, std::move(body), reply);
         case Route::kUnknownApi: return reply(StatusAnswer(404));
         default: break;
     }
+    // The session is looked up, and the editor's lock taken or given up for
+    // it, in one step, as a log-out or a session's end does its own.
+    const std::lock_guard<std::mutex> guard(app.mutex);
     const auto session = SessionOf(app, head);
     if (route == Route::kLogout) {
         if (session) {
@@ -429,6 +427,7 @@ void Handle(App& app, const RequestHead& head, std::string body, const Reply& re
 
 void Tick(App& app) {
     const auto now = Clock::now();
+    const std::lock_guard<std::mutex> guard(app.mutex);
     for (const std::uint64_t ended : ExpireSessions(app.sessions, now)) ReleaseSessionLock(app.lock, ended);
     LapseLock(app.lock, now);
     ForgetLoginWindows(app.logins, now);

@@ -1,11 +1,13 @@
 // What the server answers: the pages, the classroom folder's interface under
-// /api/ and the teacher's report. Everything here runs on the thread that
-// serves the connections; disk flushes, password checks and reports go to
-// the Progress writer and the worker, whose results come back through `post`.
+// /api/ and the teacher's report. Admit and Handle run on the connections'
+// threads, several at once; file reads, saves, disk flushes, password checks
+// and reports go to the pools (server/pools.h) and the Progress writer, and
+// their answers go back to the connection through its Reply.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -16,10 +18,10 @@
 #include "server/http_types.h"
 #include "server/login_limit.h"
 #include "server/password.h"
+#include "server/pools.h"
 #include "server/progress_writer.h"
 #include "server/sessions.h"
 #include "server/web_files.h"
-#include "server/worker.h"
 
 namespace server {
 
@@ -29,19 +31,23 @@ struct App {
     // `folder`: the classroom folder, open for the server's life.
     explicit App(int folder) : folder(folder), lock(folder) {}
 
+    // Fixed at start.
     int folder;
     PasswordPlace passwordFile;
     HostNames hosts;
     TrustedProxies proxies;
     WebFiles web;
+    // Used by every connection's thread and by the jobs: `mutex` guards the
+    // sessions, the login limits and the budgets; the editor's lock has a
+    // mutex of its own, taken after this one where both are.
+    std::mutex mutex;
     Sessions sessions;
     LoginLimits logins;
     AppendBudget appends;
     EditorLock lock;
+    // Set while the server runs (Serve).
     ProgressWriter* writer = nullptr;
-    Worker* worker = nullptr;
-    // Runs a function on the connections' thread.
-    std::function<void(std::function<void()>)> post;
+    Pools* pools = nullptr;
 };
 
 // The first look at a request, once its head is read: an answer that needs
@@ -54,11 +60,13 @@ struct Admission {
     int oversizeStatus = 413;  // for a body beyond the limit
 };
 
+// Hands an answer to the connection that asked; may be called on any thread,
+// once (its copies share that one call).
 using Reply = std::function<void(Response)>;
 
 Admission Admit(App& app, const RequestHead& head);
-// Answers an admitted request with its whole body; `reply` runs on the
-// connections' thread, at once or later.
+// Answers an admitted request with its whole body, through `reply`, at once
+// or later from a job.
 void Handle(App& app, const RequestHead& head, std::string body, const Reply& reply);
 // Every few seconds: sessions and locks end on time, login windows and
 // budgets that are full again go.

@@ -1,5 +1,6 @@
-// drill.html's script: the page around numbo-drill.
+// drill.html's script: the page around numbo-drill. The program's module is
+// imported when the page starts (the page preloads it), so that a module
+// that cannot be loaded is told on the page rather than leaving it blank.
 import { startPage } from './page.js';
-import { loadProgram } from './program_loader.js';
 
-startPage(loadProgram(window, 'numbo-drill.wasm', () => import('./numbo-drill.js')));
+startPage(() => import('./numbo-drill.js'));

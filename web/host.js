@@ -1,9 +1,12 @@
 // The browser side of Numbo's PC: the calls of
 // platform/web/browser/web_backend.cpp (Module.host.NAME), and the page's
-// way into the program. The canvas, waits, key presses, the speaker, and the
-// classroom folder in memory, filled from storage and stored on every change.
+// way into the program. The canvas, waits, key presses (and the queue of
+// those the program reads one at a time), the speaker, what a screen reader
+// is told, and the classroom folder in memory, filled from storage and
+// stored on every change.
 import { sameBytes } from './bytes.js';
-import { KeyAnswer, StoreKind } from './protocol.js';
+import { createKeyQueue } from './key_queue.js';
+import { KeyAnswer, ScreenState, StoreKind } from './protocol.js';
 
 const WIDTH = 640;
 const HEIGHT = 480;
@@ -18,8 +21,14 @@ export function isFolderName(name) {
 // `env`: the page's window. `canvas`: the 640 x 480 picture; `storage`:
 // storage.js's; `helpFile`: a Promise of the page's numbo.hlp (an
 // ArrayBuffer, or null); `onFatal(message)`: a run-time error ended the
-// program; `onEnded(code)`: the program ended.
-export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded }) {
+// program; `onEnded(code)`: the program ended. Optional: `onFirstPicture()`:
+// the program's first picture is on the canvas; `onScreenChanged()`: a new
+// picture is on show (readScreen() tells what it says); `onAnnounce(words)`:
+// the program's words for a screen reader.
+export function createHost(env, {
+  canvas, storage, helpFile, onFatal, onEnded,
+  onFirstPicture = () => {}, onScreenChanged = () => {}, onAnnounce = () => {},
+}) {
   // desynchronized: updates need not wait for the page's own frames, which
   // halves what a blink costs the browser.
   const picture = canvas.getContext('2d', { alpha: false, desynchronized: true });
@@ -27,8 +36,9 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
   let program = null; // the program's module, once it runs
   let keyWaiter = null;
   let audio = null;
-  let running = false;
+  let stage = 'loading'; // then 'running', then 'ended'
   let firstPicture = null;
+  const queue = createKeyQueue();
 
   function present(heap, pointer, x, y, w, h) {
     const pixels = new Uint8ClampedArray(heap.buffer, pointer, WIDTH * HEIGHT * 4);
@@ -36,6 +46,7 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
     if (firstPicture === null && !black(pixels, x, y, w, h)) {
       firstPicture = 0; // the frame that shows it, by the page's own clock
       env.performance.mark('numbo-first-picture-drawn');
+      onFirstPicture();
       env.requestAnimationFrame(() => {
         firstPicture = env.performance.now();
       });
@@ -73,9 +84,13 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
   }
 
   // Browsers allow sound only after the first key or touch: the speaker is
-  // made then, and kept suspended while it is silent.
+  // made then (not before: the browser would refuse it and say so in the
+  // console), and kept suspended while it is silent. A speaker that cannot
+  // start or stop stays silent without a word: the drill goes on without it.
   function startAudio() {
     if (audio || typeof env.AudioContext !== 'function') return;
+    const activation = env.navigator && env.navigator.userActivation;
+    if (activation && !activation.hasBeenActive) return;
     try {
       const context = new env.AudioContext();
       const oscillator = context.createOscillator();
@@ -85,7 +100,7 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
       oscillator.connect(gain).connect(context.destination);
       oscillator.start();
       audio = { context, oscillator, gain };
-      context.suspend();
+      settle(context.suspend());
     } catch (e) {
       audio = null;
     }
@@ -95,7 +110,7 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
     if (!audio) return;
     const now = audio.context.currentTime;
     if (hz > 0) {
-      if (audio.context.state !== 'running') audio.context.resume();
+      if (audio.context.state !== 'running') settle(audio.context.resume());
       audio.oscillator.frequency.setValueAtTime(hz, now);
       audio.gain.gain.setValueAtTime(VOLUME, now);
     } else {
@@ -104,7 +119,20 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
   }
 
   function quiet() {
-    if (audio && audio.context.state === 'running') audio.context.suspend();
+    if (audio && audio.context.state === 'running') settle(audio.context.suspend());
+  }
+
+  // A promise of the speaker whose failure is no one's business.
+  function settle(promise) {
+    if (promise && typeof promise.catch === 'function') promise.catch(() => {});
+  }
+
+  // One press of the queue into the keyboard buffer; whether it went in.
+  function deliver(entry) {
+    const answer = entry.text !== undefined
+      ? callWithStrings(program._numbo_web_text, [entry.text])
+      : callWithStrings(program._numbo_web_key, [entry.key, entry.code], entry.modifiers, 1);
+    return (answer & KeyAnswer.Typed) !== 0;
   }
 
   // Calls an exported C function with string arguments on the stack. The
@@ -163,12 +191,23 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
     quiet,
 
     // The program has started (`module`: its module): it draws and takes
-    // keys before it needs the folder.
+    // keys before it needs the folder. Keys typed while it loaded wait in the
+    // queue for its first looks at the keyboard.
     begin(module) {
       program = module;
       env.performance.mark('numbo-main');
-      running = true;
+      stage = 'running';
     },
+
+    // The program looks at an empty keyboard buffer: the next press of the
+    // queue goes in. Answers 1 when one did.
+    takeQueued() {
+      if (stage !== 'running') return 0;
+      return queue.takeOne(deliver) ? 1 : 0;
+    },
+
+    screenChanged: () => onScreenChanged(),
+    announce: (words) => onAnnounce(words),
 
     // The program looks into its folder for the first time: the stored files
     // go in, then whatever other pages changed since they were read.
@@ -230,27 +269,51 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
     unlock: (name) => storage.unlock(name),
     fatal: (message) => onFatal(message),
     ended(code) {
-      running = false;
+      stage = 'ended';
+      queue.clear();
       onEnded(code);
     },
 
     // --- The page's calls ---
 
     // One key press (a DOM key and code, Modifier bits) into the program;
-    // answers its KeyAnswer bits (0 while the program does not run).
+    // answers its KeyAnswer bits. It goes straight into the keyboard buffer,
+    // as a key of the PC does, unless presses wait in the queue: then it
+    // waits behind them, so that what was typed keeps its order. While the
+    // program loads, every press waits (answer 0: the browser does with it
+    // what it does); once it has ended, none.
     press(key, code, modifiers) {
       startAudio();
-      if (!running) return 0;
-      const answer = callWithStrings(program._numbo_web_key, [key, code], modifiers);
-      if (answer & KeyAnswer.Typed) keyArrived();
+      if (stage === 'loading') {
+        queue.press(key, code, modifiers);
+        return 0;
+      }
+      if (stage !== 'running') return 0;
+      if (queue.isEmpty()) {
+        const answer = callWithStrings(program._numbo_web_key, [key, code], modifiers, 1);
+        if (answer & KeyAnswer.Typed) keyArrived();
+        return answer;
+      }
+      const answer = callWithStrings(program._numbo_web_key, [key, code], modifiers, 0);
+      if (answer & KeyAnswer.Typed) {
+        queue.press(key, code, modifiers);
+        keyArrived();
+      }
       return answer;
     },
 
-    // Text from an on-screen keyboard, one key press a character.
+    // Presses waiting in the queue are dropped (the page asked the person
+    // something in the meantime).
+    forgetQueued: () => queue.clear(),
+
+    // Text that arrived at once (the device's keyboard, a paste, an input
+    // method's commit): a key press a character, each when the program
+    // looks for one.
     type(text) {
       startAudio();
-      if (!running || !text) return;
-      if (callWithStrings(program._numbo_web_text, [text]) & KeyAnswer.Typed) keyArrived();
+      if (stage === 'ended' || !text) return;
+      queue.text(text);
+      if (stage === 'running') keyArrived();
     },
 
     // Changes the page made itself (Import) reach the program like other pages' do.
@@ -261,20 +324,35 @@ export function createHost(env, { canvas, storage, helpFile, onFatal, onEnded })
 
     // Whether the editor holds changes it has not saved.
     unsaved() {
-      return running && typeof program._numbo_web_unsaved === 'function' && program._numbo_web_unsaved() !== 0;
+      return stage === 'running' && typeof program._numbo_web_unsaved === 'function' &&
+        program._numbo_web_unsaved() !== 0;
     },
 
     // The editor's list on show, as the bytes of numbo.cfg (null without one).
     listOnShow() {
-      if (!running || typeof program._numbo_web_list !== 'function') return null;
+      if (stage !== 'running' || typeof program._numbo_web_list !== 'function') return null;
       const size = program._numbo_web_list();
       const at = program._numbo_web_list_bytes();
       return program.HEAPU8.slice(at, at + size);
     },
 
-    isRunning: () => running,
-    // The program sleeps until the next key press.
-    waitingForKey: () => keyWaiter !== null,
+    // The program's screen for a screen reader, as it is now: { changed,
+    // graphics, words, news } (words and news when changed since the last
+    // read), or null while the program does not run.
+    readScreen() {
+      if (stage !== 'running') return null;
+      const state = program._numbo_web_screen_update();
+      const screen = { changed: (state & ScreenState.Changed) !== 0, graphics: (state & ScreenState.Graphics) !== 0 };
+      if (screen.changed) {
+        screen.words = program.UTF8ToString(program._numbo_web_screen_words());
+        screen.news = program.UTF8ToString(program._numbo_web_screen_news());
+      }
+      return screen;
+    },
+
+    isRunning: () => stage === 'running',
+    // The program sleeps until the next key press, and none waits for it.
+    waitingForKey: () => keyWaiter !== null && queue.isEmpty(),
     // When the first picture that is not black was on show (performance.now()).
     firstPictureAt: () => firstPicture || null,
   };

@@ -16,18 +16,26 @@ export function isNamedKey(key) {
   return key.length > 1 && key !== 'Unidentified' && key !== 'Process';
 }
 
+// Elements of the page that take keys of their own: the tool bar's buttons
+// and links, the page's fields.
+const OWN_KEYS = new Set(['INPUT', 'BUTTON', 'A', 'SELECT', 'TEXTAREA']);
+
 // A keydown of the page. `host.press(key, code, modifiers)` gives the
 // program's answer; `page.panelOpen()` whether a panel of the page asks the
-// teacher something; `page.toggleFullscreen()`. Keys typed into the page's
-// own fields, or while a panel is open, stay with them; from the text field
-// only named keys go (its characters come as input).
+// teacher something; `page.toggleFullscreen()`. The program gets the keys
+// typed at the picture or the page itself; keys typed into the page's own
+// fields and buttons, or while a panel is open, stay with them, and so does
+// Tab, which moves between the picture and the tool bar. From the text field
+// only named keys go (its characters come as input), and none while an
+// input method composes there (its keys are its own).
 export function onPageKeydown(event, host, page) {
-  const inField = Boolean(event.target) && event.target.tagName === 'INPUT';
-  if (page.panelOpen()) return;
-  if (inField && !(event.target.id === 'typing' && isNamedKey(event.key))) return;
+  const target = event.target;
+  const inTyping = Boolean(target) && target.tagName === 'INPUT' && target.id === 'typing';
+  if (page.panelOpen() || event.key === 'Tab' || event.isComposing) return;
+  if (target && OWN_KEYS.has(target.tagName) && !(inTyping && isNamedKey(event.key))) return;
   const answer = host.press(event.key, event.code, modifierBits(event));
   if (answer & KeyAnswer.Keep) event.preventDefault();
-  if (!inField && answer & KeyAnswer.Fullscreen) page.toggleFullscreen();
+  if (!inTyping && answer & KeyAnswer.Fullscreen) page.toggleFullscreen();
 }
 
 // A button of the touch key pad: its key (and code), no modifiers.

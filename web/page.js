@@ -1,14 +1,18 @@
-// The page around the program: it makes the storage and the host, starts the
-// program, and shows what they report. Full screen, the key pad for touch
-// screens, Export and Import of the classroom folder, the end of the
+// The page around the program: it makes the storage and the host, loads and
+// starts the program, and shows what they report. "Loading" until the first
+// picture, or what kept the program from starting; full screen, the key pad
+// for touch screens and the device's keyboard, the screen's words for a
+// screen reader, Export and Import of the classroom folder, the end of the
 // program, run-time errors, the status line, and the question before leaving
 // with unsaved changes. Served by numbo-server, the drill page has no
 // Export or Import (the class's files are the teacher's), and the teacher's
 // page exports the server's list, imports a list in its place, and logs out.
+import { createAnnouncer } from './announce.js';
 import { createBrowserStorage } from './browser_storage.js';
 import { download } from './download.js';
 import { createHost } from './host.js';
 import { onKeypadButton, onPageKeydown } from './keys.js';
+import { compileProgram, importProblem, instantiateProgram, problemWords, stoppedWords } from './loader.js';
 import { askHello } from './net.js';
 import { createOutbox } from './outbox.js';
 import { createPanels } from './panels.js';
@@ -17,16 +21,21 @@ import { checkRoster, namesText, problemText } from './roster_check.js';
 import { createServerStorage } from './server_storage.js';
 import { chooseStorage } from './storage.js';
 import { statusText } from './texts.js';
+import { watchTypingField } from './typing.js';
 
 const HELLO_TRIES = 3;
 // What an import said, kept for the page that starts again on the new list.
 const IMPORT_NOTE = 'numbo-import-note';
 
-// Starts the page's program: `createProgram` is its module's factory
-// (numbo-drill.js or numbo-setup.js, built by emscripten).
-export function startPage(createProgram) {
+// Starts the page's program: `importProgram()` imports its module
+// (numbo-drill.js or numbo-setup.js, built by emscripten), whose default
+// export is the program's factory.
+export function startPage(importProgram) {
   const $ = (id) => document.getElementById(id);
   const program = document.body.dataset.program; // "drill" or "setup"
+  const programFiles = { js: 'numbo-' + program + '.js', wasm: 'numbo-' + program + '.wasm' };
+  // The program's module and code load while the page makes the rest.
+  const loading = beginLoading(importProgram, programFiles);
   let ended = false;
 
   const outbox = createOutbox(window);
@@ -47,14 +56,22 @@ export function startPage(createProgram) {
     $('message').hidden = false;
   }
 
-  function showError(message) {
+  function showError(message, title = 'Numbo has stopped') {
     ended = true;
+    loaded();
     $('screen').hidden = true;
-    showMessage('Numbo has stopped', message, true);
+    showMessage(title, message, true);
+  }
+
+  // "Loading" goes once the first picture is on show (or a panel asks the
+  // teacher first, or the program could not start).
+  function loaded() {
+    $('loading').hidden = true;
   }
 
   function showEnded(code) {
     ended = true;
+    loaded();
     if (!$('message').hidden) return; // a run-time error is already on show
     $('screen').hidden = true;
     showMessage(
@@ -72,7 +89,13 @@ export function startPage(createProgram) {
     }
   }
 
-  const host = createHost(window, { canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded });
+  const announcer = createAnnouncer(window, document, {
+    region: $('announce'), screenText: $('screen-text'), readScreen: () => host.readScreen(),
+  });
+  const host = createHost(window, {
+    canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: loaded,
+    onScreenChanged: announcer.screenChanged, onAnnounce: announcer.say,
+  });
   const panels = createPanels(document, storage, { listOnShow: () => host.listOnShow() });
 
   // The storage's state: the status line (when the storage's text changes;
@@ -85,27 +108,58 @@ export function startPage(createProgram) {
       shownStatus = state.status;
     }
     panels.show(state);
+    if (panels.isOpen()) {
+      loaded();
+      host.forgetQueued(); // keys typed before the page asked are not the program's
+    }
   });
 
   const pageForKeys = { panelOpen: panels.isOpen, toggleFullscreen };
   document.addEventListener('keydown', (event) => onPageKeydown(event, host, pageForKeys));
 
-  // The key pad: each button is one key press, on touch as on a mouse click.
-  for (const button of document.querySelectorAll('#keypad button[data-key]')) {
-    button.addEventListener('pointerdown', (event) => {
-      event.preventDefault(); // no focus change, no delay, no double press
-      onKeypadButton(button.dataset, host, pageForKeys);
-    });
-  }
-  // The device's own keyboard, for typing a name.
+  // The device's own keyboard, for typing a name: what it commits goes to
+  // the program as text, a character each time the program reads a key.
   const typing = $('typing');
+  const typingField = watchTypingField(typing, (text) => {
+    if (!panels.isOpen()) host.type(text);
+  });
   $('keyboard').addEventListener('pointerdown', (event) => {
     event.preventDefault();
     typing.focus();
   });
-  typing.addEventListener('input', () => {
-    if (!panels.isOpen()) host.type(typing.value);
-    typing.value = '';
+  $('keyboard').addEventListener('click', (event) => {
+    if (event.detail === 0) typing.focus(); // pressed with a key or a screen reader
+  });
+
+  // The key pad: each button is one key press, on touch as on a mouse click
+  // (pointerdown), and when pressed with a key or a screen reader (a click
+  // with no pointer). A word the input method still composes goes first.
+  for (const button of document.querySelectorAll('#keypad button[data-key]')) {
+    const press = () => {
+      typingField.commitNow();
+      onKeypadButton(button.dataset, host, pageForKeys);
+    };
+    button.addEventListener('pointerdown', (event) => {
+      event.preventDefault(); // no focus change, no delay, no double press
+      press();
+    });
+    button.addEventListener('click', (event) => {
+      if (event.detail === 0) press();
+    });
+  }
+
+  // The picture takes the keys: it has the focus from the start, and again
+  // after a tool bar button was clicked or tapped (a button pressed from the
+  // keyboard keeps it, so that Tab goes on from there).
+  const canvas = $('screen');
+  if (!document.activeElement || document.activeElement === document.body) canvas.focus({ preventScroll: true });
+  // A ring around the picture says that it has the keys, once Tab is in use.
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Tab') document.body.classList.add('tabbing');
+  }, true);
+  document.addEventListener('pointerdown', () => document.body.classList.remove('tabbing'), true);
+  $('tools').addEventListener('click', (event) => {
+    if (event.detail > 0 && event.target.closest('button') && !$('screen').hidden) canvas.focus({ preventScroll: true });
   });
 
   const touch = window.matchMedia('(pointer: coarse)').matches;
@@ -238,7 +292,52 @@ export function startPage(createProgram) {
   // For the browser tests and the benchmark, which look into the page.
   window.numbo = { host, storage, outbox };
 
-  createProgram({ host, onAbort: (what) => showError('Numbo stopped: ' + what) }).catch(() => {
+  runProgram(loading, programFiles, host, showError);
+}
+
+// Starts importing the program's module and fetching and compiling its code
+// (loader.js), side by side: { factory, code }, Promises of the module's
+// factory and of the compiled code, or of a LoadProblem.
+function beginLoading(importProgram, files) {
+  const factory = importProgram().then(
+    (module) => module.default,
+    () => importProblem(window, files.js).then((problem) => Promise.reject(problem)),
+  );
+  const code = compileProgram(window, files.wasm);
+  factory.catch(() => {});
+  code.catch(() => {});
+  return { factory, code };
+}
+
+// Starts the program on the page's `host` once it has loaded; a file that
+// cannot be loaded, or an abort of the running program, is told through
+// `showError(text, title)`.
+async function runProgram(loading, files, host, showError) {
+  const fail = (problem) => {
+    const words = problemWords(problem, problem.file === files.wasm ? files.js : files.wasm);
+    showError(words.text, words.title);
+  };
+  let createProgram;
+  try {
+    createProgram = await loading.factory;
+  } catch (problem) {
+    fail(problem);
+    return;
+  }
+  createProgram({
+    host,
+    instantiateWasm(imports, receiveInstance) {
+      loading.code.then((code) => instantiateProgram(window, files.wasm, code, imports)).then(
+        ({ instance, module }) => receiveInstance(instance, module),
+        fail,
+      );
+      return {}; // the exports come later, through receiveInstance
+    },
+    onAbort: () => {
+      const words = stoppedWords();
+      showError(words.text, words.title);
+    },
+  }).catch(() => {
     // (onAbort has said why.)
   });
 }

@@ -1,5 +1,6 @@
-// setup.html's script: the page around numbo-setup.
+// setup.html's script: the page around numbo-setup. The program's module is
+// imported when the page starts (the page preloads it), so that a module
+// that cannot be loaded is told on the page rather than leaving it blank.
 import { startPage } from './page.js';
-import { loadProgram } from './program_loader.js';
 
-startPage(loadProgram(window, 'numbo-setup.wasm', () => import('./numbo-setup.js')));
+startPage(() => import('./numbo-setup.js'));

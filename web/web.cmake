@@ -43,7 +43,9 @@ set(NUMBO_WEB_LINK
   -sEXPORT_NAME=createProgram
   # The pages' Content-Security-Policy allows no eval.
   -sDYNAMIC_EXECUTION=0
-  -sEXPORTED_RUNTIME_METHODS=stackSave,stackRestore,stackAlloc,stringToUTF8,lengthBytesUTF8
+  -sEXPORTED_RUNTIME_METHODS=stackSave,stackRestore,stackAlloc,stringToUTF8,lengthBytesUTF8,UTF8ToString
+  # The page fetches and compiles the program's code itself (web/loader.js),
+  # to say in plain words what is wrong with a missing or broken file.
   -sINCOMING_MODULE_JS_API=print,printErr,onAbort,instantiateWasm
   -sEXIT_RUNTIME=0
   -sSTACK_OVERFLOW_CHECK=0)

@@ -16,7 +16,7 @@ struct NamedKey {
 // KeyboardEvent.key values (and the older names some browsers still send).
 constexpr NamedKey kNamedKeys[] = {
     {"Enter", Key::Enter},        {"Escape", Key::Esc},         {"Esc", Key::Esc},
-    {"Backspace", Key::Backspace}, {"Tab", Key::Tab},           {"F1", Key::F1},
+    {"Backspace", Key::Backspace}, {"F1", Key::F1},
     {"F2", Key::F2},              {"F3", Key::F3},              {"F4", Key::F4},
     {"F5", Key::F5},              {"F6", Key::F6},              {"F7", Key::F7},
     {"F8", Key::F8},              {"F9", Key::F9},              {"F10", Key::F10},
@@ -31,7 +31,7 @@ constexpr NamedKey kNamedKeys[] = {
 // browser could not name ("Unidentified", as some on-screen keyboards send).
 constexpr NamedKey kNamedCodes[] = {
     {"Enter", Key::Enter},        {"NumpadEnter", Key::Enter},   {"Escape", Key::Esc},
-    {"Backspace", Key::Backspace}, {"Tab", Key::Tab},            {"ArrowUp", Key::Up},
+    {"Backspace", Key::Backspace}, {"ArrowUp", Key::Up},
     {"ArrowDown", Key::Down},     {"ArrowLeft", Key::Left},      {"ArrowRight", Key::Right},
 };
 
@@ -70,7 +70,9 @@ KeyResult MapDomKey(const DomKey& press) {
 }
 
 bool IsFullscreenKey(const DomKey& press) {
-    return press.key == "F11" && !press.ctrl && !press.alt && !press.meta;
+    if (press.ctrl || press.meta) return false;
+    if (press.key == "F11") return !press.alt;
+    return press.key == "Enter" && press.alt;  // Alt+Enter, as in the window
 }
 
 }  // namespace pc::web

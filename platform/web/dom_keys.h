@@ -22,16 +22,18 @@ struct KeyResult {
     bool take = false;  // keep the press from the browser (preventDefault)
 };
 
-// Named keys (Enter, Esc, Backspace, Tab, F1-F10, arrows, Home, End, PgUp,
+// Named keys (Enter, Esc, Backspace, F1-F10, arrows, Home, End, PgUp,
 // PgDn, Ins, Del, also from the keypad with NumLock off) go through the PC's
 // key table with their Shift, Ctrl and Alt variants, and the page always
 // keeps them, so F1 shows Numbo's help and Backspace never leaves the page.
 // A typed character (with no modifier but Shift, or with AltGr, which
 // browsers report as Ctrl+Alt) is its code page 437 byte. Everything else,
-// Ctrl+letter shortcuts among them, stays the browser's.
+// Ctrl+letter shortcuts among them, stays the browser's; so does Tab, which
+// the programs have no use for: it moves between the picture and the page's
+// tool bar, as on any page.
 KeyResult MapDomKey(const DomKey& press);
 
-// F11: the page's own full screen, not the browser's.
+// F11 and Alt+Enter: the page's own full screen, not the browser's.
 bool IsFullscreenKey(const DomKey& press);
 
 }  // namespace pc::web

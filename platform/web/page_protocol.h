@@ -17,7 +17,14 @@ enum class KeyAnswer : int {
     Fullscreen = 4,  // the page's full screen goes on or off
 };
 
+// What numbo_web_screen_update answers, as bits.
+enum class ScreenState : int {
+    Changed = 1,   // the words or the news differ from the last read
+    Graphics = 2,  // the graphics screen is on show: no words
+};
+
 constexpr bool Holds(int modifiers, Modifier m) { return (modifiers & static_cast<int>(m)) != 0; }
 constexpr int Bit(KeyAnswer a) { return static_cast<int>(a); }
+constexpr int Bit(ScreenState s) { return static_cast<int>(s); }
 
 }  // namespace pc::web

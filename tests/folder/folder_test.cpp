@@ -217,6 +217,53 @@ TEST_F(Folder, AReplaceLeavesTheWholeOldOrTheWholeNewFile) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"numbo.cfg", "numbo.cfx"}));
 }
 
+// A file written piece by piece: the old one stays, whole, until the new one
+// is committed, and a replacement given up or failing half way leaves the old
+// one and no "NAME.new".
+TEST_F(Folder, APieceWiseReplaceShowsNothingUntilItIsCommitted) {
+    Put("report.html", "old");
+    {
+        folder::Replacement file(dir_, "report.html");
+        ASSERT_TRUE(file.State());
+        EXPECT_TRUE(file.Write("new "));
+        EXPECT_TRUE(file.Write("page"));
+        EXPECT_EQ(Get("report.html"), "old");
+        EXPECT_EQ(Get("report.html.new"), "new page");
+        EXPECT_TRUE(file.Commit());
+        EXPECT_FALSE(file.Write("more"));
+    }
+    EXPECT_EQ(Get("report.html"), "new page");
+    EXPECT_EQ(Names(), std::vector<std::string>{"report.html"});
+
+    {
+        folder::Replacement abandoned(dir_, "report.html");
+        abandoned.Write("never shown");
+    }
+    EXPECT_EQ(Get("report.html"), "new page");
+    EXPECT_EQ(Names(), std::vector<std::string>{"report.html"});
+
+    // The file may grow to 100 bytes only: the second piece fails, and so do
+    // the later ones and the commit.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    folder::Replacement failing(dir_, "report.html");
+    EXPECT_TRUE(failing.Write(std::string(60, 'a')));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool second = failing.Write(std::string(60, 'b'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(failing.Write("c"));
+    const folder::Result result = failing.Commit();
+    EXPECT_EQ(result.error, std::errc::file_too_large);
+    EXPECT_EQ(result.name, "report.html.new");
+    EXPECT_EQ(Get("report.html"), "new page");
+    EXPECT_EQ(Names(), std::vector<std::string>{"report.html"});
+}
+
 TEST_F(Folder, APrivateFileIsTheOwnersAloneWhateverTheUmask) {
     const mode_t previous = ::umask(0);
     EXPECT_TRUE(folder::ReplaceFile(dir_, "open", "x"));

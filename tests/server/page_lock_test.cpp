@@ -1,7 +1,7 @@
 // The editor's lock belongs to one page of a teacher session: a second tab
 // of the same browser (same session cookie, another page id) is another
 // editor. Requests go through the server's own routes in this process; the
-// save runs on a real worker.
+// save runs on the server's own pools.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "server/routes.h"
-#include "server/worker.h"
+#include "server/pools.h"
 #include "tests/support/classroom.h"
 #include "tests/support/records.h"
 
@@ -34,13 +34,12 @@ protected:
         folder_ = ::open(room_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder_, 0);
         app_.emplace(folder_);
-        app_->worker = &worker_;
-        app_->post = [](std::function<void()> job) { job(); };
+        app_->pools = &pools_;
         teacher_ = NewSession();
         room_.WriteFile("numbo.cfg", before_);
     }
     void TearDown() override {
-        worker_.Stop();
+        pools_.FinishFiles();
         app_.reset();
         ::close(folder_);
     }
@@ -68,7 +67,7 @@ protected:
 
     testsupport::Classroom room_;
     int folder_ = -1;
-    Worker worker_;
+    Pools pools_;
     std::optional<App> app_;
     std::string teacher_;
     const std::string before_ = RosterBytes(NumberedPupils(3));

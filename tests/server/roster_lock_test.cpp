@@ -1,12 +1,13 @@
 // A roster save and the editor's lock, in the server's own process: the save
-// waits its turn behind a slow job on the worker while the page gives the
-// lock up and a desktop numbo-setup takes "numbo.lck". The save must then
-// write nothing.
+// waits its turn behind a slow save while the page gives the lock up and a
+// desktop numbo-setup takes "numbo.lck". The save must then write nothing.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <boost/asio/post.hpp>
 
 #include <chrono>
 #include <functional>
@@ -16,7 +17,7 @@
 #include <string>
 
 #include "server/routes.h"
-#include "server/worker.h"
+#include "server/pools.h"
 #include "tests/support/classroom.h"
 #include "tests/support/records.h"
 
@@ -32,12 +33,11 @@ protected:
         folder_ = ::open(room_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder_, 0);
         app_.emplace(folder_);
-        app_->worker = &worker_;
-        app_->post = [](std::function<void()> job) { job(); };
+        app_->pools = &pools_;
         cookie_ = std::string(kSessionCookie) + "=" + StartSession(app_->sessions, Clock::now());
     }
     void TearDown() override {
-        worker_.Stop();
+        pools_.FinishFiles();
         app_.reset();
         ::close(folder_);
     }
@@ -65,7 +65,7 @@ protected:
 
     testsupport::Classroom room_;
     int folder_ = -1;
-    Worker worker_;
+    Pools pools_;
     std::optional<App> app_;
     std::string cookie_;
 };
@@ -74,9 +74,9 @@ TEST_F(RosterUnderLock, ASaveWhoseLockWasGivenUpWhileItWaitedWritesNothing) {
     const std::string before = RosterBytes(NumberedPupils(3));
     room_.WriteFile("numbo.cfg", before);
     ASSERT_EQ(Send("POST", "/api/lock").get().status, 200);
-    // A slow job holds the worker (a report of a large log, a password check).
+    // A slow save (of another page of the session) runs first.
     std::promise<void> slowJobEnds;
-    worker_.Post([ends = slowJobEnds.get_future().share()] { ends.wait(); });
+    boost::asio::post(pools_.saves, [ends = slowJobEnds.get_future().share()] { ends.wait(); });
     auto saved = Send("PUT", "/api/roster", RosterBytes(NumberedPupils(1)));
     ASSERT_EQ(Send("DELETE", "/api/lock").get().status, 204);
     // The lock is free at once: a desktop editor takes it and reads the list.

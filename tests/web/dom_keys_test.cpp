@@ -30,8 +30,9 @@ TEST(DomKeys, PressesBecomeTheBytesTheWindowBuildTypes) {
         {"keypad Enter", Press("Enter", "NumpadEnter"), Byte(13), true},
         {"Esc", Press("Escape", "Escape"), Byte(27), true},
         {"Backspace never leaves the page", Press("Backspace", "Backspace"), Byte(8), true},
-        {"Tab", Press("Tab", "Tab"), Byte(9), true},
-        {"Shift+Tab", Press("Tab", "Tab", true), Ext(15), true},
+        {"Tab moves the page's focus", Press("Tab", "Tab"), "", false},
+        {"Shift+Tab moves it back", Press("Tab", "Tab", true), "", false},
+        {"an unnamed on-screen Tab", Press("Unidentified", "Tab"), "", false},
         {"F1 is Numbo's help", Press("F1", "F1"), Ext(59), true},
         {"F10", Press("F10", "F10"), Ext(68), true},
         {"Shift+F1", Press("F1", "F1", true), Ext(84), true},
@@ -75,10 +76,25 @@ TEST(DomKeys, PressesBecomeTheBytesTheWindowBuildTypes) {
     }
 }
 
-TEST(DomKeys, F11IsThePagesFullScreen) {
-    EXPECT_TRUE(pc::web::IsFullscreenKey(Press("F11", "F11")));
-    EXPECT_FALSE(pc::web::IsFullscreenKey(Press("F11", "F11", false, true)));
-    EXPECT_FALSE(pc::web::IsFullscreenKey(Press("F10", "F10")));
+TEST(DomKeys, F11AndAltEnterAreThePagesFullScreen) {
+    const struct {
+        const char* what;
+        DomKey press;
+        bool fullscreen;
+    } cases[] = {
+        {"F11", Press("F11", "F11"), true},
+        {"Alt+Enter, as in the window", Press("Enter", "Enter", false, false, true), true},
+        {"Alt+keypad Enter", Press("Enter", "NumpadEnter", false, false, true), true},
+        {"Shift+Alt+Enter", Press("Enter", "Enter", true, false, true), true},
+        {"Enter", Press("Enter", "Enter"), false},
+        {"Ctrl+Enter", Press("Enter", "Enter", false, true), false},
+        {"AltGr+Enter (Ctrl+Alt)", Press("Enter", "Enter", false, true, true), false},
+        {"Meta+Alt+Enter", Press("Enter", "Enter", false, false, true, true), false},
+        {"Ctrl+F11", Press("F11", "F11", false, true), false},
+        {"Alt+F11", Press("F11", "F11", false, false, true), false},
+        {"F10", Press("F10", "F10"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::web::IsFullscreenKey(c.press), c.fullscreen) << c.what;
 }
 
 }  // namespace

@@ -6,16 +6,19 @@ import { onKeypadButton, onPageKeydown } from '../../web/keys.js';
 import { KeyAnswer, Modifier } from '../../web/protocol.js';
 
 const PAGE = { tagName: 'BODY', id: '' };
+const PICTURE = { tagName: 'CANVAS', id: 'screen' };
 const TYPING = { tagName: 'INPUT', id: 'typing' };
 const PASSWORD = { tagName: 'INPUT', id: 'password' };
+const EXPORT = { tagName: 'BUTTON', id: 'export' };
+const LINK = { tagName: 'A', id: '' };
 
 // One keydown through the page's handler, the program answering `answer`:
 // what the program got, and what the page did.
 function keydown({ key, code = '', target = PAGE, shift = false, ctrl = false, alt = false, meta = false,
-  answer = 0, panelOpen = false }) {
+  answer = 0, panelOpen = false, composing = false }) {
   const seen = { presses: [], prevented: false, fullscreen: 0 };
   const event = {
-    key, code, target, shiftKey: shift, ctrlKey: ctrl, altKey: alt, metaKey: meta,
+    key, code, target, shiftKey: shift, ctrlKey: ctrl, altKey: alt, metaKey: meta, isComposing: composing,
     preventDefault: () => (seen.prevented = true),
   };
   const host = { press: (...press) => (seen.presses.push(press), answer) };
@@ -32,7 +35,7 @@ test('key presses reach the program with their modifier bits', () => {
     [{ key: 'PageUp', code: 'PageUp', meta: true }, Modifier.Meta],
     // AltGr: browsers report Ctrl and Alt together.
     [{ key: '@', code: 'KeyQ', ctrl: true, alt: true }, Modifier.Ctrl | Modifier.Alt],
-    [{ key: 'Tab', code: 'Tab', shift: true, ctrl: true, alt: true, meta: true }, 15],
+    [{ key: 'End', code: 'End', shift: true, ctrl: true, alt: true, meta: true }, 15],
   ];
   for (const [press, modifiers] of cases) {
     assert.deepEqual(keydown(press).presses, [[press.key, press.code, modifiers]], JSON.stringify(press));
@@ -53,9 +56,18 @@ test('the program\'s answer: kept from the browser, full screen', () => {
   }
 });
 
-test('keys of the page\'s own fields and panels stay there; the text field passes its named keys on', () => {
+test('keys of the page\'s own fields, buttons and panels stay there; the text field passes its named keys on', () => {
   const cases = [
     // what, keydown, goes to the program
+    ['a key at the picture', { key: 'Enter', target: PICTURE }, true],
+    ['a key at the page', { key: 'x' }, true],
+    ['Tab moves to the tool bar', { key: 'Tab', code: 'Tab', target: PICTURE }, false],
+    ['Shift+Tab moves back', { key: 'Tab', code: 'Tab', shift: true }, false],
+    ['Tab from the text field', { key: 'Tab', code: 'Tab', target: TYPING }, false],
+    ['Enter on a tool bar button presses it', { key: 'Enter', target: EXPORT }, false],
+    ['Space on a tool bar button', { key: ' ', target: EXPORT }, false],
+    ['Enter on a link follows it', { key: 'Enter', target: LINK }, false],
+    ['an input method commits with Enter', { key: 'Enter', target: TYPING, composing: true }, false],
     ['a panel asks the teacher', { key: 'Enter', panelOpen: true }, false],
     ['typing the password', { key: 'x', target: PASSWORD }, false],
     ['Enter in the password field', { key: 'Enter', target: PASSWORD }, false],

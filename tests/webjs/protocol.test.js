@@ -46,6 +46,7 @@ test('the script names every number as the program does', () => {
     ['StoreKind', 'platform/web/folder_store.h', 'Kind', true],
     ['Modifier', 'platform/web/page_protocol.h', 'Modifier', false],
     ['KeyAnswer', 'platform/web/page_protocol.h', 'KeyAnswer', false],
+    ['ScreenState', 'platform/web/page_protocol.h', 'ScreenState', false],
     ['LockAnswer', 'platform/backend.h', 'LockAnswer', false],
   ];
   for (const [js, file, cpp, programHasMore] of cases) {

@@ -22,6 +22,7 @@
 #include "platform/web/dom_keys.h"
 #include "platform/web/folder_store.h"
 #include "platform/web/page_protocol.h"
+#include "platform/web/screen_text.h"
 
 // The page's side: the host object web/host.js makes, which the page hands
 // the program's module (Module.host). Waits and storage are awaited:
@@ -49,10 +50,21 @@ EM_ASYNC_JS(int, numbo_js_store,
 // Answers a pc::LockAnswer.
 EM_ASYNC_JS(int, numbo_js_lock, (const char* name), { return await Module.host.lock(UTF8ToString(name)); });
 EM_JS(void, numbo_js_unlock, (const char* name), { Module.host.unlock(UTF8ToString(name)); });
+// The program looks at an empty keyboard buffer: the page delivers the next
+// press it holds (text that arrived at once, keys typed while the program
+// loaded) through numbo_web_key or numbo_web_text. Answers 1 when one went in.
+EM_JS(int, numbo_js_take_queued, (), { return Module.host.takeQueued(); });
+// A new picture is on show: the page reads the screen's words a moment later
+// (numbo_web_screen_update), for a screen reader.
+EM_JS(void, numbo_js_screen_changed, (), { Module.host.screenChanged(); });
+EM_JS(void, numbo_js_announce, (const char* words), { Module.host.announce(UTF8ToString(words)); });
 
 namespace pc::web {
 
 namespace {
+
+// The screen as the page last read it, for a screen reader.
+ScreenWatch screenWatch;
 
 using Clock = std::chrono::steady_clock;
 using pc::monitor::BlinkPhase;
@@ -122,6 +134,8 @@ public:
 
     void Unlock(const std::string& name) override { numbo_js_unlock(name.c_str()); }
 
+    void Announce(const std::string& words) override { numbo_js_announce(pc::cp437::ToUtf8(words).c_str()); }
+
     // The stored files go into the folder when the program first looks for
     // one, so that the first picture never waits for the browser's storage.
     void FolderNeeded() override {
@@ -139,9 +153,14 @@ public:
 
 private:
     // Other pages' changes to the folder come in whenever the program looks
-    // at the keyboard; keys come in through numbo_web_key on their own.
+    // at the keyboard; key presses come in through numbo_web_key on their
+    // own, and the page's queue gives one press each time the program looks
+    // at an empty buffer, as a person types: the keys a screen discards as
+    // typed ahead are never the queue's.
     void Pump(Moment moment) override {
-        if (moment == Moment::kLook) numbo_js_take_remote(kFolder);
+        if (moment != Moment::kLook) return;
+        numbo_js_take_remote(kFolder);
+        if (pc::kbd::BufferEmpty()) numbo_js_take_queued();
     }
 
     // The page's timer; in a look a key press ends the sleep too.
@@ -164,6 +183,7 @@ private:
         const auto changed = picture_.Update(phase);
         if (!changed) return false;
         numbo_js_present(picture_.Rgba(), changed->x, changed->y, changed->w, changed->h);
+        numbo_js_screen_changed();
         return true;
     }
 
@@ -204,9 +224,11 @@ int RunInPage(const std::function<void()>& body, FolderFill fill) {
 
 }  // namespace pc::web
 
-// A key press of the page, from its keydown handler: pushed into the keyboard
-// buffer. `modifiers`: Modifier bits; answers KeyAnswer bits.
-extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_key(const char* key, const char* code, int modifiers) {
+// A key press of the page, from its keydown handler or its queue: pushed into
+// the keyboard buffer when `deliver` is 1; with 0 only the answer is given
+// (for a press the page queues behind others), Typed meaning it has bytes to
+// type. `modifiers`: Modifier bits; answers KeyAnswer bits.
+extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_key(const char* key, const char* code, int modifiers, int deliver) {
     using pc::web::Holds;
     using pc::web::Modifier;
     using pc::web::KeyAnswer;
@@ -214,14 +236,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_key(const char* key, const char* c
                           Holds(modifiers, Modifier::Alt), Holds(modifiers, Modifier::Meta)};
     if (pc::web::IsFullscreenKey(press)) return Bit(KeyAnswer::Keep) | Bit(KeyAnswer::Fullscreen);
     const pc::web::KeyResult result = pc::web::MapDomKey(press);
-    const bool pushed = pc::kbd::PushKey(result.bytes);
+    const bool pushed = deliver != 0 ? pc::kbd::PushKey(result.bytes) : !result.bytes.empty();
     return (result.take ? Bit(KeyAnswer::Keep) : 0) | (pushed ? Bit(KeyAnswer::Typed) : 0);
 }
 
-// Characters typed into the page's text field (an on-screen keyboard), one
-// key press each. Answers KeyAnswer::Typed when any went into the buffer.
+// Text from the page (a character of its queue: what an on-screen keyboard,
+// a paste or an input method gave), one key press a character. Answers
+// KeyAnswer::Typed when any went into the buffer.
 extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_text(const char* utf8) {
     bool pushed = false;
     for (const char byte : pc::keys::TextBytes(utf8)) pushed = pc::kbd::PushKey(std::string(1, byte)) || pushed;
     return pushed ? pc::web::Bit(pc::web::KeyAnswer::Typed) : 0;
 }
+
+// The page reads the screen for a screen reader (after numbo_js_screen_changed):
+// answers ScreenState bits; the words and the news are then those of
+// numbo_web_screen_words and numbo_web_screen_news (UTF-8, until the next update).
+extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_screen_update() {
+    using pc::web::ScreenState;
+    return (pc::web::screenWatch.Update() ? Bit(ScreenState::Changed) : 0) |
+           (pc::web::screenWatch.Graphics() ? Bit(ScreenState::Graphics) : 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* numbo_web_screen_words() { return pc::web::screenWatch.Words().c_str(); }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* numbo_web_screen_news() { return pc::web::screenWatch.News().c_str(); }

@@ -1,0 +1,76 @@
+'use strict';
+// Small things of the drill page: Alt+Enter turns full screen on and off, as
+// in the window, without typing Enter into the program; a speaker that the
+// browser will not start leaves the console quiet while the drill plays its
+// sounds.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launch, watchPage } = require('./support');
+const { whenWaitingForKey } = require('./play');
+
+const WEB = process.env.NUMBO_WEB_DIR;
+
+async function press(page, keys) {
+  for (const key of keys) {
+    await whenWaitingForKey(page);
+    await page.keyboard.press(key);
+  }
+}
+
+const nameRow = (page) => page.evaluate(() => document.getElementById('screen-text').textContent.split('\n')[16].trim());
+
+test('small things of the drill page', { timeout: 120000 }, async (t) => {
+  const server = await startServer(WEB);
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    await server.close();
+  });
+
+  await t.test('Alt+Enter toggles full screen and types nothing', async () => {
+    const page = await browser.newPage();
+    const problems = [];
+    watchPage(page, problems);
+    await page.goto(server.url + 'drill.html');
+    await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
+    await press(page, ['p', 'i', 'a']);
+    await whenWaitingForKey(page);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+    // Enter would have signed PIA on, who is not on the list: a warning.
+    await whenWaitingForKey(page);
+    assert.equal(await nameRow(page), 'pia');
+    assert.doesNotMatch(await page.textContent('#screen-text'), /WARNING/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  await t.test('a speaker the browser will not start says nothing in the console', async () => {
+    const page = await browser.newPage();
+    const said = [];
+    page.on('console', (message) => {
+      if (['error', 'warning'].includes(message.type())) said.push(message.type() + ': ' + message.text());
+    });
+    page.on('pageerror', (error) => said.push('page error: ' + error.message));
+    await page.addInitScript(() => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        resume() {
+          return Promise.reject(new DOMException('The AudioContext was not allowed to start.', 'NotAllowedError'));
+        }
+      };
+    });
+    await page.goto(server.url + 'drill.html');
+    await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
+    // A pupil not on the list drills with the default settings, sound
+    // included: any answer plays the chirp or a tune.
+    await press(page, ['z', 'o', 'e', 'Enter', 'Enter', '1']);
+    await page.waitForTimeout(2000); // the drill's first problem
+    await page.keyboard.press('5');
+    await page.waitForTimeout(2000);
+    assert.deepEqual(said.filter((s) => !/status of 404/.test(s)), []);
+    await page.close();
+  });
+});
