@@ -16,7 +16,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless, canvasDifference, readPng } = require('./support');
+const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } = require('./support');
 const { play, see, whenWaitingForKey } = require('./play');
 const { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually } = require('./server_support');
 
@@ -137,8 +137,8 @@ test('the session ends in the editor: keys go to the password form only once the
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(logins.length, 1, 'keys typed for the editor were sent as a password');
   assert.equal(await page.inputValue('#password'), '');
-  assert.equal((await canvasDifference(page, readPng(path.join(teacherOut, 'list.png')))).pixels, 0,
-    'keys reached the program');
+  // (The list on show as it was, once its blinking highlight is in phase.)
+  await see(page, teacherOut, 'list', 'keys-kept-from-the-program', failures);
 
   // A click into the form, the password, Enter: logged in again.
   await page.click('#password');
