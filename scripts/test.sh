@@ -7,17 +7,19 @@
 #      warnings only show; Debian's package checker on the package the
 #      acceptance run built;
 #   2. every fuzz target for NUMBO_FUZZ_SECONDS (default 60) seconds;
-#   3. the unit and scripted tests (ctest);
+#   3. the unit and scripted tests (ctest), and the server's system calls
+#      under strace against its systemd unit's filter;
 #   4. the whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
 # window runs, Chromium for the report's browser check and the pages,
 # emscripten and esbuild for the pages, node for the pages' script; dpkg-dev,
-# lintian and systemd (systemd-analyze) for the Debian package; nginx to run
+# lintian and systemd (systemd-analyze) for the Debian package, strace to
+# check the server's system calls against its unit's filter; nginx to run
 # the classroom server behind a reverse proxy.
 bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten esbuild nodejs \
-  dpkg-dev lintian systemd curl nginx
+  dpkg-dev lintian systemd strace curl nginx
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
@@ -59,6 +61,9 @@ bash fuzz/run.sh "${NUMBO_FUZZ_SECONDS:-60}"
 
 echo "== Tests =="
 run_ctest build/test
+
+echo "== The server's system calls against its unit's sandbox =="
+bash tests/package/syscalls.sh build/test
 
 echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
 configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMBO_SANITIZE=ON

@@ -82,6 +82,18 @@ void ShowField(const FieldDescriptor& field, toolkit::AttributeWord attribute) {
     toolkit::WriteAt(RightAligned(text, field.width), field.column, field.row, attribute);
 }
 
+bool IsNavigationKey(std::int16_t scanCode) {
+    switch (scanCode) {
+        case pc::kbd::kUp:
+        case pc::kbd::kLeft:
+        case pc::kbd::kDown:
+        case pc::kbd::kRight:
+        case pc::kbd::kHome:
+        case pc::kbd::kEnd: return true;
+        default: return false;
+    }
+}
+
 std::int16_t MapNavigationKey(std::int16_t scanCode, std::int16_t up, std::int16_t left, std::int16_t down,
                               std::int16_t right, std::int16_t home, std::int16_t end) {
     switch (scanCode) {

@@ -49,6 +49,10 @@ void ReleaseField(FieldDescriptor*& field);
 // longer value in full), in `attribute`; the current attribute is kept.
 void ShowField(const FieldDescriptor& field, toolkit::AttributeWord attribute);
 
+// Whether `scanCode` is one of the navigation keys (Up, Left, Down, Right,
+// Home, End).
+bool IsNavigationKey(std::int16_t scanCode);
+
 // The argument that belongs to the navigation key `scanCode` (Up, Left, Down,
 // Right, Home, End); 0 for any other code.
 std::int16_t MapNavigationKey(std::int16_t scanCode, std::int16_t up, std::int16_t left, std::int16_t down,

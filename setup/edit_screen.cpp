@@ -171,22 +171,12 @@ void RunPickList(FieldDescriptor& field, int op, int s) {
         if (key != 0) continue;
         toolkit::WriteAt(ChoiceText(*ChoiceAt(field.choices, j), textWidth), 3, j, Attr(kChoicesText));
         const std::uint8_t scan = pc::kbd::ReadKey();
-        switch (scan) {
-            case pc::kbd::kUp:
-            case pc::kbd::kDown:
-            case pc::kbd::kLeft:
-            case pc::kbd::kRight:
-            case pc::kbd::kHome:
-            case pc::kbd::kEnd:
-                j = MapNavigationKey(scan, static_cast<std::int16_t>(j - 1), static_cast<std::int16_t>(j),
-                                     static_cast<std::int16_t>(j + 1), static_cast<std::int16_t>(j), 1,
-                                     static_cast<std::int16_t>(k));
-                break;
-            case pc::kbd::kF1:
-                ShowEditorHelp(PickListHelpEntry(op, s));
-                break;
-            default:
-                break;
+        if (IsNavigationKey(scan)) {
+            j = MapNavigationKey(scan, static_cast<std::int16_t>(j - 1), static_cast<std::int16_t>(j),
+                                 static_cast<std::int16_t>(j + 1), static_cast<std::int16_t>(j), 1,
+                                 static_cast<std::int16_t>(k));
+        } else if (scan == pc::kbd::kF1) {
+            ShowEditorHelp(PickListHelpEntry(op, s));
         }
         if (j < 1) j = k;
         if (j > k) j = 1;
@@ -221,19 +211,8 @@ std::uint8_t NavigateFields(const EditFields& fields) {
             if (scan == pc::kbd::kF10) return pc::kbd::kF10;
             if (scan == pc::kbd::kF1) {
                 ShowEditorHelp(303);
-            } else {
-                switch (scan) {
-                    case pc::kbd::kUp:
-                    case pc::kbd::kDown:
-                    case pc::kbd::kLeft:
-                    case pc::kbd::kRight:
-                    case pc::kbd::kHome:
-                    case pc::kbd::kEnd:
-                        n = NextField(n, scan);
-                        break;
-                    default:
-                        break;
-                }
+            } else if (IsNavigationKey(scan)) {
+                n = NextField(n, scan);
             }
         } else if (key == pc::kbd::kEnter) {
             RunPickList(*fields[n - 1], OperationOf(n), SettingOf(n));

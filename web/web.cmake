@@ -14,17 +14,7 @@ set(CMAKE_CXX_FLAGS_RELEASE "${NUMBO_WEB_OPT} -DNDEBUG")
 # before the browser has optimised it).
 add_compile_options(-fexceptions -mbulk-memory)
 
-numbo_library(numbo_folder folder)
-numbo_library(numbo_platform platform platform/web platform/web/browser)
-target_link_libraries(numbo_platform PUBLIC numbo_folder)
-numbo_library(numbo_toolkit toolkit)
-target_link_libraries(numbo_toolkit PUBLIC numbo_platform)
-numbo_library(numbo_profile profile)
-target_link_libraries(numbo_profile PUBLIC numbo_toolkit)
-numbo_library(numbo_drill drill)
-target_link_libraries(numbo_drill PUBLIC numbo_profile numbo_toolkit numbo_platform)
-numbo_library(numbo_setup setup)
-target_link_libraries(numbo_setup PUBLIC numbo_profile numbo_toolkit numbo_platform)
+numbo_program_libraries(platform/web platform/web/browser)
 
 set(NUMBO_WEB_LINK
   ${NUMBO_WEB_OPT}
