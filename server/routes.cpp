@@ -10,10 +10,12 @@
 #include <memory>
 #include <span>
 
+#include "folder/names.h"
 #include "server/body_checks.h"
 #include "server/classroom_files.h"
 #include "server/password.h"
 #include "server/report_answers.h"
+#include "setup/roster.h"
 
 namespace server {
 
@@ -160,6 +162,26 @@ Response FolderFileAnswer(int folder, std::string_view name) {
     return r;
 }
 
+// The page a lock or save request comes from: the editor's lock belongs to
+// one page of a session, which names itself with "?page=" and 32 hex digits
+// of its own (lower case), made at random as it starts. A request without
+// a query is the session's one unnamed page; any other query is refused.
+constexpr std::size_t kPageIdLength = 32;
+
+std::optional<std::string> PageOf(const RequestHead& head) {
+    const std::string_view target(head.target);
+    const std::size_t mark = target.find('?');
+    if (mark == std::string_view::npos) return std::string();
+    const std::string_view query = target.substr(mark + 1);
+    constexpr std::string_view kKey = "page=";
+    if (query.size() != kKey.size() + kPageIdLength || query.substr(0, kKey.size()) != kKey) return std::nullopt;
+    const std::string_view id = query.substr(kKey.size());
+    for (const char c : id) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    }
+    return std::string(id);
+}
+
 Response AppendAnswer(AppendOutcome outcome) {
     switch (outcome) {
         case AppendOutcome::kWritten: return NoContent();
@@ -257,26 +279,32 @@ void HandleReport(App& app, bool csv, const Reply& reply) {
 }
 
 void HandleFile(App& app, const RequestHead& head, const Reply& reply) {
-    const std::string_view name = ServedFolderName(head.Path().substr(kFilePrefix.size()));
+    const std::string_view requested = head.Path().substr(kFilePrefix.size());
+    std::string_view name = ServedFolderName(requested);
+    // The list before the last save or import, for the teacher's Export (to
+    // undo a mistaken import); to anybody else it is not there.
+    if (name.empty() && folder::SameIgnoringCase(requested, setup::kBackupFileName)) {
+        const std::lock_guard<std::mutex> guard(app.mutex);
+        if (SessionOf(app, head)) name = setup::kBackupFileName;
+    }
     if (name.empty()) return reply(StatusAnswer(404));
     const int folder = app.folder;
     boost::asio::post(app.pools->files, [folder, name, reply] { reply(FolderFileAnswer(folder, name)); });
 }
 
-void HandleRoster(App& app, std::uint64_t session, std::string body, const Reply& reply) {
+void HandleRoster(App& app, LockHolder page, std::string body, const Reply& reply) {
     if (!IsRosterBody(body.size())) return reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
     auto records = std::make_shared<std::string>(std::move(body));
     EditorLock* lock = &app.lock;
     const int folder = app.folder;
-    boost::asio::post(app.pools->saves, [records, reply, lock, session, folder] {
+    boost::asio::post(app.pools->saves, [records, reply, lock, page = std::move(page), folder] {
         // The lock is checked here, as the save begins, not when the request
-        // came: the page may have given it up (and a desktop editor taken
-        // it) while the save waited its turn. A save counts as a sign of
-        // life of the editor, as a renewal does.
+        // came: the page may have given it up (and a desktop editor or
+        // another page taken it) while the save waited its turn. A save
+        // counts as a sign of life of the editor, as a renewal does.
         bool saved = false;
-        const bool held =
-            SaveUnderLock(*lock, session, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
-        if (!held) return reply(StatusAnswer(409, "this session does not hold the editor's lock"));
+        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
+        if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
         reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
     });
 }
@@ -367,7 +395,7 @@ void Handle(App& app, const RequestHead& head, std::string body, const Reply& re
     const auto session = SessionOf(app, head);
     if (route == Route::kLogout) {
         if (session) {
-            ReleaseLock(app.lock, *session);
+            ReleaseSessionLock(app.lock, *session);
             EndSession(app.sessions, *session);
         }
         Response r = NoContent();
@@ -375,18 +403,22 @@ void Handle(App& app, const RequestHead& head, std::string body, const Reply& re
         return reply(std::move(r));
     }
     if (!session) return reply(LoginFirst(route));
+    if (route == Route::kLock || route == Route::kRoster) {
+        const std::optional<std::string> page = PageOf(head);
+        if (!page) return reply(StatusAnswer(400, "a page names itself with ?page= and 32 hex digits"));
+        const LockHolder holder(*session, *page);
+        if (route == Route::kRoster) return HandleRoster(app, holder, std::move(body), reply);
+        if (head.method == http::verb::delete_) {
+            ReleaseLock(app.lock, holder);
+            return reply(NoContent());
+        }
+        if (!TakeLock(app.lock, holder, Clock::now())) {
+            return reply(StatusAnswer(409, "the student list is already open for editing elsewhere"));
+        }
+        return reply(JsonAnswer(200, "{\"lapseSeconds\":" +
+                                         std::to_string(std::chrono::seconds(kLockLapse).count()) + "}\n"));
+    }
     switch (route) {
-        case Route::kLock:
-            if (head.method == http::verb::delete_) {
-                ReleaseLock(app.lock, *session);
-                return reply(NoContent());
-            }
-            if (!TakeLock(app.lock, *session, Clock::now())) {
-                return reply(StatusAnswer(409, "the student list is already open for editing elsewhere"));
-            }
-            return reply(JsonAnswer(200, "{\"lapseSeconds\":" +
-                                             std::to_string(std::chrono::seconds(kLockLapse).count()) + "}\n"));
-        case Route::kRoster: return HandleRoster(app, *session, std::move(body), reply);
         case Route::kReport: return HandleReport(app, false, reply);
         case Route::kReportCsv: return HandleReport(app, true, reply);
         default: return reply(StatusAnswer(404));
@@ -396,7 +428,7 @@ void Handle(App& app, const RequestHead& head, std::string body, const Reply& re
 void Tick(App& app) {
     const auto now = Clock::now();
     const std::lock_guard<std::mutex> guard(app.mutex);
-    for (const std::uint64_t ended : ExpireSessions(app.sessions, now)) ReleaseLock(app.lock, ended);
+    for (const std::uint64_t ended : ExpireSessions(app.sessions, now)) ReleaseSessionLock(app.lock, ended);
     LapseLock(app.lock, now);
     ForgetLoginWindows(app.logins, now);
     ForgetFullBudgets(app.appends, now);
