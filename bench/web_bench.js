@@ -101,28 +101,65 @@ async function main() {
   const browser = await launch();
   try {
     // Start-up: the program pages and the floor in turn, 7 rounds, each in a
-    // fresh context (empty storage, nothing cached).
-    const starts = { drill: [], setup: [], floor: [] };
+    // fresh context (empty storage, nothing cached): the first visit; then,
+    // in the same context, once the pages' service worker has kept their
+    // files, a second visit (the floor page has no worker: its second visit
+    // is as the browser has it). Beside each first picture, the steps before
+    // it by the page's clock: its files all in, its scripts run (the
+    // document's DOMContentLoaded), the program's main begun (WebAssembly
+    // compiled and started), the first picture drawn.
+    const visits = { first: {}, repeat: {} };
+    const note = (visit, name, step, at) => {
+      const steps = (visits[visit][name] ||= {});
+      (steps[step] ||= []).push(at);
+    };
+    // The page notes the time itself; it is read only once the start is
+    // surely over, since the driver's own script in the page (its first
+    // evaluation compiles it) would otherwise delay the frame it waits for.
+    const measure = async (page, name, visit) => {
+      await sleep(1500);
+      let at = null;
+      for (let tries = 0; tries < 40 && !at; tries++) {
+        at = await page.evaluate(() => (window.numbo !== undefined ? numbo.host.firstPictureAt() : window.firstPicture));
+        if (!at) await sleep(250);
+      }
+      if (!at) throw new Error(name + '.html showed no picture within 11.5 s');
+      note(visit, name, 'picture', at);
+      const steps = await page.evaluate(() => {
+        const navigation = performance.getEntriesByType('navigation')[0];
+        const mark = (n) => (performance.getEntriesByName(n)[0] || { startTime: null }).startTime;
+        const own = performance.getEntriesByType('resource').filter((r) => new URL(r.name).origin === location.origin &&
+          !r.name.includes('/api/') && !r.name.endsWith('.png'));
+        return { files: Math.max(navigation.responseEnd, ...own.map((r) => r.responseEnd)),
+          scripts: navigation.domContentLoadedEventEnd, main: mark('numbo-main'), drawn: mark('numbo-first-picture-drawn') };
+      });
+      for (const [step, value] of Object.entries(steps)) if (value !== null) note(visit, name, step, value);
+    };
     for (let round = 0; round < 7; round++) {
       for (const name of ['drill', 'setup', 'floor']) {
         const context = await browser.newContext();
         const page = await context.newPage();
         await page.goto(server.url + name + '.html');
-        // The page notes the time itself; it is read only once the start is
-        // surely over, since the driver's own script in the page (its first
-        // evaluation compiles it) would otherwise delay the frame it waits for.
-        await sleep(1500);
-        let at = null;
-        for (let tries = 0; tries < 40 && !at; tries++) {
-          at = await page.evaluate(() => (window.numbo !== undefined ? numbo.host.firstPictureAt() : window.firstPicture));
-          if (!at) await sleep(250);
+        await measure(page, name, 'first');
+        if (name !== 'floor') {
+          await page.evaluate(() => navigator.serviceWorker.ready);
+          await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
         }
-        if (!at) throw new Error(name + '.html showed no picture within 11.5 s');
-        starts[name].push(at);
+        // The editor's lock goes with its page: the next one finds it free.
+        const again = await context.newPage();
+        await page.close({ runBeforeUnload: true });
+        await again.goto(server.url + name + '.html');
+        await measure(again, name, 'repeat');
         await context.close();
       }
     }
-    for (const name of Object.keys(starts)) result[name + 'Start'] = { median: median(starts[name]), runs: starts[name] };
+    for (const visit of Object.keys(visits)) {
+      for (const [name, steps] of Object.entries(visits[visit])) {
+        const key = name + (visit === 'first' ? 'Start' : 'Repeat');
+        result[key] = { median: median(steps.picture), runs: steps.picture.map(Math.round), steps: {} };
+        for (const [step, values] of Object.entries(steps)) result[key].steps[step] = Math.round(median(values));
+      }
+    }
 
     // Timer bar: the first problem runs out. An in-page watcher notes, at
     // every frame, when the canvas first shows the full bar (its inner part

@@ -13,8 +13,11 @@
 #   .css, .js, .wasm), plain and gzip -9 (as a server compresses them);
 # - start-up: from the start of the navigation to the frame that shows the
 #   first picture that is not black, by the page's own clock
-#   (performance.now()), median of 7 fresh contexts each, beside
-#   bench/web/floor.html, a page that only paints its canvas, in the same run;
+#   (performance.now()), median of 7 fresh contexts each (first visit), and
+#   of a second visit in each context once the pages' service worker has
+#   kept their files (repeat visit), beside bench/web/floor.html, a page that
+#   only paints its canvas, in the same run; with the steps before the
+#   picture (files in, scripts run, the program's main begun, picture drawn);
 # - idle CPU: user + system time of all the browser's processes over 10 s,
 #   on drill.html's sign-on screen, setup.html's opening help and an empty
 #   page (bench/web/empty.html), each in a browser of its own, 3 rounds;
@@ -52,6 +55,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 ds=$(figure 'r.drillStart.median')
 ss=$(figure 'r.setupStart.median')
 fs=$(figure 'r.floorStart.median')
+dr=$(figure 'r.drillRepeat.median')
+sr=$(figure 'r.setupRepeat.median')
+fr=$(figure 'r.floorRepeat.median')
 dc=$(figure 'r.drillCpu.median')
 sc=$(figure 'r.setupCpu.median')
 ec=$(figure 'r.emptyCpu.median')
@@ -64,14 +70,28 @@ table=$(
 | program (.js + .wasm), plain | | $(kb "$(figure 'r.drill.code.plain')") | $(kb "$(figure 'r.setup.code.plain')") | |
 | program (.js + .wasm), gzip | <= 150 KB | $(kb "$(figure 'r.drill.code.gzip')") | $(kb "$(figure 'r.setup.code.gzip')") | |
 | whole page (.html, .css, .js, .wasm), gzip | | $(kb "$(figure 'r.drill.page.gzip')") | $(kb "$(figure 'r.setup.page.gzip')") | |
-| first picture that is not black (median of 7) | <= 1.25 x floor | $(printf '%.0f' "$ds") ms ($(ratio "$ds" "$fs") x) | $(printf '%.0f' "$ss") ms ($(ratio "$ss" "$fs") x) | floor page: $(printf '%.0f' "$fs") ms |
+| first picture, first visit (median of 7) | <= 1.5 x floor | $(printf '%.0f' "$ds") ms ($(ratio "$ds" "$fs") x) | $(printf '%.0f' "$ss") ms ($(ratio "$ss" "$fs") x) | floor page: $(printf '%.0f' "$fs") ms |
+| first picture, repeat visit (median of 7) | <= 1.1 x floor's repeat | $(printf '%.0f' "$dr") ms ($(ratio "$dr" "$fr") x) | $(printf '%.0f' "$sr") ms ($(ratio "$sr" "$fr") x) | floor page: $(printf '%.0f' "$fr") ms |
 | idle CPU, all browser processes (median of 3 x 10 s) | <= empty page + 1% | $dc% ($(extra "$dc" "$ec")%) | $sc% ($(extra "$sc" "$ec")%) | empty page: $ec% |
 | full timer bar, timer 1 (3 runs) | 880 ms +- 2% | $(figure 'r.bar1.mean') ms ($(figure 'r.bar1.runs.join(", ")')) | | window: see above |
 | full timer bar, timer 5 (3 runs) | 4400 ms +- 2% | $(figure 'r.bar5.mean') ms ($(figure 'r.bar5.runs.join(", ")')) | | window: see above |
 EOF
 )
+step() { figure "r.$1.steps.$2 === undefined ? '' : r.$1.steps.$2 + ' ms'"; }
+steps=$(
+  echo "| step, by the page's clock (medians) | drill first | drill repeat | setup first | setup repeat | floor first | floor repeat |"
+  echo "|---|---|---|---|---|---|---|"
+  for s in "files:its files all in" "scripts:its scripts run" "main:the program's main begun" \
+    "drawn:the first picture drawn" "picture:the frame that shows it"; do
+    key=${s%%:*}
+    printf '| %s | %s | %s | %s | %s | %s | %s |\n' "${s#*:}" "$(step drillStart "$key")" "$(step drillRepeat "$key")" \
+      "$(step setupStart "$key")" "$(step setupRepeat "$key")" "$(step floorStart "$key")" "$(step floorRepeat "$key")"
+  done
+)
 echo
 echo "$table"
+echo
+echo "$steps"
 echo "raw: $json"
 
 section=$(
@@ -90,17 +110,24 @@ Measured on $today, $machine.
 
 $table
 
+$steps
+
 How each figure is taken (details in the head of \`bench/web_bench.sh\`):
-- *transfer size*: the files as served, plain and gzip -9. The page's own
-  scripts are linked into the program's .js; \`numbo.hlp\` (9 KB, 3 KB gzip)
-  is fetched beside them.
+- *transfer size*: the files as served, plain and gzip -9. The whole page
+  counts the page's own script (one file, esbuild) and the service worker;
+  \`numbo.hlp\` (9 KB, 3 KB gzip) is fetched beside them.
 - *first picture*: from the start of the navigation to the frame that shows
   the sign-on screen (drill.html) or the opening help (setup.html), by
   \`performance.now()\` in the page, each start in a fresh browser context
   (empty storage, nothing cached); the floor is \`bench/web/floor.html\`, a
-  page that only paints its canvas. The figure is read only after 1.5 s: the
-  driver's own script, compiled into the page at its first evaluation, would
-  otherwise delay the very frame being measured.
+  page that only paints its canvas. The repeat visit is a second page of
+  the same context, once the pages' service worker holds their files (the
+  floor page, without a worker, as the browser's HTTP cache has it). The
+  figure is read only after 1.5 s: the driver's own script, compiled into
+  the page at its first evaluation, would otherwise delay the very frame
+  being measured. The steps are the page's own marks: its files all in
+  (resource timing), its scripts run (DOMContentLoaded), the program's main
+  begun (its WebAssembly compiled and started), the first picture drawn.
 - *idle CPU*: user + system time of all of chromium's processes (from
   \`/proc\`) over 10 s, in per cent of one core. Every picture costs headless
   chromium a whole frame of its own, about 6 ms of CPU here, however small
@@ -111,17 +138,33 @@ How each figure is taken (details in the head of \`bench/web_bench.sh\`):
   canvas pixels at every frame (the inner bar, the hint picture's
   background). Each end may lag by one frame (17 ms).
 
-Where the start-up time goes (performance marks and a CPU profile of the
-pages on this machine): the program's script (96 KB, with the page's own
-scripts) is parsed and run by about 110-125 ms, when the floor page already
-shows its picture; compiling and starting the wasm takes 30-45 ms more,
-drawing the first screen in code the browser has not optimised yet about
-20 ms, and the frame that shows it follows 10-20 ms later. The drill does not wait for the browser's storage: its
-folder is filled when the pupil signs on. The editor reads the list before
-its first picture; on a fresh start (as here) that includes creating the
-IndexedDB database, the editor's lock and writing the first list, about
-60 ms. The first-picture goal is missed by this much; the idle-CPU goal of
-the drill's sign-on screen by the frames its blink costs (about 4 a second).
+Where the start-up time goes (the steps above, run of 2026-12-18, on a
+machine shared with other work): the pages' files are all in by about
+70 ms on either visit. The page's own script and the program's module
+(numbo-drill.js, 96 KB) are parsed and run by 150-160 ms on a first visit,
+125 ms on a repeat one, when the floor page already shows its picture
+(100 and 92 ms). The WebAssembly, compiled as it arrives (served as
+\`application/wasm\`, its download begun by a preload hint before the
+script asks for it), is started and the program's main begun 55-85 ms
+after the scripts ran, 50 ms on a repeat visit. Drawing the first screen
+takes the drill 15-25 ms; the editor reads its list first, and on a first
+visit that includes creating the IndexedDB database, the editor's lock and
+writing the first list (about 80 ms, 30 ms on a repeat visit); the frame
+that shows the picture follows 10-20 ms later. On a repeat visit the pages'
+files come from the service worker's cache, some 30 ms later than the floor
+page's from the HTTP cache (the worker is started first). What was done for the start: the compile as the code arrives, beside
+the import of the program's module (one loading path, \`web/loader.js\`);
+preload hints for the .wasm, \`numbo.hlp\` and the module; the page's
+scripts in one file; the service worker registered only after the first
+picture, so that it never competes with a first start; the drill's folder
+filled only when a pupil signs on. The start-up goals are missed: a first
+visit takes 2.6 (drill) and 3.3 (editor) times the floor page's, goal 1.5;
+a repeat visit 2.2 and 2.4 times, goal 1.1. What is left is the browser's
+own work on a program of 350 KB beside a page of a few lines (parsing and
+running its script, compiling and starting its WebAssembly), and on the
+editor's first visit the creation of its storage. The idle-CPU goal of the
+drill's sign-on screen is missed by the frames its blink costs (about 4 a
+second).
 EOF
 )
 write_section '## Browser pages' "$section"

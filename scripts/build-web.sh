@@ -3,7 +3,7 @@
 #   bash scripts/build-web.sh OUTDIR
 # index.html (start page), drill.html and setup.html with their .js/.wasm,
 # the page scripts (web/*.js, one file for each page) and style, numbo.hlp,
-# the icon and the web app manifest.
+# the icons, the web app manifest and the service worker for offline use.
 # Needs emscripten and esbuild (scripts/install-deps.sh emscripten esbuild);
 # the build itself is build/web (CMake under emcmake, Release).
 set -euo pipefail
@@ -34,5 +34,17 @@ for entry in drill_page setup_page start; do
     --external:./numbo-drill.js --external:./numbo-setup.js --outfile="$out/$entry.js"
 done
 cp "$build"/numbo-drill.js "$build"/numbo-drill.wasm "$build"/numbo-setup.js "$build"/numbo-setup.wasm "$out/"
-cp data/numbo.hlp data/numbo.png "$out/"
-echo "build-web: pages in $out"
+# The icons for an installed app are data/numbo.png scaled up pixel for pixel
+# (convert data/numbo.png -filter point -resize 192x192 -strip data/numbo-192.png).
+cp data/numbo.hlp data/numbo.png data/numbo-192.png data/numbo-512.png "$out/"
+
+# The service worker that keeps the pages for offline use: it names every
+# file above and their version, a hash of them all, so that a new build is a
+# new worker and reaches the browsers that have the pages (web/offline.js).
+files=(index.html drill.html setup.html numbo.css manifest.webmanifest drill_page.js setup_page.js start.js
+  numbo-drill.js numbo-drill.wasm numbo-setup.js numbo-setup.wasm numbo.hlp numbo.png numbo-192.png numbo-512.png)
+version=$(cd "$out" && for f in "${files[@]}"; do printf '%s\n' "$f"; sha256sum <"$f"; done | sha256sum | cut -c1-20)
+list=$(printf '"%s",' "${files[@]}")
+esbuild web/service_worker.js --bundle --format=iife --target=es2020 --minify --log-level=warning \
+  "--define:NUMBO_VERSION=\"$version\"" "--define:NUMBO_FILES=[${list%,}]" --outfile="$out/service_worker.js"
+echo "build-web: pages in $out (version $version)"

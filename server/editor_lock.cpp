@@ -26,10 +26,10 @@ void LapseLock(EditorLock& lock, Clock::time_point now) {
     Lapse(lock, now);
 }
 
-bool TakeLock(EditorLock& lock, std::uint64_t session, Clock::time_point now) {
+bool TakeLock(EditorLock& lock, const LockHolder& holder, Clock::time_point now) {
     const std::lock_guard<std::mutex> guard(lock.mutex);
     Lapse(lock, now);
-    if (lock.holder && *lock.holder != session) return false;
+    if (lock.holder && *lock.holder != holder) return false;
     if (!lock.holder && !lock.file.IsOpen()) {
         folder::LockFile taken =
             folder::TakeLockFile(lock.folder, folder::FindName(lock.folder, setup::kLockFileName));
@@ -37,27 +37,33 @@ bool TakeLock(EditorLock& lock, std::uint64_t session, Clock::time_point now) {
         if (taken.state == folder::LockState::kBusy) return false;
         lock.file = std::move(taken.fd);
     }
-    lock.holder = session;
+    lock.holder = holder;
     lock.renewed = now;
     return true;
 }
 
-bool HoldsLock(EditorLock& lock, std::uint64_t session, Clock::time_point now) {
+bool HoldsLock(EditorLock& lock, const LockHolder& holder, Clock::time_point now) {
     const std::lock_guard<std::mutex> guard(lock.mutex);
     Lapse(lock, now);
-    return lock.holder == session;
+    return lock.holder == holder;
 }
 
-void ReleaseLock(EditorLock& lock, std::uint64_t session) {
+void ReleaseLock(EditorLock& lock, const LockHolder& holder) {
     const std::lock_guard<std::mutex> guard(lock.mutex);
-    if (lock.holder == session) LetGo(lock);
+    if (lock.holder == holder) LetGo(lock);
 }
 
-bool SaveUnderLock(EditorLock& lock, std::uint64_t session, Clock::time_point now, const std::function<void()>& save) {
+void ReleaseSessionLock(EditorLock& lock, std::uint64_t session) {
+    const std::lock_guard<std::mutex> guard(lock.mutex);
+    if (lock.holder && lock.holder->session == session) LetGo(lock);
+}
+
+bool SaveUnderLock(EditorLock& lock, const LockHolder& holder, Clock::time_point now,
+                   const std::function<void()>& save) {
     {
         const std::lock_guard<std::mutex> guard(lock.mutex);
         Lapse(lock, now);
-        if (lock.holder != session) return false;
+        if (lock.holder != holder) return false;
         lock.renewed = now;
         ++lock.saving;
     }

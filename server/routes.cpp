@@ -10,12 +10,14 @@
 #include <memory>
 #include <span>
 
+#include "folder/names.h"
 #include "server/body_checks.h"
 #include "server/class_list_page.h"
 #include "server/classroom_files.h"
 #include "server/password.h"
 #include "server/report_answers.h"
 #include "server/school.h"
+#include "setup/roster.h"
 
 namespace server {
 
@@ -162,6 +164,26 @@ Response FolderFileAnswer(int folder, std::string_view name) {
     return r;
 }
 
+// The page a lock or save request comes from: the editor's lock belongs to
+// one page of a session, which names itself with "?page=" and 32 hex digits
+// of its own (lower case), made at random as it starts. A request without
+// a query is the session's one unnamed page; any other query is refused.
+constexpr std::size_t kPageIdLength = 32;
+
+std::optional<std::string> PageOf(const RequestHead& head) {
+    const std::string_view target(head.target);
+    const std::size_t mark = target.find('?');
+    if (mark == std::string_view::npos) return std::string();
+    const std::string_view query = target.substr(mark + 1);
+    constexpr std::string_view kKey = "page=";
+    if (query.size() != kKey.size() + kPageIdLength || query.substr(0, kKey.size()) != kKey) return std::nullopt;
+    const std::string_view id = query.substr(kKey.size());
+    for (const char c : id) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    }
+    return std::string(id);
+}
+
 Response AppendAnswer(AppendOutcome outcome) {
     switch (outcome) {
         case AppendOutcome::kWritten: return NoContent();
@@ -262,27 +284,33 @@ void HandleReport(App& app, const Classroom& room, bool csv, const Reply& reply)
     });
 }
 
-void HandleFile(App& app, const Classroom& room, const RequestHead& head, const Reply& reply) {
-    const std::string_view name = ServedFolderName(head.Path().substr(kFilePrefix.size()));
+void HandleFile(App& app, Classroom& room, const RequestHead& head, const Reply& reply) {
+    const std::string_view requested = head.Path().substr(kFilePrefix.size());
+    std::string_view name = ServedFolderName(requested);
+    // The list before the last save or import, for the teacher's Export (to
+    // undo a mistaken import); to anybody else it is not there.
+    if (name.empty() && folder::SameIgnoringCase(requested, setup::kBackupFileName)) {
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        if (SessionOf(room, head)) name = setup::kBackupFileName;
+    }
     if (name.empty()) return reply(StatusAnswer(404));
     const int folder = room.folder;
     boost::asio::post(app.pools->files, [folder, name, reply] { reply(FolderFileAnswer(folder, name)); });
 }
 
-void HandleRoster(App& app, Classroom& room, std::uint64_t session, std::string body, const Reply& reply) {
+void HandleRoster(App& app, Classroom& room, LockHolder page, std::string body, const Reply& reply) {
     if (!IsRosterBody(body.size())) return reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
     auto records = std::make_shared<std::string>(std::move(body));
     EditorLock* lock = &room.lock;
     const int folder = room.folder;
-    boost::asio::post(app.pools->saves, [records, reply, lock, session, folder] {
+    boost::asio::post(app.pools->saves, [records, reply, lock, page = std::move(page), folder] {
         // The lock is checked here, as the save begins, not when the request
-        // came: the page may have given it up (and a desktop editor taken
-        // it) while the save waited its turn. A save counts as a sign of
-        // life of the editor, as a renewal does.
+        // came: the page may have given it up (and a desktop editor or
+        // another page taken it) while the save waited its turn. A save
+        // counts as a sign of life of the editor, as a renewal does.
         bool saved = false;
-        const bool held =
-            SaveUnderLock(*lock, session, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
-        if (!held) return reply(StatusAnswer(409, "this session does not hold the editor's lock"));
+        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
+        if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
         reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
     });
 }
@@ -435,7 +463,7 @@ void Handle(App& app, const RequestHead& head, const Admission& admission, std::
     const auto session = SessionOf(room, head);
     if (route == Route::kLogout) {
         if (session) {
-            ReleaseLock(room.lock, *session);
+            ReleaseSessionLock(room.lock, *session);
             EndSession(room.sessions, *session);
         }
         Response r = NoContent();
@@ -443,18 +471,22 @@ void Handle(App& app, const RequestHead& head, const Admission& admission, std::
         return reply(std::move(r));
     }
     if (!session) return reply(LoginFirst(route));
+    if (route == Route::kLock || route == Route::kRoster) {
+        const std::optional<std::string> page = PageOf(head);
+        if (!page) return reply(StatusAnswer(400, "a page names itself with ?page= and 32 hex digits"));
+        const LockHolder holder(*session, *page);
+        if (route == Route::kRoster) return HandleRoster(app, room, holder, std::move(body), reply);
+        if (head.method == http::verb::delete_) {
+            ReleaseLock(room.lock, holder);
+            return reply(NoContent());
+        }
+        if (!TakeLock(room.lock, holder, Clock::now())) {
+            return reply(StatusAnswer(409, "the student list is already open for editing elsewhere"));
+        }
+        return reply(JsonAnswer(200, "{\"lapseSeconds\":" +
+                                         std::to_string(std::chrono::seconds(kLockLapse).count()) + "}\n"));
+    }
     switch (route) {
-        case Route::kLock:
-            if (head.method == http::verb::delete_) {
-                ReleaseLock(room.lock, *session);
-                return reply(NoContent());
-            }
-            if (!TakeLock(room.lock, *session, Clock::now())) {
-                return reply(StatusAnswer(409, "the student list is already open for editing elsewhere"));
-            }
-            return reply(JsonAnswer(200, "{\"lapseSeconds\":" +
-                                             std::to_string(std::chrono::seconds(kLockLapse).count()) + "}\n"));
-        case Route::kRoster: return HandleRoster(app, room, *session, std::move(body), reply);
         case Route::kReport: return HandleReport(app, room, false, reply);
         case Route::kReportCsv: return HandleReport(app, room, true, reply);
         default: return reply(StatusAnswer(404));

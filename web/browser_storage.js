@@ -5,6 +5,16 @@
 //
 // Its calls are those of every storage of the folder (storage.js picks this
 // one or numbo-server's, server_storage.js).
+//
+// A write the browser refuses (its storage is full, or it fails) never ends
+// the program:
+//   - a change to the list (the editor's save: numbo.cfg.new, numbo.cfx,
+//     the move into place) waits until it is stored: the state's
+//     saveWaiting says why, the page offers the list on show as a file and
+//     "Try again" (retrySave), and the editor waits in its save meanwhile;
+//   - Progress is not waited for: the drill goes on, the status line says
+//     that the lines are not stored, and the next append that is stored
+//     takes the page's whole copy, the lines missed included.
 import { concatBytes } from './bytes.js';
 import { inTransaction, openDatabase } from './idb.js';
 import { LockAnswer } from './protocol.js';
@@ -13,6 +23,10 @@ import { createState } from './state.js';
 const DB_NAME = 'numbo-classroom';
 const STORE = 'files';
 
+const isProgress = (name) => name.toLowerCase() === 'progress';
+const isFull = (error) => Boolean(error) && error.name === 'QuotaExceededError';
+const why = (error) => (error && error.message) || String(error);
+
 // `env`: the page's window (indexedDB, BroadcastChannel, navigator.locks) or
 // a test's stand-in. The stored folder is read at once.
 export function createBrowserStorage(env) {
@@ -20,6 +34,7 @@ export function createBrowserStorage(env) {
   const listeners = [];
   const releases = new Map(); // held locks by name
   const state = createState({ status: null, login: null, saveWaiting: null });
+  let retryWaiter = null; // a write of the list waits for "Try again"
 
   const databaseReady = openDatabase(env.indexedDB, DB_NAME, (database) => database.createObjectStore(STORE));
 
@@ -46,6 +61,42 @@ export function createBrowserStorage(env) {
     };
   }
 
+  // Runs a write of the list until it is stored: each refusal waits for
+  // the teacher's "Try again".
+  async function writeList(work) {
+    for (;;) {
+      try {
+        const result = await onFiles('readwrite', work);
+        if (state.get().saveWaiting) state.set({ saveWaiting: null });
+        return result;
+      } catch (error) {
+        await new Promise((resolve) => {
+          retryWaiter = resolve;
+          state.set({
+            saveWaiting: { reason: isFull(error) ? 'storage-full' : 'storage-failed', detail: why(error), retryInMs: 0,
+              bytes: null },
+          });
+        });
+      }
+    }
+  }
+
+  // A write of file `name`: the list's wait until stored; Progress's are
+  // tried once, and resolve with undefined when the browser refused them
+  // (the status line says so until a write of Progress is stored again).
+  async function write(name, work) {
+    if (!isProgress(name)) return writeList(work);
+    try {
+      const result = await onFiles('readwrite', work);
+      if (state.get().status) state.set({ status: null });
+      return result;
+    } catch (error) {
+      env.console.warn('Progress is not stored:', error);
+      state.set({ status: { key: 'progress-not-stored', full: isFull(error), detail: why(error) } });
+      return undefined;
+    }
+  }
+
   return {
     // Map of name -> Uint8Array: the folder as the page found it.
     loadAll: () => initial,
@@ -66,15 +117,19 @@ export function createBrowserStorage(env) {
     },
 
     async put(name, bytes) {
-      await onFiles('readwrite', (store) => store.put(bytes, name));
-      tell([{ name, bytes }]);
+      const stored = await write(name, (store, done) => {
+        store.put(bytes, name);
+        done(true);
+      });
+      if (stored) tell([{ name, bytes }]);
     },
 
     // Adds `added` to the stored file, after whatever other pages appended
     // meanwhile. `whole` is this page's copy, stored when storage holds less
-    // than the part it knew of (`at` bytes). Resolves with the stored file.
+    // than the part it knew of (`at` bytes). Resolves with the stored file
+    // (this page's copy when Progress could not be stored).
     async append(name, added, at, whole) {
-      const stored = await onFiles('readwrite', (store, done) => {
+      const stored = await write(name, (store, done) => {
         const get = store.get(name);
         get.onsuccess = () => {
           const old = get.result;
@@ -83,22 +138,27 @@ export function createBrowserStorage(env) {
           done(next);
         };
       });
+      if (stored === undefined) return whole;
       tell([{ name, bytes: stored }]);
       return stored;
     },
 
     async remove(name) {
-      await onFiles('readwrite', (store) => store.delete(name));
-      tell([{ name, bytes: null }]);
+      const removed = await write(name, (store, done) => {
+        store.delete(name);
+        done(true);
+      });
+      if (removed) tell([{ name, bytes: null }]);
     },
 
     // Renames `from` to `to` (replacing it) in one step.
     async move(from, to, bytes) {
-      await onFiles('readwrite', (store) => {
+      const moved = await write(to, (store, done) => {
         store.put(bytes, to);
         store.delete(from);
+        done(true);
       });
-      tell([{ name: to, bytes }, { name: from, bytes: null }]);
+      if (moved) tell([{ name: to, bytes }, { name: from, bytes: null }]);
     },
 
     // A roster from a file: the stored list becomes numbo.cfx, as at a save.
@@ -114,6 +174,8 @@ export function createBrowserStorage(env) {
           store.put(bytes, 'numbo.cfg');
           done(list);
         };
+      }).catch((error) => {
+        throw isFull(error) ? new Error('the browser\'s storage is full') : error;
       });
       tell(changes);
       return changes;
@@ -143,9 +205,15 @@ export function createBrowserStorage(env) {
       if (release) release();
     },
 
+    // "Try again" on a write of the list that waits.
+    retrySave() {
+      const waiter = retryWaiter;
+      retryWaiter = null;
+      if (waiter) waiter();
+    },
+
     // The browser keeps no sessions and needs no word from the page.
     submitPassword() {},
-    retrySave() {},
     shown() {},
     leaving() {},
     returned() {},

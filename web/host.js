@@ -328,6 +328,14 @@ export function createHost(env, {
         program._numbo_web_unsaved() !== 0;
     },
 
+    // The editor's list on show, as the bytes of numbo.cfg (null without one).
+    listOnShow() {
+      if (stage !== 'running' || typeof program._numbo_web_list !== 'function') return null;
+      const size = program._numbo_web_list();
+      const at = program._numbo_web_list_bytes();
+      return program.HEAPU8.slice(at, at + size);
+    },
+
     // The program's screen for a screen reader, as it is now: { changed,
     // graphics, words, news } (words and news when changed since the last
     // read), or null while the program does not run.

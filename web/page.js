@@ -16,14 +16,16 @@ import { compileProgram, importProblem, instantiateProgram, problemWords, stoppe
 import { askHello } from './net.js';
 import { createOutbox } from './outbox.js';
 import { createPanels } from './panels.js';
+import { registerWorker } from './register_worker.js';
+import { checkRoster, namesText, problemText } from './roster_check.js';
 import { createServerStorage } from './server_storage.js';
 import { chooseStorage } from './storage.js';
 import { statusText } from './texts.js';
 import { watchTypingField } from './typing.js';
 
 const HELLO_TRIES = 3;
-const RECORD_SIZE = 117; // one pupil of numbo.cfg
-const MOST_RECORDS = 200;
+// What an import said, kept for the page that starts again on the new list.
+const IMPORT_NOTE = 'numbo-import-note';
 
 // Starts the page's program: `importProgram()` imports its module
 // (numbo-drill.js or numbo-setup.js, built by emscripten), whose default
@@ -94,7 +96,7 @@ export function startPage(importProgram) {
     canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: loaded,
     onScreenChanged: announcer.screenChanged, onAnnounce: announcer.say,
   });
-  const panels = createPanels(document, storage);
+  const panels = createPanels(document, storage, { listOnShow: () => host.listOnShow() });
 
   // The storage's state: the status line (when the storage's text changes;
   // the page's own messages stay until then) and the panels.
@@ -181,12 +183,14 @@ export function startPage(importProgram) {
     }
   });
 
-  // Export: numbo.cfg and Progress as the browser has stored them; from
-  // numbo-server its numbo.cfg (its Progress is read through the report).
+  // Export: numbo.cfg and Progress as the browser has stored them, and
+  // numbo.cfx, the list before the last save or import (to undo a mistaken
+  // import, import it); from numbo-server its numbo.cfg and numbo.cfx (its
+  // Progress is read through the report).
   $('export').addEventListener('click', async () => {
     const saved = [];
     try {
-      for (const name of ['numbo.cfg', 'Progress']) {
+      for (const name of ['numbo.cfg', 'Progress', 'numbo.cfx']) {
         const bytes = await storage.read(name);
         if (bytes) {
           download(document, name, bytes);
@@ -194,22 +198,29 @@ export function startPage(importProgram) {
         }
       }
     } catch (e) {
-      status('Nothing was exported: ' + e.message + '.');
+      status('Nothing more was exported: ' + e.message + '.');
       return;
     }
-    status(saved.length ? 'Exported ' + saved.join(' and ') + '.' : 'Nothing is stored yet.');
+    if (!saved.length) {
+      status('Nothing is stored yet.');
+      return;
+    }
+    const last = saved.pop();
+    const names = saved.length ? saved.join(', ') + ' and ' + last : last;
+    status('Exported ' + names + (last === 'numbo.cfx' ? ' (numbo.cfx: the list before the last save or import).' : '.'));
   });
 
-  // Import: a numbo.cfg from a file (a list of 117-byte records, 1 to 200).
+  // Import: a numbo.cfg from a file, checked to be a list of pupils.
   $('import').addEventListener('click', () => $('import-file').click());
   $('import-file').addEventListener('change', async () => {
     const file = $('import-file').files[0];
     $('import-file').value = '';
     if (!file) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
-    const records = bytes.length / RECORD_SIZE;
-    if (!Number.isInteger(records) || records < 1 || records > MOST_RECORDS) {
-      status(file.name + ' is not a list of pupils (numbo.cfg): nothing was imported.');
+    const checked = checkRoster(bytes);
+    if (checked.problem) {
+      status(file.name + ' is not a list of pupils (numbo.cfg): ' + problemText(checked.problem) +
+        '. Nothing was imported.');
       return;
     }
     if (program === 'setup' && host.unsaved() &&
@@ -223,15 +234,33 @@ export function startPage(importProgram) {
       status('Nothing was imported: ' + e.message + '.');
       return;
     }
-    status('Imported ' + file.name + ': ' + records + (records === 1 ? ' entry.' : ' entries.'));
+    const count = checked.names.length;
+    const note = 'Imported ' + file.name + ', ' + count + (count === 1 ? ' entry: ' : ' entries: ') +
+      namesText(checked.names) + '. The list it replaced is numbo.cfx (Export gives it).';
+    status(note);
     if (program === 'setup' && (host.isRunning() || onServer)) {
-      // The editor holds the list in memory: start it again on the new one.
+      // The editor holds the list in memory: start it again on the new one,
+      // and say there what was imported.
       ended = true;
+      try {
+        window.sessionStorage.setItem(IMPORT_NOTE, note);
+      } catch (e) {
+        // (no session storage: the note goes with the page)
+      }
       location.reload();
     } else {
       host.changedHere(changes);
     }
   });
+  try {
+    const note = window.sessionStorage.getItem(IMPORT_NOTE);
+    if (note) {
+      window.sessionStorage.removeItem(IMPORT_NOTE);
+      status(note);
+    }
+  } catch (e) {
+    // (no session storage)
+  }
 
   // Log out (numbo-server): the session ends, and with it the editor's lock.
   if ($('logout')) {
@@ -249,7 +278,7 @@ export function startPage(importProgram) {
     event.returnValue = '';
   });
   // The storage's part in the page's comings and goings.
-  window.addEventListener('pagehide', () => storage.leaving());
+  window.addEventListener('pagehide', (event) => storage.leaving(event.persisted));
   window.addEventListener('pageshow', (event) => {
     if (event.persisted) storage.returned();
   });
@@ -257,6 +286,8 @@ export function startPage(importProgram) {
     if (document.visibilityState === 'visible') storage.shown();
   });
   window.addEventListener('online', () => outbox.send());
+
+  registerWorker(window, { afterMark: 'numbo-first-picture-drawn' });
 
   // For the browser tests and the benchmark, which look into the page.
   window.numbo = { host, storage, outbox };

@@ -5,10 +5,15 @@
 import { download } from './download.js';
 import { loginTexts, saveWaitingTexts } from './texts.js';
 
+// Why the password is asked for while the editor runs (its session ended).
+const SESSION_ENDED = new Set(['session-ended-editing', 'session-ended-saving']);
+
 // Panels of `document` (pages without them show nothing). show(state)
 // renders the storage's state; isOpen() whether one is on show (keys then
-// stay out of the program).
-export function createPanels(document, storage) {
+// stay out of the program). `listOnShow()`: the program's list as bytes of
+// numbo.cfg (null when it has none), for "Download the list" of a save
+// whose storage holds no copy of it.
+export function createPanels(document, storage, { listOnShow = () => null } = {}) {
   const $ = (id) => document.getElementById(id);
   const form = $('login');
   const trouble = $('trouble');
@@ -16,6 +21,10 @@ export function createPanels(document, storage) {
   let waiting = null; // the saveWaiting state on show
 
   if (form) {
+    // A click or tap anywhere on the form gives its field the keys.
+    form.addEventListener('click', (event) => {
+      if (!event.target.closest('input, button')) $('password').focus();
+    });
     form.addEventListener('submit', (event) => {
       event.preventDefault();
       const password = $('password').value;
@@ -28,11 +37,15 @@ export function createPanels(document, storage) {
   if (trouble) {
     $('trouble-retry').addEventListener('click', () => storage.retrySave());
     $('trouble-download').addEventListener('click', () => {
-      if (waiting) download(document, 'numbo.cfg', waiting.bytes);
+      const bytes = waiting && (waiting.bytes || listOnShow());
+      if (bytes) download(document, 'numbo.cfg', bytes);
     });
   }
 
-  // A new ask empties the field and gives it the focus.
+  // A new ask empties the field and gives it the focus, unless it comes
+  // while the teacher works in the editor (the session ended meanwhile): the
+  // keys typed for the editor must not become a password, so the field gets
+  // them only once the teacher clicks or taps into the form.
   function showLogin(next) {
     if (!form || next === login) return;
     login = next;
@@ -47,7 +60,11 @@ export function createPanels(document, storage) {
     const field = $('password');
     field.value = '';
     form.hidden = false;
-    field.focus();
+    if (!SESSION_ENDED.has(login.reason)) {
+      field.focus();
+    } else if (document.activeElement && !form.contains(document.activeElement) && document.activeElement.blur) {
+      document.activeElement.blur(); // (Enter would press a button of the tool bar)
+    }
   }
 
   function showWaiting(next) {

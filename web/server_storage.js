@@ -11,7 +11,8 @@
 //     itself, so the program's own numbo.cfx copy stays in memory;
 //   - the editor's lock on numbo.lck is the server's lock (POST api/lock),
 //     taken after the teacher's password, before the list is read, and
-//     renewed while the editor runs.
+//     renewed while the editor runs. It belongs to this page (page_id.js):
+//     lock requests and saves name it.
 // A save the server does not take never loses the list: the program waits
 // in its save while the page asks for the password again (session over),
 // tries again by itself (server or network down), or asks the teacher
@@ -21,6 +22,8 @@
 // fields); the page answers with submitPassword and retrySave.
 import { sameBytes, concatBytes } from './bytes.js';
 import { delay, fetchWithin } from './net.js';
+import { COPY_HEADER } from './offline.js';
+import { handOverPageId, takePageId } from './page_id.js';
 import { LockAnswer } from './protocol.js';
 import { createState } from './state.js';
 
@@ -32,6 +35,7 @@ export const LONGEST_RETRY_MS = 30000;
 const LF = 10;
 
 const isRoster = (name) => name.toLowerCase() === 'numbo.cfg';
+const isBackup = (name) => name.toLowerCase() === 'numbo.cfx';
 const isProgress = (name) => name.toLowerCase() === 'progress';
 
 // `env`: the page's window (fetch, timers) or a test's stand-in; `program`:
@@ -50,6 +54,9 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
   let progressTail = new Uint8Array(0); // bytes after the last whole line
   let passwordWaiter = null;
   let retryWaiter = null;
+  const pageId = program === 'setup' ? takePageId(env) : '';
+  const lockUrl = 'api/lock?page=' + pageId;
+  const rosterUrl = 'api/roster?page=' + pageId;
 
   const request = (url, options) => fetchWithin(env, url, options);
   const setStatus = (key, details = {}) => state.set({ status: key ? { key, ...details } : null });
@@ -59,9 +66,13 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
   };
 
   // A file of the folder: its bytes, null when the folder has none, or
-  // undefined when the server did not answer.
+  // undefined when the server did not answer. Offline, the pages' service
+  // worker answers with the last copy it kept (offline.js): good enough for
+  // a pupil's sign-on and for help, never for the teacher's list.
   async function getFile(name) {
     const answer = await request('api/file/' + name);
+    const copy = answer && answer.headers.get(COPY_HEADER) !== null;
+    if (copy && program !== 'drill' && name !== 'numbo.hlp') return undefined;
     if (answer && answer.status === 200) return new Uint8Array(await answer.arrayBuffer());
     if (answer && answer.status === 404) return null;
     return undefined;
@@ -79,7 +90,7 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
 
   // POST api/lock: 'held', 'busy', 'login', or 'failed' (no answer).
   async function askForLock() {
-    const answer = await request('api/lock', { method: 'POST' });
+    const answer = await request(lockUrl, { method: 'POST' });
     if (!answer) return 'failed';
     if (answer.status === 200) return 'held';
     if (answer.status === 409) return 'busy';
@@ -157,7 +168,7 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
     if (outcome === 'login') outcome = await logInAndLock('session-ended-editing');
     if (lockState === 'none') {
       // The editor ended meanwhile: this renewal must not keep the lock.
-      if (outcome === 'held') request('api/lock', { method: 'DELETE' });
+      if (outcome === 'held') request(lockUrl, { method: 'DELETE' });
       return;
     }
     if (outcome === 'failed') {
@@ -181,13 +192,13 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
     const held = lockState === 'held';
     lockState = 'none';
     // (fetch with keepalive outlives the page that sends it.)
-    if (held) request('api/lock', { method: 'DELETE', keepalive });
+    if (held) request(lockUrl, { method: 'DELETE', keepalive });
   }
 
   // One PUT of the roster: ['saved'], ['login'], ['lost'], ['refused', why]
   // or ['failed', why].
   async function putRoster(bytes) {
-    const answer = await request('api/roster', { method: 'PUT', body: bytes });
+    const answer = await request(rosterUrl, { method: 'PUT', body: bytes });
     if (!answer) return ['failed', 'the classroom server does not answer'];
     if (answer.status === 204) return ['saved'];
     if (answer.status === 401) return ['login'];
@@ -325,9 +336,12 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
     },
 
     // The page goes: the editor's lock goes with it at once (unless the page
-    // starts again at once in the same session).
-    leaving() {
+    // starts again at once in the same session). A page that goes for good
+    // (not kept for Back: `mayReturn` false) hands its name to the next
+    // page of the tab.
+    leaving(mayReturn = false) {
       if (editing && !keepLockOnLeave) releaseLock(true);
+      if (program === 'setup' && !mayReturn) handOverPageId(env, pageId);
     },
 
     // The page came back from the browser's back-forward cache: its lock was
@@ -339,11 +353,11 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
       }
     },
 
-    // Only numbo.cfg can be read back (the server serves no other file of
-    // the folder to the pages).
+    // Only numbo.cfg can be read back, and numbo.cfx by the teacher (the
+    // server serves no other file of the folder to the pages).
     async read(name) {
-      if (!isRoster(name)) return null;
-      const bytes = await getFile('numbo.cfg');
+      if (!isRoster(name) && !(isBackup(name) && program === 'setup')) return null;
+      const bytes = await getFile(isRoster(name) ? 'numbo.cfg' : 'numbo.cfx');
       if (bytes === undefined) throw new Error('the classroom server does not answer');
       return bytes;
     },

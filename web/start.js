@@ -1,6 +1,9 @@
 // The start page: served by numbo-server, it shows the teacher's report of
 // the class's drills in place of what a browser keeps on its own.
 import { askHello } from './net.js';
+import { registerWorker } from './register_worker.js';
+
+registerWorker(window);
 
 askHello(window).then((server) => {
   if (!server) return;

@@ -6,16 +6,18 @@
 // is its state, watched with watchState(listener):
 //   status       null, or { key, ... } for the status line:
 //                'waiting-for-file' (name), 'server-silent-retrying',
-//                'server-silent-changes-kept', 'list-open-elsewhere';
+//                'server-silent-changes-kept', 'list-open-elsewhere',
+//                'progress-not-stored' (full, detail: the browser refused);
 //   login        null, or the password is wanted: { reason, problem }, reason
 //                'teacher-only', 'needed', 'again', 'session-ended-editing',
 //                'session-ended-saving'; problem null or { key } of the last
 //                try: 'wrong-password', 'too-many-tries', 'no-password-set',
 //                'server-silent', 'server-answered' (code);
 //   saveWaiting  null, or a save waits for the teacher: { reason, detail,
-//                retryInMs (0: only "Try again"), bytes (the list) }, reason
-//                'server-silent', 'failed', 'changed-elsewhere',
-//                'list-open-elsewhere', 'refused'.
+//                retryInMs (0: only "Try again"), bytes (the list, or null:
+//                the program's list on show) }, reason 'server-silent',
+//                'failed', 'changed-elsewhere', 'list-open-elsewhere',
+//                'refused', 'storage-full', 'storage-failed'.
 // The page answers with submitPassword(password) and retrySave().
 
 const CALLS = ['loadAll', 'onChange', 'watchState', 'read', 'put', 'append', 'remove', 'move', 'importRoster', 'lock',

@@ -5,6 +5,9 @@ const STATUS = {
   'server-silent-retrying': () => 'The classroom server does not answer; trying again...',
   'server-silent-changes-kept': () => 'The classroom server does not answer. Your changes stay here until it is back.',
   'list-open-elsewhere': () => 'Another editor has the student list open: this page cannot save until it is closed.',
+  'progress-not-stored': (s) => (s.full ? 'The browser\'s storage is full: the drill\'s lines cannot be kept in Progress.'
+    : 'The browser did not store the drill\'s lines in Progress (' + s.detail + ').') +
+    ' The drill goes on; the lines are stored once there is room again, while this page stays open.',
 };
 
 // The status line's text for `status` ('' for null).
@@ -16,9 +19,10 @@ const LOGIN = {
   'teacher-only': 'The student list is for the teacher: enter the teacher\'s password.',
   needed: 'Enter the teacher\'s password.',
   again: 'Enter the teacher\'s password again.',
-  'session-ended-editing': 'Your teacher session has ended. Enter the password again to go on editing.',
-  'session-ended-saving': 'Your teacher session has ended. Enter the password again: the list is saved once you are ' +
-    'logged in.',
+  'session-ended-editing': 'Your teacher session has ended. The list on show is kept. To go on editing, click the ' +
+    'password field and enter the password again.',
+  'session-ended-saving': 'Your teacher session has ended. The list on show is kept: click the password field and ' +
+    'enter the password again; the list is saved once you are logged in.',
 };
 
 const LOGIN_PROBLEM = {
@@ -49,6 +53,11 @@ const SAVE_WAITING = {
     'lapsed). Close the other editor, then choose "Try again"; or keep your list with "Download the list".'],
   refused: (w) => ['The list is not saved', 'The server refused the list (' + w.detail + '). Keep it with ' +
     '"Download the list".'],
+  'storage-full': () => [NOT_SAVED_YET, 'The browser\'s storage is full, so the list cannot be stored. Your list is ' +
+    'kept here: "Download the list" keeps it in a file. Make room (remove other sites\' data in the browser\'s ' +
+    'settings), then choose "Try again".'],
+  'storage-failed': (w) => [NOT_SAVED_YET, 'The browser\'s storage refused the list (' + w.detail + '). Your list is ' +
+    'kept here: "Download the list" keeps it in a file; "Try again" stores it once the browser lets it.'],
 };
 
 // The title and text of the panel of a save that waits.

@@ -1,7 +1,10 @@
 // numbo-setup in a web page (setup.html).
 #include <emscripten.h>
 
+#include <string>
+
 #include "platform/web/browser/web_backend.h"
+#include "profile/student_record.h"
 #include "setup/program.h"
 #include "setup/roster.h"
 
@@ -11,3 +14,21 @@ int main() { return pc::web::RunInPage(setup::Program, pc::web::FolderFill::kBef
 
 // The page asks before it is left while the list holds unsaved changes.
 extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_unsaved() { return setup::listSaved ? 0 : 1; }
+
+namespace {
+std::string listOnShow;
+}
+
+// The list on show as a save writes numbo.cfg, for the page's "Download the
+// list" while a save waits for storage: its size; the bytes are then at
+// numbo_web_list_bytes().
+extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_list() {
+    listOnShow.clear();
+    for (int i = 1; i <= setup::roster.count; ++i) {
+        const profile::RecordBytes record = profile::EncodeRecord(setup::Slot(i));
+        listOnShow.append(record.begin(), record.end());
+    }
+    return static_cast<int>(listOnShow.size());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* numbo_web_list_bytes() { return listOnShow.data(); }

@@ -1,39 +1,169 @@
 'use strict';
-// When the browser cannot store what the program wrote (storage full, or
-// refused), the program ends with run-time error 101 as on a full disk, and
-// the page shows the message in place of the canvas; nothing is reported as
-// saved that was not.
+// When the browser's storage refuses a write (full), no program ends with
+// the work in it:
+//   - the drill goes on; the status line says that the browser's storage is
+//     full; the lines are stored with the next that the browser takes;
+//   - the teacher's save waits and says why, with "Download the list" (the
+//     list on show) and "Try again", and is stored once there is room.
+// Every picture is compared with numbo-headless's, as in acceptance.test.js.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launch } = require('./support');
-const { whenWaitingForKey } = require('./play');
+const fs = require('node:fs');
+const path = require('node:path');
+const { SOURCE, startServer, launch, watchPage, tempDir, runHeadless } = require('./support');
+const { play, see, whenWaitingForKey } = require('./play');
 
 const WEB = process.env.NUMBO_WEB_DIR;
+const HEADLESS = process.env.NUMBO_HEADLESS;
+const KEYS = path.join(SOURCE, 'tests/acceptance');
 
-test('a change the browser cannot store ends the program with its run-time error on the page', { timeout: 120000 }, async (t) => {
+// Makes the page's storage full, as the browser shows it: a write's
+// requests are taken, then its transaction aborts with QuotaExceededError.
+// (Chromium's own quota, set lower through the DevTools protocol, is not
+// checked again for small writes once a page has written: it would not
+// take effect in the middle of a page's life.) free() gives the room back.
+async function fillStorage(page) {
+  await page.evaluate(() => {
+    window.__numboFull = true;
+    if (window.__numboFullPatched) return;
+    window.__numboFullPatched = true;
+    const quota = new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    const error = Object.getOwnPropertyDescriptor(IDBTransaction.prototype, 'error').get;
+    Object.defineProperty(IDBTransaction.prototype, 'error', {
+      get() {
+        return this.__numboQuota ? quota : error.call(this);
+      },
+    });
+    for (const method of ['put', 'add', 'delete']) {
+      const original = IDBObjectStore.prototype[method];
+      IDBObjectStore.prototype[method] = function (...args) {
+        const request = original.apply(this, args);
+        if (window.__numboFull && !this.transaction.__numboQuota) {
+          this.transaction.__numboQuota = true;
+          this.transaction.abort();
+        }
+        return request;
+      };
+    }
+  });
+  return { free: () => page.evaluate(() => (window.__numboFull = false)) };
+}
+
+const stored = (page, name) => page.evaluate((n) => numbo.storage.read(n).then((b) => b && Array.from(b)), name)
+  .then((b) => b && Buffer.from(b));
+
+function progressShape(bytes) {
+  return bytes.toString('latin1')
+    .replace(/ at \d{1,2}:\d{2}:\d{2}/g, ' at H:MM:SS')
+    .replace(/ on \d{4}\/\d{2}\/\d{2}/g, ' on YYYY/MM/DD')
+    .replace(/ELAPSED TIME= [^\r\n]*/g, 'ELAPSED TIME= T');
+}
+
+test('the browser\'s storage full: the drill goes on, the teacher\'s save waits, nothing is lost', { timeout: 180000 }, async (t) => {
+  assert.ok(WEB && fs.existsSync(path.join(WEB, 'drill.html')), 'NUMBO_WEB_DIR holds no built pages');
+  const work = tempDir('numbo-storage-full-');
+  const failures = path.join(work, 'differences');
+  const room = (name) => {
+    const dir = path.join(work, name);
+    fs.mkdirSync(dir);
+    fs.copyFileSync(path.join(SOURCE, 'data/numbo.hlp'), path.join(dir, 'numbo.hlp'));
+    return dir;
+  };
+  const headless = (dir, name, program, keys, extra = []) => {
+    const out = path.join(work, 'headless-' + name);
+    const run = runHeadless(HEADLESS, program, dir, keys, out, extra);
+    assert.equal(run.code, 0, `numbo-headless ${program} ${name}: ${run.stderr}`);
+    fs.rmSync(path.join(dir, 'numbo.lck'), { force: true });
+    return out;
+  };
   const server = await startServer(WEB);
   const browser = await launch();
+  const problems = [];
   t.after(async () => {
     await browser.close();
     await server.close();
   });
-  const page = await browser.newPage();
-  await page.goto(server.url + 'drill.html');
-  await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
-  // The browser's storage refuses every write from now on.
-  await page.evaluate(() => {
-    const refuse = () => Promise.reject(new DOMException('The quota has been exceeded.', 'QuotaExceededError'));
-    numbo.storage.put = refuse;
-    numbo.storage.append = refuse;
-  });
-  // An unknown pupil drills with the default settings: the drill's first
-  // line goes to Progress.
-  for (const key of ['z', 'o', 'e', 'Enter', 'Enter', '1']) {
+  // The page warns of each write it could not store; those are expected.
+  const watch = (page) => {
+    watchPage(page, problems);
+    page.on('console', (m) => {
+      if (m.type() === 'warning' && /not stored/.test(m.text())) page.__warned = true;
+    });
+  };
+
+  await t.test('drill.html: ANNA\'s drill goes on, the page says the storage is full, her lines are kept later', async () => {
+    const drillRoom = room('drill-room');
+    assert.equal(runHeadless(HEADLESS, 'setup', drillRoom, path.join(KEYS, 'prep.keys'), path.join(work, 'prep')).code, 0);
+    fs.rmSync(path.join(drillRoom, 'numbo.lck'), { force: true });
+    const prepared = fs.readFileSync(path.join(drillRoom, 'numbo.cfg'));
+    const out = headless(drillRoom, 'anna', 'drill', path.join(KEYS, 'anna.keys'), ['--snap-waits', '2000']);
+    const oneDrill = progressShape(fs.readFileSync(path.join(drillRoom, 'Progress')));
+
+    const context = await browser.newContext({ viewport: { width: 1000, height: 820 } });
+    const page = await context.newPage();
+    watch(page);
+    await page.goto(server.url + 'drill.html');
+    await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
+    await page.setInputFiles('#import-file', { name: 'numbo.cfg', mimeType: 'application/octet-stream', buffer: prepared });
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Imported'));
+    const full = await fillStorage(page);
+    await play(page, path.join(KEYS, 'anna.keys'), out, 'anna-full', { until: 'menu-again', failures });
+    assert.match(await page.textContent('#status'), /^The browser's storage is full: the drill's lines cannot be kept in Progress\. The drill goes on/);
+    assert.equal(await page.isVisible('#message'), false, 'the program ended');
+    assert.equal(await stored(page, 'Progress'), null);
+    assert.ok(page.__warned, 'the page did not log what it could not store');
+    // Room again: the next line the drill writes is stored with every line before it.
+    await full.free();
     await whenWaitingForKey(page);
-    await page.keyboard.press(key);
-  }
-  await page.waitForSelector('#message:not([hidden])', { timeout: 20000 });
-  assert.match(await page.textContent('#message'), /Runtime error 101 at writing Progress/);
-  assert.equal(await page.isVisible('#screen'), false, 'the canvas is still on show');
-  assert.equal(await page.evaluate(() => numbo.storage.read('Progress')), null);
+    await page.keyboard.press('1');
+    await page.waitForFunction(() => document.getElementById('status').textContent === '');
+    const progress = progressShape(await stored(page, 'Progress'));
+    assert.ok(progress.startsWith(oneDrill), 'the lines of the drill done while storage was full are lost');
+    assert.match(progress.slice(oneDrill.length), /^ANNA : Addition \[/);
+    await context.close();
+  });
+
+  await t.test('setup.html: the save waits with the list on show to download, and is stored on "Try again"', async () => {
+    const setupRoom = room('setup-room');
+    const out = headless(setupRoom, 'teacher', 'setup', path.join(KEYS, 'teacher.keys'));
+    const context = await browser.newContext({ viewport: { width: 1000, height: 820 }, acceptDownloads: true });
+    const page = await context.newPage();
+    watch(page);
+    await page.goto(server.url + 'setup.html');
+    await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
+    await play(page, path.join(KEYS, 'teacher.keys'), out, 'teacher-full', { until: 'list-ben', failures });
+    const firstList = await stored(page, 'numbo.cfg');
+    const full = await fillStorage(page);
+    await whenWaitingForKey(page);
+    await page.keyboard.press('s');
+    const panel = () => page.waitForFunction(() => !document.getElementById('trouble').hidden &&
+      document.getElementById('trouble-title').textContent === 'The list is not saved yet' &&
+      /storage is full/.test(document.getElementById('trouble-text').textContent));
+    await panel();
+    // Keys meanwhile stay out of the program.
+    await page.keyboard.press('Escape');
+    const download = page.waitForEvent('download');
+    await page.click('#trouble-download');
+    assert.equal((await download).suggestedFilename(), 'numbo.cfg');
+    assert.deepEqual(fs.readFileSync(await (await download).path()), fs.readFileSync(path.join(setupRoom, 'numbo.cfg')),
+      'Download does not give the list on show');
+    // Still full: it waits again.
+    await page.click('#trouble-retry');
+    await panel();
+    assert.deepEqual(await stored(page, 'numbo.cfg'), firstList);
+    assert.equal(await stored(page, 'numbo.cfx'), null);
+    await full.free();
+    await page.click('#trouble-retry');
+    await see(page, out, 'saved', 'teacher-full', failures);
+    assert.equal(await page.isVisible('#trouble'), false);
+    assert.deepEqual(await stored(page, 'numbo.cfg'), fs.readFileSync(path.join(setupRoom, 'numbo.cfg')));
+    assert.deepEqual(await stored(page, 'numbo.cfx'), fs.readFileSync(path.join(setupRoom, 'numbo.cfx')));
+    await play(page, path.join(KEYS, 'teacher.keys'), out, 'teacher-full', { from: 'saved', failures });
+    await page.waitForSelector('#message:not([hidden])');
+    assert.match(await page.textContent('#message'), /Numbo has ended/);
+    await context.close();
+  });
+
+  assert.deepEqual(problems, [], 'errors or policy violations on the pages');
+  fs.rmSync(work, { recursive: true, force: true });
 });

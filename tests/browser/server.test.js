@@ -24,6 +24,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless, readPng, canvasDifference } = require('./support');
 const { play, see, whenWaitingForKey } = require('./play');
 const { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually, readOrEmpty } = require('./server_support');
@@ -289,9 +290,14 @@ test('the teacher\'s login: wrong password, then right; too many; none set; a de
     await second.goto(server.url + 'setup.html');
     await logIn(second);
     await see(second, busyOut, 'busy', 'second-editor', failures);
-    // (Pages closed as a person closes them: the editor's lock goes at once.)
+    // (Pages closed as a person closes a tab: the editor's lock goes at once.
+    // The browser stays open meanwhile, as it does for a closed tab: closing
+    // the context at once would cancel the page's last request, and the lock
+    // would go only when it lapses.)
     await second.close({ runBeforeUnload: true });
     await page.close({ runBeforeUnload: true });
+    await eventually(() => spawnSync('flock', ['--nonblock', path.join(room, 'numbo.lck'), 'true']).status === 0,
+      'the lock given up by the closed editor', 3000);
     await other.close();
     await context.close();
   });

@@ -17,10 +17,11 @@ function setPassword(room, password = PASSWORD) {
 }
 
 // Starts numbo-server on `room` with the pages of `web`; resolves once it
-// listens, with { url, port, stop(signal) }. `port` 0: any free port.
-function startNumboServer(room, web, port = 0) {
+// listens, with { url, port, stop(signal) }. `port` 0: any free port;
+// `extra`: more of its options.
+function startNumboServer(room, web, port = 0, extra = []) {
   return new Promise((resolve, reject) => {
-    const child = spawn(SERVER, ['--dir', room, '--web', web, '--port', String(port)], {
+    const child = spawn(SERVER, ['--dir', room, '--web', web, '--port', String(port), ...extra], {
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let out = '';

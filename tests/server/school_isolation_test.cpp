@@ -124,3 +124,34 @@ TEST_F(SchoolBudgets, EachClassHasAnAppendBudgetOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editor's lock belongs to one page of one session of one class: two
+// pages of 4a exclude each other, while 4b's teacher edits 4b beside them,
+// even with a page of the same name.
+TEST_F(SchoolIsolation, TheEditorsLockIsOnePagesOfOneClass) {
+    const std::string a = LoginToClass(site, "4a", ClassPassword("4a"));
+    const std::string b = LoginToClass(site, "4b", ClassPassword("4b"));
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    const std::string first = "?page=" + std::string(32, 'a');
+    const std::string second = "?page=" + std::string(32, 'b');
+    const std::string roster = RosterBytes(NumberedPupils(2));
+    EXPECT_EQ(Send("POST", "/4a/api/lock" + first, a), 200);
+    EXPECT_EQ(Send("POST", "/4a/api/lock" + second, a), 409);
+    EXPECT_EQ(Send("POST", "/4b/api/lock" + first, b), 200);
+    EXPECT_EQ(Send("POST", "/4b/api/lock" + second, a), 401);
+    EXPECT_EQ(Send("PUT", "/4a/api/roster" + second, a, roster), 409);
+    EXPECT_EQ(Send("PUT", "/4a/api/roster" + first, b, roster), 401);
+    EXPECT_EQ(site.Read("4a", "numbo.cfg"), RosterBytes({Pupil("ANNA")}));
+    EXPECT_EQ(Send("PUT", "/4a/api/roster" + first, a, roster), 204);
+    EXPECT_EQ(site.Read("4a", "numbo.cfg"), roster);
+    EXPECT_EQ(site.Read("4b", "numbo.cfg"), RosterBytes({Pupil("BORIS")}));
+    // Given up in 4a, the lock is free for 4a's other page; 4b's stays held.
+    EXPECT_EQ(Send("DELETE", "/4a/api/lock" + first, a), 204);
+    EXPECT_EQ(Send("POST", "/4a/api/lock" + second, a), 200);
+    EXPECT_EQ(Send("POST", "/4b/api/lock" + second, b), 409);
+}
+
+}  // namespace

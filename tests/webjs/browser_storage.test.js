@@ -54,15 +54,75 @@ test('a move replaces in one step; an import keeps the list it replaces as numbo
   assert.equal(await next.read('Progress'), null);
 });
 
-test('a write the browser refuses fails and changes nothing', async () => {
-  const { a, indexedDB } = twoPages();
+test('a save the browser refuses waits, says why, and is stored on "Try again"; nothing changes meanwhile', async () => {
+  const { a, b, indexedDB } = twoPages();
+  const heard = [];
+  b.onChange((changes) => heard.push(...changes.map((c) => c.name)));
+  const states = [];
+  a.watchState((state) => states.push(state));
   await a.put('numbo.cfg', toBytes('OLD'));
   await a.put('numbo.cfg.new', toBytes('NEW'));
+  await settle();
+  heard.length = 0;
   indexedDB.refuseWrites = true;
-  await assert.rejects(a.move('numbo.cfg.new', 'numbo.cfg', toBytes('NEW')), { name: 'QuotaExceededError' });
-  await assert.rejects(a.append('numbo.cfg', toBytes('X'), 3, toBytes('OLDX')));
-  indexedDB.refuseWrites = false;
+  let moved = false;
+  const move = a.move('numbo.cfg.new', 'numbo.cfg', toBytes('NEW')).then(() => (moved = true));
+  await settle();
+  assert.equal(moved, false, 'the save went on without being stored');
+  assert.deepEqual(states.at(-1).saveWaiting, { reason: 'storage-full', detail: 'The quota has been exceeded.',
+    retryInMs: 0, bytes: null });
+  // Still full: "Try again" waits again.
+  a.retrySave();
+  await settle();
+  assert.equal(moved, false);
+  assert.equal(states.at(-1).saveWaiting.reason, 'storage-full');
   assert.deepEqual(files(indexedDB), new Map([['numbo.cfg', 'OLD'], ['numbo.cfg.new', 'NEW']]));
+  assert.deepEqual(heard, [], 'other pages were told of a change that is not stored');
+  // Room again.
+  indexedDB.refuseWrites = false;
+  a.retrySave();
+  await move;
+  assert.equal(states.at(-1).saveWaiting, null);
+  assert.deepEqual(files(indexedDB), new Map([['numbo.cfg', 'NEW']]));
+  await settle();
+  assert.deepEqual(heard, ['numbo.cfg', 'numbo.cfg.new']);
+  // A refusal of another kind says what the browser said.
+  const failing = createBrowserStorage({ ...createEnv({ indexedDB }).env });
+  const failed = [];
+  failing.watchState((state) => failed.push(state.saveWaiting));
+  indexedDB.refuseWrites = new DOMException('The disk is gone.', 'UnknownError');
+  const put = failing.put('numbo.cfg.new', toBytes('X'));
+  await settle();
+  assert.deepEqual(failed.at(-1), { reason: 'storage-failed', detail: 'The disk is gone.', retryInMs: 0, bytes: null });
+  indexedDB.refuseWrites = false;
+  failing.retrySave();
+  await put;
+  assert.equal(failed.at(-1), null);
+});
+
+test('Progress the browser refuses: the drill goes on, the status says so, the next stored append catches up', async () => {
+  const { a, indexedDB } = twoPages();
+  const { env, logged } = createEnv({ indexedDB });
+  const page = createBrowserStorage(env);
+  const states = [];
+  page.watchState((state) => states.push(state));
+  await page.put('Progress', toBytes('L1\n'));
+  indexedDB.refuseWrites = true;
+  // Neither a put nor an append waits or fails; the append gives back the
+  // page's own copy, so the program keeps its lines.
+  assert.equal(toText(await page.append('Progress', toBytes('L2\n'), 3, toBytes('L1\nL2\n'))), 'L1\nL2\n');
+  assert.deepEqual(states.at(-1).status, { key: 'progress-not-stored', full: true, detail: 'The quota has been exceeded.' });
+  assert.equal(states.at(-1).saveWaiting, null);
+  await page.put('Progress', toBytes('P\n'));
+  assert.equal(logged.warn.length, 2);
+  assert.equal(files(indexedDB).get('Progress'), 'L1\n');
+  indexedDB.refuseWrites = false;
+  assert.equal(toText(await page.append('Progress', toBytes('L3\n'), 6, toBytes('L1\nL2\nL3\n'))), 'L1\nL2\nL3\n');
+  assert.equal(files(indexedDB).get('Progress'), 'L1\nL2\nL3\n', 'the lines missed were not stored with the next');
+  assert.equal(states.at(-1).status, null);
+  // An import into full storage says so plainly.
+  indexedDB.refuseWrites = true;
+  await assert.rejects(a.importRoster(toBytes('LIST')), { message: 'the browser\'s storage is full' });
 });
 
 test('the editor\'s lock: one page holds it; the next gets it once it is given up; no locks, no locking', async () => {

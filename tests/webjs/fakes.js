@@ -49,7 +49,8 @@ export function createClock() {
 }
 
 // IndexedDB with what the pages use. `refuseWrites = true` makes every
-// write fail as a full disk does (QuotaExceededError, the transaction aborts).
+// write fail as a full disk does (QuotaExceededError, the transaction aborts);
+// an error there makes them fail with it.
 export function createIndexedDB() {
   const databases = new Map();
   const idb = { refuseWrites: false };
@@ -91,7 +92,8 @@ export function createIndexedDB() {
     const write = (change) => {
       if (mode !== 'readwrite') throw new DOMException('read-only transaction', 'ReadOnlyError');
       return request(() => {
-        if (idb.refuseWrites) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        if (idb.refuseWrites === true) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        if (idb.refuseWrites) throw idb.refuseWrites;
         return change();
       });
     };
@@ -257,10 +259,20 @@ export function networkDown() {
   throw new TypeError('Failed to fetch');
 }
 
+// A tab's sessionStorage: strings by key.
+export function createSessionStorage() {
+  const items = new Map();
+  return {
+    getItem: (key) => (items.has(key) ? items.get(key) : null),
+    setItem: (key, value) => items.set(key, String(value)),
+    removeItem: (key) => items.delete(key),
+  };
+}
+
 // The page's window for the script: the clock's timers, the fakes above,
 // a console that keeps what is logged.
 export function createEnv({ clock = createClock(), indexedDB = createIndexedDB(), locks = createLocks(), fetch,
-  BroadcastChannel } = {}) {
+  BroadcastChannel, sessionStorage = createSessionStorage() } = {}) {
   const logged = { error: [], warn: [] };
   return {
     clock,
@@ -274,6 +286,8 @@ export function createEnv({ clock = createClock(), indexedDB = createIndexedDB()
       navigator: { locks },
       BroadcastChannel,
       fetch,
+      sessionStorage,
+      crypto: globalThis.crypto,
       console: { error: (...args) => logged.error.push(args), warn: (...args) => logged.warn.push(args) },
     },
   };

@@ -6,21 +6,29 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createServerStorage, RENEW_MS } from '../../web/server_storage.js';
+import { HANDOVER_MS, handOverPageId, takePageId } from '../../web/page_id.js';
 import { LockAnswer } from '../../web/protocol.js';
 import { loginTexts, saveWaitingTexts, statusText } from '../../web/texts.js';
-import { createClock, createEnv, createServer, networkDown, settle, toBytes, toText } from './fakes.js';
+import { createClock, createEnv, createServer, createSessionStorage, networkDown, settle, toBytes, toText }
+  from './fakes.js';
 
 const PASSWORD = 'teacher-pass';
 const LIST = toBytes('A'.repeat(117));
 
 // numbo-server as the pages see it: one teacher's session (a cookie), the
-// editor's lock (held by this page's session, or by another editor), the
-// folder's numbo.cfg. `down`: no answer at all.
+// editor's lock (held by a page of this session, named by its id in
+// `lockPage`, or by another editor), the folder's numbo.cfg and numbo.cfx.
+// `down`: no answer at all.
 function classroomServer(clock) {
-  const room = { down: false, session: false, lock: null, roster: LIST, saves: [], outbox: [], refuseRoster: '' };
+  const room = { down: false, session: false, lock: null, lockPage: null, roster: LIST, backup: null, saves: [],
+    outbox: [], refuseRoster: '' };
   const server = createServer(clock, (r) => {
     if (room.down) networkDown();
-    const route = r.method + ' ' + r.path;
+    const [path, query] = r.path.split('?');
+    const route = r.method + ' ' + path;
+    const page = /^page=([0-9a-f]{32})$/.exec(query || '');
+    if ((path === 'api/lock' || path === 'api/roster') && !page) return { status: 400 };
+    const held = room.lock === 'page' && page && room.lockPage === page[1];
     if (route === 'POST api/login') {
       if (toText(r.body) !== PASSWORD) return { status: 401 };
       room.session = true;
@@ -32,6 +40,7 @@ function classroomServer(clock) {
       return { status: 204 };
     }
     if (route === 'GET api/file/numbo.cfg') return room.roster ? { status: 200, body: room.roster } : { status: 404 };
+    if (route === 'GET api/file/numbo.cfx') return room.session && room.backup ? { status: 200, body: room.backup } : { status: 404 };
     if (route === 'GET api/file/numbo.hlp') return { status: 404 };
     if (route === 'POST api/progress') {
       room.outbox.push(toText(r.body));
@@ -39,17 +48,19 @@ function classroomServer(clock) {
     }
     if (!room.session) return { status: 401 };
     if (route === 'POST api/lock') {
-      if (room.lock === 'other') return { status: 409 };
+      if (room.lock === 'other' || (room.lock === 'page' && !held)) return { status: 409 };
       room.lock = 'page';
+      room.lockPage = page[1];
       return { status: 200 };
     }
     if (route === 'DELETE api/lock') {
-      if (room.lock === 'page') room.lock = null;
+      if (held) room.lock = null;
       return { status: 204 };
     }
     if (route === 'PUT api/roster') {
-      if (room.lock !== 'page') return { status: 409 };
+      if (!held) return { status: 409 };
       if (room.refuseRoster) return { status: 400, body: room.refuseRoster };
+      room.backup = room.roster;
       room.roster = r.body;
       room.saves.push(r.body);
       return { status: 204 };
@@ -160,7 +171,7 @@ test('another editor holds the list at start: the program is told (Busy) and no 
 
 test('the lock is renewed; a server that does not answer, or another editor, is said on the status line', async () => {
   const { clock, server, room, state } = await openEditor({ session: true });
-  const lockPosts = () => server.requests.filter((r) => r.method === 'POST' && r.path === 'api/lock').map((r) => r.at);
+  const lockPosts = () => server.requests.filter((r) => r.method === 'POST' && r.path.startsWith('api/lock?')).map((r) => r.at);
   await clock.advance(2 * RENEW_MS);
   assert.deepEqual(lockPosts(), [0, RENEW_MS, 2 * RENEW_MS]);
   // The server goes away: tried again every 5 s, the teacher told.
@@ -237,7 +248,7 @@ test('a save while the server does not answer tries again by itself, with growin
   await saved;
   assert.equal(room.saves.length, 1);
   assert.equal(state().saveWaiting, null);
-  assert.ok(server.requests.filter((r) => r.path === 'api/roster').length === 1);
+  assert.ok(server.requests.filter((r) => r.path.startsWith('api/roster?')).length === 1);
 });
 
 test('a list the server refuses waits for the teacher, with the server\'s reason', async () => {
@@ -283,7 +294,7 @@ test('leaving gives the lock up at once (a request that outlives the page), unle
   const left = await openEditor({ session: true });
   left.storage.leaving();
   await left.clock.advance(0);
-  const release = left.server.requests.find((r) => r.method === 'DELETE' && r.path === 'api/lock');
+  const release = left.server.requests.find((r) => r.method === 'DELETE' && r.path.startsWith('api/lock?'));
   assert.ok(release && release.keepalive);
   assert.equal(left.room.lock, null);
   // Back from the back-forward cache: the lock is taken again.
@@ -332,4 +343,96 @@ test('an editor that ends while its renewal waits for the password does not keep
   storage.submitPassword(PASSWORD);
   await clock.advance(0);
   assert.equal(room.lock, null);
+});
+
+// Editor pages of one browser on one server, logged in (one session); each
+// `tab` has its own sessionStorage, shared by the pages opened in it.
+function oneBrowser() {
+  const clock = createClock();
+  const { room, server } = classroomServer(clock);
+  room.session = true;
+  const open = async (tab) => {
+    const { env } = createEnv({ clock, fetch: server.fetch, sessionStorage: tab });
+    const storage = createServerStorage(env, { program: 'setup', outbox: { start() {} } });
+    const loaded = storage.loadAll();
+    await clock.advance(0);
+    await loaded;
+    return storage;
+  };
+  const lockIds = () => server.requests.filter((r) => r.method === 'POST' && r.path.startsWith('api/lock?'))
+    .map((r) => r.path.slice('api/lock?page='.length));
+  return { clock, room, server, open, lockIds };
+}
+
+test('two tabs of one session: the second finds the list open and cannot save over the first', async () => {
+  const { clock, room, open, lockIds } = oneBrowser();
+  const first = await open(createSessionStorage());
+  const second = await open(createSessionStorage());
+  assert.equal(await first.lock('numbo.lck'), LockAnswer.Held);
+  assert.equal(await second.lock('numbo.lck'), LockAnswer.Busy);
+  const [a, b] = lockIds();
+  assert.match(a, /^[0-9a-f]{32}$/);
+  assert.notEqual(a, b);
+  await first.put('numbo.cfg', toBytes('F'.repeat(117)));
+  assert.equal(room.saves.length, 1);
+  // The second page goes: the first page's lock stays.
+  second.leaving();
+  await clock.advance(0);
+  assert.equal(room.lock, 'page');
+  assert.equal(room.lockPage, a);
+});
+
+test('a page that goes for good hands its name to the next page of its tab; one kept for Back does not', async () => {
+  const { clock, room, open, lockIds } = oneBrowser();
+  const tab = createSessionStorage();
+  // Import: the page starts again on the new list, keeping the lock.
+  const before = await open(tab);
+  await before.importRoster(toBytes('D'.repeat(117)));
+  before.leaving(false);
+  await clock.advance(0);
+  const after = await open(tab);
+  assert.equal(await after.lock('numbo.lck'), LockAnswer.Held, 'the page that started again found its own lock busy');
+  assert.equal(lockIds()[1], lockIds()[0]);
+  assert.equal(room.lockPage, lockIds()[0]);
+  // A reload: the old page's lock is given up and taken again under the
+  // same name, whichever request the server hears first.
+  after.leaving(false);
+  const reloaded = await open(tab);
+  assert.equal(await reloaded.lock('numbo.lck'), LockAnswer.Held);
+  assert.equal(lockIds()[2], lockIds()[0]);
+  // Kept for Back: the next page of the tab is another page.
+  reloaded.leaving(true);
+  await clock.advance(0);
+  const next = await open(tab);
+  assert.notEqual(lockIds()[3], lockIds()[0]);
+  assert.equal(await next.lock('numbo.lck'), LockAnswer.Held);
+});
+
+test('a handed-over name is taken once, and only soon after', () => {
+  const tab = createSessionStorage();
+  const env = { sessionStorage: tab, crypto: globalThis.crypto };
+  const id = 'ab'.repeat(16);
+  handOverPageId(env, id, 1000);
+  assert.equal(takePageId(env, 1000 + HANDOVER_MS - 1), id);
+  assert.notEqual(takePageId(env, 1000 + HANDOVER_MS - 1), id, 'taken twice');
+  handOverPageId(env, id, 1000);
+  assert.notEqual(takePageId(env, 1000 + HANDOVER_MS), id, 'taken when stale');
+  tab.setItem('numbo-page-handover', JSON.stringify({ id: 'not-hex', at: 1000 }));
+  assert.match(takePageId(env, 1000), /^[0-9a-f]{32}$/);
+  // Without session storage (or with one that refuses), each page has a name of its own.
+  const none = { crypto: globalThis.crypto };
+  handOverPageId(none, id);
+  assert.notEqual(takePageId(none), takePageId(none));
+});
+
+test('Export\'s files from the server: numbo.cfg for every page, numbo.cfx for the teacher\'s only', async () => {
+  const { storage, room } = await openEditor({ session: true });
+  assert.equal(await storage.read('numbo.cfx'), null);
+  await storage.put('numbo.cfg', toBytes('G'.repeat(117)));
+  assert.deepEqual(await storage.read('numbo.cfx'), LIST);
+  assert.deepEqual(await storage.read('numbo.cfg'), room.roster);
+  const drill = setUp('drill', { session: true });
+  drill.room.backup = LIST;
+  assert.equal(await drill.storage.read('numbo.cfx'), null);
+  assert.equal(await drill.storage.read('Progress'), null);
 });

@@ -1,0 +1,162 @@
+// The pages' service worker: which requests it answers, the pages' files
+// kept per version and served without the network, numbo-server's answers
+// for a pupil's start kept as copies, and nothing of the teacher's kept.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { COPY_HEADER, createOffline, routeOf } from '../../web/offline.js';
+
+const SCOPE = 'https://school.example/numbo/';
+const FILES = ['index.html', 'drill.html', 'numbo-drill.js', 'numbo-drill.wasm', 'numbo.hlp'];
+
+// The Cache API: caches by name, answers by URL.
+function createCaches() {
+  const all = new Map();
+  const key = (r) => (typeof r === 'string' ? r : r.url);
+  const open = async (name) => {
+    if (!all.has(name)) {
+      const entries = new Map();
+      all.set(name, {
+        entries,
+        put: async (request, response) => {
+          entries.set(key(request), response);
+        },
+        match: async (request) => {
+          const kept = entries.get(key(request));
+          return kept ? kept.clone() : undefined;
+        },
+        addAll: async (requests) => {
+          const answers = [];
+          for (const request of requests) {
+            const answer = await web.fetch(request);
+            if (!answer.ok) throw new TypeError('addAll: ' + answer.status);
+            answers.push([key(request), answer]);
+          }
+          for (const [url, answer] of answers) entries.set(url, answer);
+        },
+      });
+    }
+    return all.get(name);
+  };
+  let web = null;
+  return {
+    open,
+    keys: async () => [...all.keys()],
+    delete: async (name) => all.delete(name),
+    urls: (name) => (all.has(name) ? [...all.get(name).entries.keys()] : []),
+    serveFrom: (server) => (web = server),
+  };
+}
+
+// A web server: `files` by path under the scope; `down` refuses all.
+function createWeb(files) {
+  const web = { down: false, files, requests: [] };
+  web.fetch = async (request, init = {}) => {
+    const url = typeof request === 'string' ? request : request.url;
+    web.requests.push({ url, cache: init.cache || (typeof request === 'string' ? 'default' : request.cache) });
+    if (web.down) throw new TypeError('Failed to fetch');
+    const name = url.slice(SCOPE.length).split('?')[0];
+    const file = web.files[name];
+    if (file === undefined) return new Response('not found', { status: 404 });
+    if (typeof file === 'number') return new Response('', { status: file });
+    return new Response(file, { status: 200, headers: { 'Content-Type': 'text/plain' } });
+  };
+  return web;
+}
+
+function setUp(files, version = 'v1') {
+  const web = createWeb(files);
+  const caches = createCaches();
+  caches.serveFrom(web);
+  const offline = createOffline({ caches, fetch: web.fetch, version, files: FILES, scope: SCOPE });
+  return { web, caches, offline };
+}
+
+const pageFiles = () => Object.fromEntries(FILES.map((name) => [name, 'v1 of ' + name]));
+const get = (path, init) => new Request(SCOPE + path, init);
+const text = async (answer) => (answer === null ? null : answer.text());
+
+test('which requests the worker answers: the pages\' files, the server\'s start answers, nothing of the teacher\'s', () => {
+  const cases = [
+    ['', { kind: 'file', name: 'index.html' }],
+    ['drill.html', { kind: 'file', name: 'drill.html' }],
+    ['drill.html?pupil=1#x', { kind: 'file', name: 'drill.html' }],
+    ['numbo-drill.wasm', { kind: 'file', name: 'numbo-drill.wasm' }],
+    ['api/hello', { kind: 'copy', name: 'api/hello' }],
+    ['api/file/numbo.cfg', { kind: 'copy', name: 'api/file/numbo.cfg' }],
+    ['api/file/numbo.hlp', { kind: 'copy', name: 'api/file/numbo.hlp' }],
+    ['api/file/numbo.cfx', { kind: 'pass' }],
+    ['api/file/numbo.cfg?page=1', { kind: 'pass' }],
+    ['api/lock?page=' + 'a'.repeat(32), { kind: 'pass' }],
+    ['api/roster', { kind: 'pass' }],
+    ['api/login', { kind: 'pass' }],
+    ['api/progress', { kind: 'pass' }],
+    ['report', { kind: 'pass' }],
+    ['report.csv', { kind: 'pass' }],
+    ['service_worker.js', { kind: 'pass' }],
+    ['sub/drill.html', { kind: 'pass' }],
+  ];
+  for (const [path, route] of cases) assert.deepEqual(routeOf(new URL(SCOPE + path), SCOPE, FILES), route, path);
+  assert.deepEqual(routeOf(new URL('https://school.example/drill.html'), SCOPE, FILES), { kind: 'pass' }, 'outside');
+  assert.deepEqual(routeOf(new URL('https://other.example/numbo/drill.html'), SCOPE, FILES), { kind: 'pass' });
+});
+
+test('installed, the pages open without the network; a new version replaces them whole', async () => {
+  const { web, caches, offline } = setUp({ ...pageFiles(), 'api/hello': '{"server":"numbo-server"}',
+    'api/file/numbo.cfg': 'LIST', 'api/file/numbo.hlp': 'HELP' });
+  await offline.install();
+  await offline.activate();
+  assert.ok(web.requests.filter((r) => FILES.some((f) => r.url === SCOPE + f)).every((r) => r.cache === 'reload'),
+    'the files were taken from the browser\'s HTTP cache');
+  web.down = true;
+  assert.equal(await text(await offline.respond(get(''))), 'v1 of index.html');
+  assert.equal(await text(await offline.respond(get('numbo-drill.wasm'))), 'v1 of numbo-drill.wasm');
+  // The server's answers for a pupil's start, as copies.
+  const roster = await offline.respond(get('api/file/numbo.cfg'));
+  assert.equal(await roster.text(), 'LIST');
+  assert.equal(roster.headers.get(COPY_HEADER), 'yes');
+  assert.equal(await (await offline.respond(get('api/hello'))).text(), '{"server":"numbo-server"}');
+  // Nothing else is answered or kept.
+  assert.equal(offline.respond(get('report')), null);
+  assert.equal(offline.respond(get('api/progress', { method: 'POST', body: 'x' })), null);
+
+  // Version 2: the new files are fetched beside the old ones, then the old go.
+  web.down = false;
+  for (const name of FILES) web.files[name] = 'v2 of ' + name;
+  const next = createOffline({ caches, fetch: web.fetch, version: 'v2', files: FILES, scope: SCOPE });
+  await next.install();
+  assert.equal(await text(await offline.respond(get('drill.html'))), 'v1 of drill.html', 'v1 changed before v2 took over');
+  await next.activate();
+  assert.deepEqual((await caches.keys()).sort(), ['numbo-copies', 'numbo-pages-v2']);
+  assert.equal(await text(await next.respond(get('drill.html'))), 'v2 of drill.html');
+  // A version whose files cannot all be fetched is not installed.
+  delete web.files['numbo-drill.wasm'];
+  const broken = createOffline({ caches, fetch: web.fetch, version: 'v3', files: FILES, scope: SCOPE });
+  await assert.rejects(broken.install());
+});
+
+test('the server\'s answers always come from the server; a copy only when it cannot be reached', async () => {
+  const { web, offline } = setUp({ ...pageFiles(), 'api/hello': '{"server":"numbo-server"}', 'api/file/numbo.cfg': 'OLD' });
+  await offline.install();
+  // A new list on the server is given, and kept.
+  web.files['api/file/numbo.cfg'] = 'NEW';
+  const fresh = await offline.respond(get('api/file/numbo.cfg'));
+  assert.equal(await fresh.text(), 'NEW');
+  assert.equal(fresh.headers.get(COPY_HEADER), null);
+  // An answer that is not the file is passed on, not kept.
+  web.files['api/file/numbo.cfg'] = 500;
+  assert.equal((await offline.respond(get('api/file/numbo.cfg'))).status, 500);
+  web.down = true;
+  assert.equal(await (await offline.respond(get('api/file/numbo.cfg'))).text(), 'NEW');
+  // No copy at all: the request fails as it would without the worker.
+  await assert.rejects(offline.respond(get('api/file/numbo.hlp')), TypeError);
+});
+
+test('on any other web server: api/hello\'s "no" is kept, nothing else is asked', async () => {
+  const { web, caches, offline } = setUp(pageFiles());
+  await offline.install();
+  assert.deepEqual(web.requests.map((r) => r.url).filter((u) => u.includes('api/')), [SCOPE + 'api/hello']);
+  assert.deepEqual(caches.urls('numbo-copies'), [SCOPE + 'api/hello']);
+  web.down = true;
+  const hello = await offline.respond(get('api/hello'));
+  assert.equal(hello.status, 404);
+});

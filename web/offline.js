@@ -1,0 +1,111 @@
+// What the pages' service worker (service_worker.js) does, so that a page
+// once opened opens again without the network, from any web server and from
+// numbo-server, and starts from the browser's own copies:
+//   - the pages' files (the pages, their scripts, the programs, the style,
+//     the help file, icons and manifest) are kept in one cache per version,
+//     a hash of the files that scripts/build-web.sh writes into the worker.
+//     They are served from that cache. A new version is a new worker: the
+//     browser finds it when a page is loaded (it checks the worker's script
+//     on every load), fetches the new files beside the old ones, and then
+//     takes it into use at once; the old cache goes. So a new version is
+//     used from the load after the one that found it.
+//   - numbo-server's answers the pupils' pages need to start: api/hello (is
+//     this numbo-server), the class list and the help file (api/file/...).
+//     They always go to the server; the last good answer is kept, and given
+//     when the server cannot be reached, marked with the COPY_HEADER header
+//     so that a page knows it is a copy (the editor never saves against one).
+//   - everything else (Progress lines, the teacher's login, lock, saves and
+//     report) passes by, never kept.
+
+export const PAGES_PREFIX = 'numbo-pages-';
+export const COPIES = 'numbo-copies';
+export const COPY_HEADER = 'Numbo-Copy';
+const HELLO = 'api/hello';
+const COPIED = [HELLO, 'api/file/numbo.cfg', 'api/file/numbo.hlp'];
+
+// What to do with a GET of `url` (a URL) in the worker's `scope` (the URL of
+// its folder, ending in '/'): { kind: 'file', name } for a page's file,
+// { kind: 'copy', name } for an answer of numbo-server kept for offline
+// use, or { kind: 'pass' }.
+export function routeOf(url, scope, files) {
+  if (url.origin !== new URL(scope).origin) return { kind: 'pass' };
+  const path = url.href.slice(0, url.href.length - url.search.length - url.hash.length);
+  if (!path.startsWith(scope)) return { kind: 'pass' };
+  const name = path.slice(scope.length) || 'index.html';
+  if (files.includes(name)) return { kind: 'file', name };
+  if (COPIED.includes(name) && url.search === '') return { kind: 'copy', name };
+  return { kind: 'pass' };
+}
+
+// The worker's handlers. `caches`, `fetch`: the worker's; `version`: the
+// pages' hash; `files`: their names; `scope`: the worker's folder's URL.
+export function createOffline({ caches, fetch, version, files, scope }) {
+  const pagesCache = PAGES_PREFIX + version;
+  const urlOf = (name) => new URL(name, scope).href;
+
+  // Keeps numbo-server's answer to `name` when it is one worth keeping:
+  // api/hello's 200 (numbo-server) or 404 (any other web server), a file's 200.
+  async function keepCopy(name, answer) {
+    const worth = answer.status === 200 || (name === HELLO && answer.status === 404);
+    if (!worth) return;
+    const copies = await caches.open(COPIES);
+    await copies.put(urlOf(name), answer);
+  }
+
+  // The server's answer (kept for later), or the copy when no answer came.
+  async function withCopy(request, name) {
+    let answer;
+    try {
+      answer = await fetch(request);
+    } catch (error) {
+      const copies = await caches.open(COPIES);
+      const kept = await copies.match(urlOf(name));
+      if (!kept) throw error;
+      const headers = new Headers(kept.headers);
+      headers.set(COPY_HEADER, 'yes');
+      return new Response(await kept.arrayBuffer(), { status: kept.status, statusText: kept.statusText, headers });
+    }
+    await keepCopy(name, answer.clone()).catch(() => {});
+    return answer;
+  }
+
+  async function fromPages(request, name) {
+    const cache = await caches.open(pagesCache);
+    const kept = await cache.match(urlOf(name));
+    return kept || fetch(request);
+  }
+
+  return {
+    // Fetches this version's files past the browser's HTTP cache, and
+    // numbo-server's answers to keep. The worker is not installed when a
+    // file of the pages cannot be fetched.
+    async install() {
+      const cache = await caches.open(pagesCache);
+      await cache.addAll(files.map((name) => new Request(urlOf(name), { cache: 'reload' })));
+      try {
+        const hello = await fetch(urlOf(HELLO), { cache: 'no-store' });
+        await keepCopy(HELLO, hello.clone());
+        if (hello.status !== 200) return;
+        for (const name of COPIED.slice(1)) await keepCopy(name, await fetch(urlOf(name), { cache: 'no-store' }));
+      } catch (error) {
+        // no server to ask now: the pages keep their answers as they ask
+      }
+    },
+
+    // Drops the caches of other versions.
+    async activate() {
+      for (const name of await caches.keys()) {
+        if (name.startsWith(PAGES_PREFIX) && name !== pagesCache) await caches.delete(name);
+      }
+    },
+
+    // The answer to `request`, or null to let it pass to the network.
+    respond(request) {
+      if (request.method !== 'GET') return null;
+      const route = routeOf(new URL(request.url), scope, files);
+      if (route.kind === 'file') return fromPages(request, route.name);
+      if (route.kind === 'copy') return withCopy(request, route.name);
+      return null;
+    },
+  };
+}
