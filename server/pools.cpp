@@ -2,7 +2,6 @@
 
 namespace server {
 
-
 Pools::Pools(int appendThreads)
     : files(3),
       appends(appendThreads),
