@@ -1,7 +1,7 @@
 // What the server answers: the pages, the classroom folder's interface under
 // /api/ and the teacher's report; in a school, all of that for each class
-// under its name ("/4a/api/..."), and the list of classes at "/". Admit and Handle run on the connections'
-// threads, several at once; file reads, saves, disk flushes, password checks
+// under its name ("/4a/api/..."), and the list of classes at "/". Admit and
+// Handle run on the connections' threads, several at once; file reads, saves, disk flushes, password checks
 // and reports go to the pools (server/pools.h) and the Progress writer, and
 // their answers go back to the connection through its Reply.
 #pragma once
@@ -47,9 +47,9 @@ struct App : Classroom {
 // nothing else is done for it.
 struct Admission {
     std::optional<Response> answer;
-    // The class a school's request is for (its address taken off the
-    // request's target); null for the school's own pages, and for the one
-    // class of a server of one folder, the App itself.
+    // The class the request is for: in a school, the class its address
+    // named (taken off the request's target), null for the school's own
+    // pages; for a server of one folder, the App itself.
     Classroom* room = nullptr;
     std::size_t bodyLimit = 0;
     int oversizeStatus = 413;  // for a body beyond the limit
