@@ -1,9 +1,10 @@
 // What the server answers: the pages, the classroom folder's interface under
 // /api/ and the teacher's report; in a school, all of that for each class
 // under its name ("/4a/api/..."), and the list of classes at "/". Admit and
-// Handle run on the connections' threads, several at once; file reads, saves, disk flushes, password checks
-// and reports go to the pools (server/pools.h) and the Progress writer, and
-// their answers go back to the connection through its Reply.
+// Handle run on the connections' threads, several at once; file reads,
+// saves, disk flushes, password checks and reports go to the pools
+// (server/pools.h) and the Progress writers, and their answers go back to
+// the connection through its Reply.
 #pragma once
 
 #include <cstddef>
