@@ -69,6 +69,30 @@ Opened OpenFolder(int at, const std::string& path) {
     return opened;
 }
 
+Opened OpenSubfolder(int dir, const std::string& name) {
+    Opened opened;
+    if (name.empty() || name.find('/') != std::string::npos) {
+        opened.error = std::make_error_code(std::errc::invalid_argument);
+        return opened;
+    }
+    opened.fd = Descriptor(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened.fd.IsOpen()) {
+        const int err = errno;
+        struct stat entry {};
+        // A link to a folder fails as ELOOP, one to anything else as ENOTDIR.
+        const bool link = err == ELOOP || (err == ENOTDIR &&
+                                           ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                           S_ISLNK(entry.st_mode));
+        opened.error = link ? make_error_code(Error::kSymbolicLink) : std::error_code(err, std::generic_category());
+        return opened;
+    }
+    if (::fstat(opened.fd.get(), &opened.info) != 0) {
+        opened.error = LastError();
+        opened.fd.Close();
+    }
+    return opened;
+}
+
 Place OpenPlace(int at, const std::string& path) {
     Place place;
     const auto slash = path.rfind('/');

@@ -52,6 +52,11 @@ Opened OpenEntry(int dir, const std::string& name, int flags, mode_t mode = 0666
 // current directory, for paths from a command line).
 Opened OpenFolder(int at, const std::string& path);
 
+// Opens the folder `name`, an entry of the folder `dir` (no '/' in it),
+// never through a symbolic link (Error::kSymbolicLink): a link there may
+// lead anywhere, also to another folder the caller keeps apart.
+Opened OpenSubfolder(int dir, const std::string& name);
+
 // The folder a path names an entry of, opened, and the entry's name in it
 // ("a/b/c": the folder "a/b" and "c"; "c": the folder "." and "c").
 struct Place {

@@ -284,7 +284,7 @@ private:
         Tcp().expires_never();
         // The routes may answer from a job on another thread: the answer
         // comes back to this connection's strand.
-        Handle(state_.app, head_, std::move(body),
+        Handle(state_.app, head_, admission_, std::move(body),
                [held = Held<Connection>(this->shared_from_this())](Response r) mutable {
                    std::move(held).Run([r = std::move(r)](Connection& c) mutable { c.Send(std::move(r), false); });
                });

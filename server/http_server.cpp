@@ -33,6 +33,10 @@ using connection::Strand;
 
 constexpr auto kTickEvery = std::chrono::seconds(5);
 
+// A school's classes flush their Progress files side by side, this many at
+// once: a flush mostly waits for the disk.
+constexpr int kSchoolAppendThreads = 8;
+
 // TLS 1.2 suites offered: forward secret (ECDHE) and authenticated
 // encryption (AES-GCM, ChaCha20-Poly1305) only. TLS 1.3 has no others.
 constexpr char kTls12Ciphers[] =
@@ -168,10 +172,10 @@ int Serve(App& app, const ListenSettings& settings) {
 
     // Declared after the I/O context: jobs still waiting in the pools when
     // they go hold connections, which must go before the context they use.
-    Pools pools;
-    ProgressWriter writer(app.folder, pools.files.get_executor());
+    Pools pools(app.school ? kSchoolAppendThreads : 1);
     app.pools = &pools;
-    app.writer = &writer;
+    // A school's classes get their writers as they are first asked for.
+    if (!app.school) app.writer = std::make_unique<ProgressWriter>(app.folder, pools.appends.get_executor());
     Accept(listener);
     net::steady_timer ticker(control);
     TickEvery(ticker, app);
@@ -204,8 +208,9 @@ int Serve(App& app, const ListenSettings& settings) {
     io.run();
     for (std::thread& t : others) t.join();
     pools.StopReports();
+    app.writer.reset();
+    if (app.school) StopWriting(*app.school);
     app.pools = nullptr;
-    app.writer = nullptr;
     return 0;
 }
 

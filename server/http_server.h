@@ -23,8 +23,8 @@ struct ListenSettings {
 };
 
 // Serves until SIGINT or SIGTERM; the address goes to stdout as
-// "numbo-server: serving http://ADDRESS:PORT/". Sets `app.pools` and
-// `app.writer` while it serves. Returns the exit status (1 when it cannot
+// "numbo-server: serving http://ADDRESS:PORT/". Sets `app.pools` and the
+// Progress writers while it serves. Returns the exit status (1 when it cannot
 // listen or load the TLS files).
 int Serve(App& app, const ListenSettings& settings);
 

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "server/host_check.h"
+#include "server/school.h"
 
 namespace server {
 
@@ -57,6 +58,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         static const char* const kWithValue[] = {
             "--dir", "--web", "--bind", "--tls-cert", "--tls-key", "--password-file", "--port",
             "--host", "--trust-proxy", "--append-budget", "--max-client-connections",
+            "--school", "--add-class", "--class",
         };
         bool known = false;
         for (const char* option : kWithValue) known = known || name == option;
@@ -66,11 +68,21 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             value = args[++i];
         }
         if (value.empty()) return fail(name + " needs a value");
-        if (name != "--dir" && name != "--password-file") serveOnlyGiven = true;
+        if (name != "--dir" && name != "--password-file" && name != "--school" && name != "--add-class" &&
+            name != "--class" && name != "--web") {
+            serveOnlyGiven = true;
+        }
 
         std::uint64_t number = 0;
         if (name == "--dir") {
             o.dir = value;
+        } else if (name == "--school") {
+            o.school = value;
+        } else if (name == "--add-class" || name == "--class") {
+            if (!IsClassName(value)) {
+                return fail(name + " needs a class name: 1 to 32 lower-case letters, digits and '-'");
+            }
+            (name == "--add-class" ? o.addClass : o.className) = value;
         } else if (name == "--web") {
             o.web = value;
         } else if (name == "--bind") {
@@ -104,9 +116,27 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.help || o.version) return parsed;
-    if (o.dir.empty()) return fail("--dir CLASSROOM is needed");
+    if (!o.dir.empty() && !o.school.empty()) return fail("give either --dir or --school, not both");
+    if (o.dir.empty() && o.school.empty()) return fail("--dir CLASSROOM or --school DIR is needed");
+    if (o.school.empty() && (!o.addClass.empty() || !o.className.empty())) {
+        return fail(std::string(o.addClass.empty() ? "--class" : "--add-class") + " goes with --school DIR");
+    }
+    if (!o.school.empty() && !o.passwordFile.empty()) {
+        return fail("--password-file goes with --dir only: each class keeps its password in its folder");
+    }
+    if (!o.addClass.empty()) {
+        if (o.setPassword || !o.className.empty() || serveOnlyGiven) {
+            return fail("--add-class takes only --school and --web (its password comes from standard input)");
+        }
+        return parsed;
+    }
+    if (!o.className.empty() && !o.setPassword) return fail("--class NAME goes with --set-password");
     if (o.setPassword) {
-        if (serveOnlyGiven) return fail("--set-password takes only --dir and --password-file");
+        if (!o.school.empty() && o.className.empty()) return fail("--set-password with --school needs --class NAME");
+        if (serveOnlyGiven || !o.web.empty()) {
+            return fail(o.school.empty() ? "--set-password takes only --dir and --password-file"
+                                         : "--set-password takes only --school and --class");
+        }
         return parsed;
     }
     if (o.web.empty()) return fail("--web WEBDIR is needed");

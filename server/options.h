@@ -14,6 +14,9 @@ inline constexpr char kUsage[] =
     "                    [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                    [--append-budget KB] [--max-client-connections N]\n"
     "       numbo-server --dir CLASSROOM --set-password [--password-file FILE]\n"
+    "       numbo-server --school DIR --web WEBDIR [the options of --dir but --password-file]\n"
+    "       numbo-server --school DIR --add-class NAME [--web WEBDIR]\n"
+    "       numbo-server --school DIR --class NAME --set-password\n"
     "\n"
     "Serves the Numbo pages of WEBDIR and the classroom folder CLASSROOM to browsers.\n"
     "  --bind ADDRESS      the address to listen on (default 127.0.0.1, this machine only)\n"
@@ -30,13 +33,24 @@ inline constexpr char kUsage[] =
     "                      (default 64; 0: no budget; else at least 4)\n"
     "  --max-client-connections N  open connections of one client (default 256)\n"
     "  --set-password      read the teacher's new password (at least 8 characters)\n"
-    "                      from standard input, store its hash and end\n";
+    "                      from standard input, store its hash and end\n"
+    "\n"
+    "A school: every subfolder of DIR named with 1 to 32 lower-case letters, digits\n"
+    "and '-' is a class, a classroom folder with its own teacher's password, served\n"
+    "at /NAME/; / lists the classes.\n"
+    "  --school DIR        serve every class of DIR (instead of --dir)\n"
+    "  --add-class NAME    make the class NAME in DIR (its folder, its help file from\n"
+    "                      WEBDIR when given) with the password read from standard input\n"
+    "  --class NAME        the class whose password --set-password sets\n";
 
 constexpr std::uint64_t kMaxAppendBudgetKb = 1u << 30;
 constexpr std::size_t kMaxClientConnectionsLimit = 1u << 20;
 
 struct Options {
-    std::string dir;
+    std::string dir;     // one classroom folder ...
+    std::string school;  // ... or a school folder of classes
+    std::string addClass;   // --add-class: the class to make
+    std::string className;  // --class: the class whose password is set
     std::string web;
     std::string bind = "127.0.0.1";
     unsigned short port = 8080;

@@ -2,14 +2,18 @@
 
 namespace server {
 
-Pools::Pools()
+Pools::Pools(int appendThreads)
     : files(3),
+      appends(appendThreads),
       logins(boost::asio::make_strand(files.get_executor())),
       saves(boost::asio::make_strand(files.get_executor())),
       reports(2),
       pages(boost::asio::make_strand(reports.get_executor())) {}
 
-void Pools::FinishFiles() { files.join(); }
+void Pools::FinishFiles() {
+    appends.join();
+    files.join();
+}
 
 void Pools::StopReports() {
     reports.stop();

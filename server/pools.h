@@ -13,20 +13,26 @@ class Pools {
 public:
     using Strand = boost::asio::strand<boost::asio::thread_pool::executor_type>;
 
-    Pools();
+    // `appendThreads`: Progress files flushed at once (one for a server of
+    // one folder, whose one writer flushes one batch at a time).
+    explicit Pools(int appendThreads = 1);
     Pools(const Pools&) = delete;
     Pools& operator=(const Pools&) = delete;
 
-    // Runs every job posted to `files` (and its strands), then ends its
-    // threads: what waits to be written is written.
+    // Runs every job posted to `appends` and `files` (and its strands), then
+    // ends their threads: what waits to be written is written.
     void FinishFiles();
     // Ends the report threads once their current jobs are done; reports
     // still waiting are dropped.
     void StopReports();
 
-    // File reads, Progress flushes, and the strands below; three threads,
-    // so that a password check and a save leave one for the rest.
+    // File reads, and the strands below; three threads, so that a password
+    // check and a save leave one for the rest.
     boost::asio::thread_pool files;
+    // Appends to Progress: each class's writer runs one job at a time here,
+    // and a flush mostly waits for the disk, so a school's classes flush
+    // side by side (the file system joins flushes that come together).
+    boost::asio::thread_pool appends;
     // Password checks, one at a time: each takes 9 MiB.
     Strand logins;
     // Roster saves, one at a time: each writes "numbo.cfg.new".

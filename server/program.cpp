@@ -13,12 +13,15 @@
 #include <iostream>
 
 #include "folder/descriptor.h"
+#include "folder/names.h"
+#include "folder/read.h"
 #include "server/classroom_files.h"
 #include "server/http_server.h"
 #include "server/options.h"
 #include "server/password.h"
 #include "server/progress_writer.h"
 #include "server/routes.h"
+#include "server/school.h"
 
 namespace server {
 
@@ -59,20 +62,33 @@ bool ReadNewPassword(std::string* password) {
     return ok;
 }
 
-int SetPassword(const PasswordPlace& passwordFile) {
+// The hash of a new password read from standard input; empty, with the
+// reason on standard error, when there is none to use.
+std::string NewPasswordHash() {
     std::string password;
     if (!ReadNewPassword(&password)) {
         std::fprintf(stderr, "%sno password was given\n", kProgram);
-        return 1;
+        return {};
     }
     if (const auto problem = PasswordProblem(password)) {
         sodium_memzero(password.data(), password.size());
         std::fprintf(stderr, "%s%s\n", kProgram, problem->c_str());
-        return 1;
+        return {};
     }
+    std::string hash;
     try {
-        const std::string hash = HashPassword(password);
-        sodium_memzero(password.data(), password.size());
+        hash = HashPassword(password);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s%s\n", kProgram, e.what());
+    }
+    sodium_memzero(password.data(), password.size());
+    return hash;
+}
+
+int SetPassword(const PasswordPlace& passwordFile) {
+    const std::string hash = NewPasswordHash();
+    if (hash.empty()) return 1;
+    try {
         WritePasswordFile(passwordFile, hash);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s%s\n", kProgram, e.what());
@@ -82,21 +98,102 @@ int SetPassword(const PasswordPlace& passwordFile) {
     return 0;
 }
 
-int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFile) {
-    App app(classroom);
-    app.passwordFile = passwordFile;
+// --school DIR --add-class NAME [--web WEBDIR]: the class's folder, its help
+// file from the web folder, and its teacher's password.
+int AddClassCommand(const Options& o, int school) {
+    NewClass start;
+    if (!o.web.empty()) {
+        const folder::Opened web = folder::OpenFolder(AT_FDCWD, o.web);
+        const std::error_code error =
+            web.error ? web.error
+                      : folder::ReadFile(web.fd.get(), folder::FindName(web.fd.get(), kHelpFileName), kMaxWebFile,
+                                         &start.helpFile);
+        if (error) {
+            std::fprintf(stderr, "%scannot read %s/%s: %s\n", kProgram, o.web.c_str(), kHelpFileName,
+                         error.message().c_str());
+            return 1;
+        }
+    }
+    start.passwordHash = NewPasswordHash();
+    if (start.passwordHash.empty()) return 1;
+    if (const folder::Result added = AddClass(school, o.addClass, start); !added) {
+        if (added.error == std::errc::file_exists) {
+            std::fprintf(stderr, "%sthe class %s is there already in %s (--class %s --set-password changes its "
+                         "password)\n", kProgram, o.addClass.c_str(), o.school.c_str(), o.addClass.c_str());
+        } else {
+            std::fprintf(stderr, "%scannot make the class %s in %s: %s\n", kProgram, o.addClass.c_str(),
+                         o.school.c_str(), added.Text().c_str());
+        }
+        return 1;
+    }
+    std::printf("%sthe class %s is ready in %s/%s and served at /%s/%s\n", kProgram, o.addClass.c_str(),
+                o.school.c_str(), o.addClass.c_str(), o.addClass.c_str(),
+                start.helpFile.empty() ? " (the server puts its help file there)" : "");
+    return 0;
+}
+
+// The commands of a school folder.
+int SchoolCommand(const Options& o) {
+    const folder::Opened school = folder::OpenFolder(AT_FDCWD, o.school);
+    if (school.error) {
+        std::fprintf(stderr, "%scannot enter the school folder %s: %s\n", kProgram, o.school.c_str(),
+                     school.error.message().c_str());
+        return 1;
+    }
+    if (!o.addClass.empty()) return AddClassCommand(o, school.fd.get());
+    const folder::Opened room = OpenClassFolder(school.fd.get(), o.className);
+    if (room.error) {
+        const bool missing = room.error == std::errc::no_such_file_or_directory;
+        std::fprintf(stderr, "%s%s %s in %s%s\n", kProgram, missing ? "there is no class" : "cannot open the class",
+                     o.className.c_str(), o.school.c_str(),
+                     missing ? " (--add-class makes one)" : (": " + room.error.message()).c_str());
+        return 1;
+    }
+    const std::string shown = o.school + "/" + o.className + "/" + kPasswordFileName;
+    return SetPassword({room.fd.get(), kPasswordFileName, shown});
+}
+
+// What a server of one folder and a school's server share: the pages, the
+// names it answers to, the proxies it trusts. False, with the reason on
+// standard error, when the pages cannot be read.
+bool SetUpShared(const Options& o, App& app) {
     app.hosts.names = o.hosts;
     for (const std::string& proxy : o.trustedProxies) app.proxies.addresses.push_back(boost::asio::ip::make_address(proxy));
-    app.appends.bytesPerMinute = o.appendBudgetKb * 1024;
     try {
         app.web = LoadWebFiles(o.web);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s%s\n", kProgram, e.what());
-        return 1;
+        return false;
     }
+    return true;
+}
+
+std::string_view HelpFileOf(const App& app) {
     for (const WebFile& file : app.web.files) {
-        if (file.name == kHelpFileName) ProvideHelpFile(classroom, file.plain);
+        if (file.name == kHelpFileName) return file.plain;
     }
+    return {};
+}
+
+int Listen(const Options& o, App& app) {
+    for (const std::string& warning : StartWarnings(o, geteuid() == 0)) {
+        std::fprintf(stderr, "%s%s\n", kProgram, warning.c_str());
+    }
+    ListenSettings listen;
+    listen.address = o.bind;
+    listen.port = o.port;
+    listen.tlsCertificate = o.tlsCertificate;
+    listen.tlsKey = o.tlsKey;
+    listen.maxClientConnections = o.maxClientConnections;
+    return Serve(app, listen);
+}
+
+int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFile) {
+    App app(classroom);
+    app.passwordFile = passwordFile;
+    app.appends.bytesPerMinute = o.appendBudgetKb * 1024;
+    if (!SetUpShared(o, app)) return 1;
+    if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help);
     RepairProgress(classroom);
     const StoredPassword stored = ReadPasswordFile(passwordFile);
     if (stored.state == StoredPassword::State::kMissing) {
@@ -105,17 +202,41 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
     } else if (stored.state == StoredPassword::State::kUnusable) {
         std::fprintf(stderr, "%sthe password file is refused: %s\n", kProgram, stored.problem.c_str());
     }
-    for (const std::string& warning : StartWarnings(o, geteuid() == 0)) {
-        std::fprintf(stderr, "%s%s\n", kProgram, warning.c_str());
-    }
+    return Listen(o, app);
+}
 
-    ListenSettings listen;
-    listen.address = o.bind;
-    listen.port = o.port;
-    listen.tlsCertificate = o.tlsCertificate;
-    listen.tlsKey = o.tlsKey;
-    listen.maxClientConnections = o.maxClientConnections;
-    return Serve(app, listen);
+// --school DIR: every class of the school folder, each made ready the first
+// time it is asked for.
+int ServeSchool(const Options& o) {
+    const folder::Opened school = folder::OpenFolder(AT_FDCWD, o.school);
+    if (school.error) {
+        std::fprintf(stderr, "%scannot enter the school folder %s: %s\n", kProgram, o.school.c_str(),
+                     school.error.message().c_str());
+        return 1;
+    }
+    App app(-1);
+    if (!SetUpShared(o, app)) return 1;
+    app.school = std::make_unique<SchoolClasses>();
+    app.school->folder = school.fd.get();
+    app.school->shown = o.school;
+    app.school->helpFile = std::string(HelpFileOf(app));
+    app.school->appendBytesPerMinute = o.appendBudgetKb * 1024;
+    const std::vector<std::string> classes = ListClasses(school.fd.get());
+    std::fprintf(stderr, "%s%zu class%s in %s\n", kProgram, classes.size(), classes.size() == 1 ? "" : "es",
+                 o.school.c_str());
+    for (const std::string& name : classes) {
+        const folder::Opened room = OpenClassFolder(school.fd.get(), name);
+        if (room.error) continue;
+        const StoredPassword stored = ReadPasswordFile({room.fd.get(), kPasswordFileName, name});
+        if (stored.state == StoredPassword::State::kMissing) {
+            std::fprintf(stderr, "%sthe class %s has no teacher password yet: its teacher's pages stay closed until "
+                         "numbo-server --school DIR --class %s --set-password\n", kProgram, name.c_str(), name.c_str());
+        } else if (stored.state == StoredPassword::State::kUnusable) {
+            std::fprintf(stderr, "%sthe password file of the class %s is refused: %s\n", kProgram, name.c_str(),
+                         stored.problem.c_str());
+        }
+    }
+    return Listen(o, app);
 }
 
 }  // namespace
@@ -140,6 +261,10 @@ int RunServerProgram(const std::vector<std::string>& args) {
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    if (!o.school.empty()) {
+        if (!o.addClass.empty() || o.setPassword) return SchoolCommand(o);
+        return ServeSchool(o);
+    }
     // The classroom folder is held open and named by its descriptor in every
     // file operation; the server's current directory plays no part.
     const folder::Opened classroom = folder::OpenFolder(AT_FDCWD, o.dir);

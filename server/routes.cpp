@@ -12,9 +12,11 @@
 
 #include "folder/names.h"
 #include "server/body_checks.h"
+#include "server/class_list_page.h"
 #include "server/classroom_files.h"
 #include "server/password.h"
 #include "server/report_answers.h"
+#include "server/school.h"
 #include "setup/roster.h"
 
 namespace server {
@@ -92,10 +94,10 @@ bool FromOwnOrigin(const RequestHead& head) {
     return SameOrigin(head.origin, head.host, head.https);
 }
 
-// With app.mutex held.
-std::optional<std::uint64_t> SessionOf(App& app, const RequestHead& head) {
+// With room.mutex held.
+std::optional<std::uint64_t> SessionOf(Classroom& room, const RequestHead& head) {
     for (const std::string_view token : CookieValues(head.cookie, kSessionCookie)) {
-        if (const auto id = FindSession(app.sessions, token, Clock::now())) return id;
+        if (const auto id = FindSession(room.sessions, token, Clock::now())) return id;
     }
     return std::nullopt;
 }
@@ -121,7 +123,7 @@ Response LoginFirst(Route route) {
         r.Set("Content-Type", "text/html; charset=utf-8");
         r.body =
             "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Numbo progress report</title>"
-            "</head>\n<body><p>The report is for the teacher: log in on the <a href=\"/setup.html\">setup page</a> "
+            "</head>\n<body><p>The report is for the teacher: log in on the <a href=\"setup.html\">setup page</a> "
             "first, then open the report again.</p></body></html>\n";
         return r;
     }
@@ -201,7 +203,7 @@ Response OverBudget(const BudgetAnswer& budget) {
     return r;
 }
 
-void HandleProgress(App& app, const RequestHead& head, std::string body, const Reply& reply) {
+void HandleProgress(Classroom& room, const RequestHead& head, std::string body, const Reply& reply) {
     switch (CheckProgressBody(body)) {
         case BodyCheck::kTooLarge: return reply(StatusAnswer(413));
         case BodyCheck::kMalformed: return reply(StatusAnswer(400, "not whole lines of the log"));
@@ -212,12 +214,12 @@ void HandleProgress(App& app, const RequestHead& head, std::string body, const R
     const std::uint64_t size = body.size();
     BudgetAnswer budget;
     {
-        const std::lock_guard<std::mutex> guard(app.mutex);
-        budget = TakeAppend(app.appends, head.client, size, Clock::now());
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        budget = TakeAppend(room.appends, head.client, size, Clock::now());
     }
     if (!budget.fits) return reply(OverBudget(budget));
-    App* shared = &app;
-    app.writer->Submit(std::move(body), [shared, reply, client = head.client, size](AppendOutcome outcome) {
+    Classroom* shared = &room;
+    room.writer->Submit(std::move(body), [shared, reply, client = head.client, size](AppendOutcome outcome) {
         // Lines that were not written will be sent again: they do not count.
         if (outcome != AppendOutcome::kWritten) {
             const std::lock_guard<std::mutex> guard(shared->mutex);
@@ -227,21 +229,25 @@ void HandleProgress(App& app, const RequestHead& head, std::string body, const R
     });
 }
 
-Response NoPasswordAnswer(StoredPassword::State state, const std::string& problem) {
+Response NoPasswordAnswer(const Classroom& room, StoredPassword::State state, const std::string& problem) {
     if (state == StoredPassword::State::kUnusable) {
         return StatusAnswer(503, "the teacher's password file is refused: " + problem);
+    }
+    if (!room.name.empty()) {
+        return StatusAnswer(503, "no teacher password is set for this class on the server (numbo-server --school "
+                                 "DIR --class " + room.name + " --set-password)");
     }
     return StatusAnswer(503, "no teacher password is set on the server (numbo-server --set-password)");
 }
 
-void HandleLogin(App& app, const RequestHead& head, std::string body, const Reply& reply) {
+void HandleLogin(App& app, Classroom& room, const RequestHead& head, std::string body, const Reply& reply) {
     const std::string key = head.client;
     {
-        const std::lock_guard<std::mutex> guard(app.mutex);
-        LoginStarted(app.logins, key, Clock::now());
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        LoginStarted(room.logins, key, Clock::now());
     }
     auto password = std::make_shared<std::string>(std::move(body));
-    App* shared = &app;
+    Classroom* shared = &room;
     const bool secure = head.https;
     boost::asio::post(app.pools->logins, [shared, key, password, secure, reply] {
         const StoredPassword stored = ReadPasswordFile(shared->passwordFile);
@@ -257,17 +263,17 @@ void HandleLogin(App& app, const RequestHead& head, std::string body, const Repl
             LoginEnded(shared->logins, key, !right && !noPassword);
             if (right) token = StartSession(shared->sessions, Clock::now());
         }
-        if (noPassword) return reply(NoPasswordAnswer(stored.state, stored.problem));
+        if (noPassword) return reply(NoPasswordAnswer(*shared, stored.state, stored.problem));
         if (!right) return reply(StatusAnswer(401, "wrong password"));
         Response r = NoContent();
-        r.Set("Set-Cookie", SessionCookie(token, secure));
+        r.Set("Set-Cookie", SessionCookie(token, secure, CookiePath(*shared)));
         reply(std::move(r));
     });
 }
 
-void HandleReport(App& app, bool csv, const Reply& reply) {
+void HandleReport(App& app, const Classroom& room, bool csv, const Reply& reply) {
     Pools* pools = app.pools;
-    const int folder = app.folder;
+    const int folder = room.folder;
     boost::asio::post(pools->reports, [pools, folder, csv, reply] {
         try {
             reply(ReportAnswer(folder, csv, *pools));
@@ -278,25 +284,25 @@ void HandleReport(App& app, bool csv, const Reply& reply) {
     });
 }
 
-void HandleFile(App& app, const RequestHead& head, const Reply& reply) {
+void HandleFile(App& app, Classroom& room, const RequestHead& head, const Reply& reply) {
     const std::string_view requested = head.Path().substr(kFilePrefix.size());
     std::string_view name = ServedFolderName(requested);
     // The list before the last save or import, for the teacher's Export (to
     // undo a mistaken import); to anybody else it is not there.
     if (name.empty() && folder::SameIgnoringCase(requested, setup::kBackupFileName)) {
-        const std::lock_guard<std::mutex> guard(app.mutex);
-        if (SessionOf(app, head)) name = setup::kBackupFileName;
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        if (SessionOf(room, head)) name = setup::kBackupFileName;
     }
     if (name.empty()) return reply(StatusAnswer(404));
-    const int folder = app.folder;
+    const int folder = room.folder;
     boost::asio::post(app.pools->files, [folder, name, reply] { reply(FolderFileAnswer(folder, name)); });
 }
 
-void HandleRoster(App& app, LockHolder page, std::string body, const Reply& reply) {
+void HandleRoster(App& app, Classroom& room, LockHolder page, std::string body, const Reply& reply) {
     if (!IsRosterBody(body.size())) return reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
     auto records = std::make_shared<std::string>(std::move(body));
-    EditorLock* lock = &app.lock;
-    const int folder = app.folder;
+    EditorLock* lock = &room.lock;
+    const int folder = room.folder;
     boost::asio::post(app.pools->saves, [records, reply, lock, page = std::move(page), folder] {
         // The lock is checked here, as the save begins, not when the request
         // came: the page may have given it up (and a desktop editor or
@@ -307,6 +313,52 @@ void HandleRoster(App& app, LockHolder page, std::string body, const Reply& repl
         if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
         reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
     });
+}
+
+// The school's own files besides the list of classes: the start page's
+// style sheet and icon, which the list uses.
+bool IsSchoolAsset(std::string_view path) { return path == "/numbo.css" || path == "/numbo.png"; }
+
+// Finds the class a school's request is for and takes its address off the
+// target: "/4a/drill.html" is "/drill.html" of class 4a. The first segment
+// is compared as sent, never decoded, so no spelling but the class's own
+// name reaches it. The list of classes and its files are the school's own
+// (admission.room stays null); anything else is refused.
+std::optional<Response> PlaceInSchool(App& app, RequestHead& head, Admission& admission) {
+    const std::string_view path = head.Path();
+    if (path == "/" || IsSchoolAsset(path)) {
+        static constexpr http::verb kSchoolReads[] = {http::verb::get, http::verb::head};
+        if (std::find(std::begin(kSchoolReads), std::end(kSchoolReads), head.method) == std::end(kSchoolReads)) {
+            Response r = StatusAnswer(405);
+            r.Set("Allow", "GET, HEAD");
+            return r;
+        }
+        return std::nullopt;
+    }
+    if (path.size() < 2 || path.front() != '/') return StatusAnswer(404);
+    const std::size_t end = path.find('/', 1);
+    const std::string name(path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
+    if (!IsClassName(name)) return StatusAnswer(404);
+    admission.room = FindClass(*app.school, name, app.pools->appends.get_executor());
+    if (admission.room == nullptr) return StatusAnswer(404);
+    if (end == std::string_view::npos) {
+        // "/4a": the class's start page is "/4a/", where its pages' relative
+        // addresses lead into the class.
+        Response r = StatusAnswer(301);
+        r.Set("Location", "/" + name + "/" + head.target.substr(path.size()));
+        return r;
+    }
+    head.target.erase(0, 1 + name.size());
+    return std::nullopt;
+}
+
+// The school's own pages: the list of classes, and the files it uses.
+Response SchoolAnswer(const App& app, const RequestHead& head) {
+    if (head.Path() != "/") return PageAnswer(app, head);
+    Response r;
+    r.Set("Content-Type", "text/html; charset=utf-8");
+    r.body = ClassListPage(ListClasses(app.school->folder));
+    return r;
 }
 
 }  // namespace
@@ -322,7 +374,7 @@ Response StatusAnswer(int status, std::string_view text) {
     return r;
 }
 
-Admission Admit(App& app, const RequestHead& head) {
+Admission Admit(App& app, RequestHead& head) {
     Admission admission;
     auto refuse = [&admission](Response r) {
         admission.answer = std::move(r);
@@ -334,6 +386,13 @@ Admission Admit(App& app, const RequestHead& head) {
         return refuse(StatusAnswer(421, "this server does not answer for that host name"));
     }
     if (head.client.empty()) return refuse(StatusAnswer(400, "the proxy named no client in X-Forwarded-For"));
+    if (app.school) {
+        if (auto refused = PlaceInSchool(app, head, admission)) return refuse(std::move(*refused));
+        if (admission.room == nullptr) return admission;
+    } else {
+        admission.room = &app;
+    }
+    Classroom& room = *admission.room;
     const RouteSpec& spec = RouteOf(head.Path());
     if (spec.route == Route::kUnknownApi) return refuse(StatusAnswer(404));
     if (!MethodAllowed(spec, head.method)) {
@@ -344,22 +403,23 @@ Admission Admit(App& app, const RequestHead& head) {
     if (ChangesSomething(head.method) && !FromOwnOrigin(head)) {
         return refuse(StatusAnswer(403, "not from this server's pages"));
     }
-    const std::lock_guard<std::mutex> guard(app.mutex);
+    const std::lock_guard<std::mutex> guard(room.mutex);
     if (spec.teacherOnly) {
-        const auto session = SessionOf(app, head);
+        const auto session = SessionOf(room, head);
         if (!session) return refuse(LoginFirst(spec.route));
     }
     switch (spec.route) {
         case Route::kProgress:
             // A declared length beyond the limit is refused as too large.
             if (head.contentLength && *head.contentLength <= kMaxProgressBody) {
-                const BudgetAnswer budget = CheckAppend(app.appends, head.client, *head.contentLength, Clock::now());
+                const BudgetAnswer budget =
+                    CheckAppend(room.appends, head.client, *head.contentLength, Clock::now());
                 if (!budget.fits) return refuse(OverBudget(budget));
             }
             admission.bodyLimit = kMaxProgressBody;
             break;
         case Route::kLogin:
-            if (!LoginAllowed(app.logins, head.client, Clock::now())) {
+            if (!LoginAllowed(room.logins, head.client, Clock::now())) {
                 Response r = StatusAnswer(429, "too many wrong passwords; wait a minute");
                 r.Set("Retry-After", "60");
                 return refuse(std::move(r));
@@ -377,29 +437,37 @@ Admission Admit(App& app, const RequestHead& head) {
 }
 
 void Handle(App& app, const RequestHead& head, std::string body, const Reply& reply) {
+    Admission admission;
+    admission.room = &app;
+    Handle(app, head, admission, std::move(body), reply);
+}
+
+void Handle(App& app, const RequestHead& head, const Admission& admission, std::string body, const Reply& reply) {
+    if (admission.room == nullptr) return reply(SchoolAnswer(app, head));
+    Classroom& room = *admission.room;
     const Route route = RouteOf(head.Path()).route;
     switch (route) {
         case Route::kHello:
             return reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion +
                                              "\"}\n"));
-        case Route::kFile: return HandleFile(app, head, reply);
+        case Route::kFile: return HandleFile(app, room, head, reply);
         case Route::kPage: return reply(PageAnswer(app, head));
-        case Route::kProgress: return HandleProgress(app, head, std::move(body), reply);
-        case Route::kLogin: return HandleLogin(app, head, std::move(body), reply);
+        case Route::kProgress: return HandleProgress(room, head, std::move(body), reply);
+        case Route::kLogin: return HandleLogin(app, room, head, std::move(body), reply);
         case Route::kUnknownApi: return reply(StatusAnswer(404));
         default: break;
     }
     // The session is looked up, and the editor's lock taken or given up for
     // it, in one step, as a log-out or a session's end does its own.
-    const std::lock_guard<std::mutex> guard(app.mutex);
-    const auto session = SessionOf(app, head);
+    const std::lock_guard<std::mutex> guard(room.mutex);
+    const auto session = SessionOf(room, head);
     if (route == Route::kLogout) {
         if (session) {
-            ReleaseSessionLock(app.lock, *session);
-            EndSession(app.sessions, *session);
+            ReleaseSessionLock(room.lock, *session);
+            EndSession(room.sessions, *session);
         }
         Response r = NoContent();
-        r.Set("Set-Cookie", ClearedSessionCookie(head.https));
+        r.Set("Set-Cookie", ClearedSessionCookie(head.https, CookiePath(room)));
         return reply(std::move(r));
     }
     if (!session) return reply(LoginFirst(route));
@@ -407,31 +475,27 @@ void Handle(App& app, const RequestHead& head, std::string body, const Reply& re
         const std::optional<std::string> page = PageOf(head);
         if (!page) return reply(StatusAnswer(400, "a page names itself with ?page= and 32 hex digits"));
         const LockHolder holder(*session, *page);
-        if (route == Route::kRoster) return HandleRoster(app, holder, std::move(body), reply);
+        if (route == Route::kRoster) return HandleRoster(app, room, holder, std::move(body), reply);
         if (head.method == http::verb::delete_) {
-            ReleaseLock(app.lock, holder);
+            ReleaseLock(room.lock, holder);
             return reply(NoContent());
         }
-        if (!TakeLock(app.lock, holder, Clock::now())) {
+        if (!TakeLock(room.lock, holder, Clock::now())) {
             return reply(StatusAnswer(409, "the student list is already open for editing elsewhere"));
         }
         return reply(JsonAnswer(200, "{\"lapseSeconds\":" +
                                          std::to_string(std::chrono::seconds(kLockLapse).count()) + "}\n"));
     }
     switch (route) {
-        case Route::kReport: return HandleReport(app, false, reply);
-        case Route::kReportCsv: return HandleReport(app, true, reply);
+        case Route::kReport: return HandleReport(app, room, false, reply);
+        case Route::kReportCsv: return HandleReport(app, room, true, reply);
         default: return reply(StatusAnswer(404));
     }
 }
 
 void Tick(App& app) {
-    const auto now = Clock::now();
-    const std::lock_guard<std::mutex> guard(app.mutex);
-    for (const std::uint64_t ended : ExpireSessions(app.sessions, now)) ReleaseSessionLock(app.lock, ended);
-    LapseLock(app.lock, now);
-    ForgetLoginWindows(app.logins, now);
-    ForgetFullBudgets(app.appends, now);
+    if (app.school) return TickSchool(*app.school);
+    TickClassroom(app);
 }
 
 }  // namespace server

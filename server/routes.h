@@ -1,52 +1,44 @@
 // What the server answers: the pages, the classroom folder's interface under
-// /api/ and the teacher's report. Admit and Handle run on the connections'
-// threads, several at once; file reads, saves, disk flushes, password checks
-// and reports go to the pools (server/pools.h) and the Progress writer, and
-// their answers go back to the connection through its Reply.
+// /api/ and the teacher's report; in a school, all of that for each class
+// under its name ("/4a/api/..."), and the list of classes at "/". Admit and
+// Handle run on the connections' threads, several at once; file reads,
+// saves, disk flushes, password checks and reports go to the pools
+// (server/pools.h) and the Progress writers, and their answers go back to
+// the connection through its Reply.
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "server/append_budget.h"
+#include "server/classroom.h"
 #include "server/client_key.h"
-#include "server/editor_lock.h"
 #include "server/host_check.h"
 #include "server/http_types.h"
-#include "server/login_limit.h"
-#include "server/password.h"
 #include "server/pools.h"
-#include "server/progress_writer.h"
-#include "server/sessions.h"
+#include "server/school_classes.h"
 #include "server/web_files.h"
 
 namespace server {
 
 inline constexpr char kServerVersion[] = "1.0";
 
-struct App {
-    // `folder`: the classroom folder, open for the server's life.
-    explicit App(int folder) : folder(folder), lock(folder) {}
+// The server's setup, shared by every class, and, serving one folder
+// (--dir), that folder's class itself; serving a school (--school), the
+// school's classes instead.
+struct App : Classroom {
+    // `folder`: the classroom folder, open for the server's life; -1 for a
+    // school.
+    explicit App(int folder) : Classroom(folder) {}
 
     // Fixed at start.
-    int folder;
-    PasswordPlace passwordFile;
     HostNames hosts;
     TrustedProxies proxies;
     WebFiles web;
-    // Used by every connection's thread and by the jobs: `mutex` guards the
-    // sessions, the login limits and the budgets; the editor's lock has a
-    // mutex of its own, taken after this one where both are.
-    std::mutex mutex;
-    Sessions sessions;
-    LoginLimits logins;
-    AppendBudget appends;
-    EditorLock lock;
+    std::unique_ptr<SchoolClasses> school;  // set for a school
     // Set while the server runs (Serve).
-    ProgressWriter* writer = nullptr;
     Pools* pools = nullptr;
 };
 
@@ -56,6 +48,10 @@ struct App {
 // nothing else is done for it.
 struct Admission {
     std::optional<Response> answer;
+    // The class the request is for: in a school, the class its address
+    // named (taken off the request's target), null for the school's own
+    // pages; for a server of one folder, the App itself.
+    Classroom* room = nullptr;
     std::size_t bodyLimit = 0;
     int oversizeStatus = 413;  // for a body beyond the limit
 };
@@ -64,12 +60,17 @@ struct Admission {
 // once (its copies share that one call).
 using Reply = std::function<void(Response)>;
 
-Admission Admit(App& app, const RequestHead& head);
+// In a school, a request for a class has the class's address ("/4a") taken
+// off its target here.
+Admission Admit(App& app, RequestHead& head);
 // Answers an admitted request with its whole body, through `reply`, at once
 // or later from a job.
+void Handle(App& app, const RequestHead& head, const Admission& admission, std::string body, const Reply& reply);
+// The same for the one class of a server of one folder.
 void Handle(App& app, const RequestHead& head, std::string body, const Reply& reply);
 // Every few seconds: sessions and locks end on time, login windows and
-// budgets that are full again go.
+// budgets that are full again go, a school's classes whose folders went are
+// let go.
 void Tick(App& app);
 
 // A short plain-text answer for a status.

@@ -27,8 +27,8 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::string CookieAttributes(bool secure) {
-    return std::string("; Path=/; HttpOnly; SameSite=Strict") + (secure ? "; Secure" : "");
+std::string CookieAttributes(bool secure, std::string_view path) {
+    return "; Path=" + std::string(path) + "; HttpOnly; SameSite=Strict" + (secure ? "; Secure" : "");
 }
 
 }  // namespace
@@ -92,12 +92,12 @@ std::vector<std::string_view> CookieValues(std::string_view header, std::string_
     return values;
 }
 
-std::string SessionCookie(std::string_view token, bool secure) {
-    return std::string(kSessionCookie) + "=" + std::string(token) + CookieAttributes(secure);
+std::string SessionCookie(std::string_view token, bool secure, std::string_view path) {
+    return std::string(kSessionCookie) + "=" + std::string(token) + CookieAttributes(secure, path);
 }
 
-std::string ClearedSessionCookie(bool secure) {
-    return std::string(kSessionCookie) + "=" + CookieAttributes(secure) + "; Max-Age=0";
+std::string ClearedSessionCookie(bool secure, std::string_view path) {
+    return std::string(kSessionCookie) + "=" + CookieAttributes(secure, path) + "; Max-Age=0";
 }
 
 }  // namespace server

@@ -48,8 +48,9 @@ std::vector<std::uint64_t> ExpireSessions(Sessions& sessions, Clock::time_point 
 // The values of every cookie named `name` in a Cookie header.
 std::vector<std::string_view> CookieValues(std::string_view header, std::string_view name);
 
-// Set-Cookie values that set the session cookie, or remove it.
-std::string SessionCookie(std::string_view token, bool secure);
-std::string ClearedSessionCookie(bool secure);
+// Set-Cookie values that set the session cookie, or remove it; `path` is
+// where the browser sends it ("/4a/" keeps a class's session to the class).
+std::string SessionCookie(std::string_view token, bool secure, std::string_view path = "/");
+std::string ClearedSessionCookie(bool secure, std::string_view path = "/");
 
 }  // namespace server

@@ -117,14 +117,23 @@ void SetPassword(const fs::path& dir, const std::string& password) {
     ASSERT_EQ(RunServerCommand({"--dir", dir.string(), "--set-password"}, password + "\n", &err), 0) << err;
 }
 
-ServerProcess::ServerProcess(const fs::path& classroom, const fs::path& web, std::vector<std::string> extra) {
-    errPath_ = classroom.parent_path() / ("server-" + std::to_string(getpid()) + "-" +
-                                          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-                                          ".err");
+ServerProcess::ServerProcess(const fs::path& classroom, const fs::path& web, std::vector<std::string> extra)
+    : ServerProcess(ServerArguments{[&] {
+                                        std::vector<std::string> args{"--dir", classroom.string(), "--web",
+                                                                      web.string()};
+                                        args.insert(args.end(), extra.begin(), extra.end());
+                                        return args;
+                                    }(),
+                                    classroom.parent_path()}) {}
+
+ServerProcess::ServerProcess(const ServerArguments& arguments) {
+    errPath_ = arguments.logDir / ("server-" + std::to_string(getpid()) + "-" +
+                                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                                   ".err");
     int out[2];
     if (pipe(out) != 0) return;
-    std::vector<std::string> args{NUMBO_SERVER, "--dir", classroom.string(), "--web", web.string(), "--port", "0"};
-    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<std::string> args{NUMBO_SERVER, "--port", "0"};
+    args.insert(args.end(), arguments.args.begin(), arguments.args.end());
     pid_ = fork();
     if (pid_ == 0) {
         dup2(out[1], 1);

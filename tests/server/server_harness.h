@@ -33,10 +33,18 @@ int RunServerCommand(const std::vector<std::string>& args, const std::string& in
 // Sets the teacher's password of a folder with --set-password.
 void SetPassword(const fs::path& dir, const std::string& password = kPassword);
 
+// A server's whole command line ("--port 0" is added) and the folder its
+// standard error goes to.
+struct ServerArguments {
+    std::vector<std::string> args;
+    fs::path logDir;
+};
+
 class ServerProcess {
 public:
     // Starts the server on the folder; ASSERTs (through Started) that it runs.
     ServerProcess(const fs::path& classroom, const fs::path& web, std::vector<std::string> extra = {});
+    explicit ServerProcess(const ServerArguments& arguments);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -1,0 +1,62 @@
+// The classes a school's server serves: each class's state is made the
+// first time one of its addresses is asked for, so a class made while the
+// server runs is served at once, and let go once its folder is no longer
+// the one that was opened (removed, renamed, replaced), so nothing is ever
+// written into a folder that is no class any more.
+#pragma once
+
+#include <sys/types.h>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folder/descriptor.h"
+#include "server/classroom.h"
+
+namespace server {
+
+struct SchoolClasses {
+    // A class being served: its folder, held open, and which folder that is.
+    struct Open {
+        folder::Descriptor fd;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::unique_ptr<Classroom> room;
+    };
+
+    int folder = -1;           // the school folder, open for the server's life
+    std::string shown;         // its path as the administrator gave it, for messages
+    std::string helpFile;      // put into a class's folder that has none
+    std::uint64_t appendBytesPerMinute = 0;  // each class's append budget per client
+
+    std::mutex mutex;  // guards the two below
+    std::map<std::string, std::unique_ptr<Open>, std::less<>> open;
+    // Classes let go: unserved, but kept until the server ends, since
+    // answers and jobs under way may still use them.
+    std::vector<std::unique_ptr<Open>> retired;
+};
+
+// The class `name` of the school, its state made now if it has none yet
+// (its help file put in place, an unfinished last line of Progress cut, its
+// Progress writer made on `writing`); null when the school folder has no
+// class of that name (a name outside the pattern, a link, no folder), or
+// already serves as many classes as it may.
+Classroom* FindClass(SchoolClasses& school, std::string_view name, const boost::asio::any_io_executor& writing);
+
+// Lets the classes go whose folders are no longer there as they were
+// opened, then ticks the others (TickClassroom).
+void TickSchool(SchoolClasses& school);
+
+// Every class's Progress writer goes: for the end of serving, once nothing
+// waits to be written.
+void StopWriting(SchoolClasses& school);
+
+}  // namespace server

@@ -1,0 +1,176 @@
+// A school's addresses: "/" lists the classes, each class has the whole
+// interface of a one-class server under "/CLASS/", "/CLASS" leads there, and
+// a class made while the server runs is served at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/server/school_harness.h"
+#include "tests/support/records.h"
+
+namespace {
+
+using namespace servertest;
+using testsupport::NumberedPupils;
+using testsupport::Pupil;
+using testsupport::RosterBytes;
+
+const std::string kLine = "ANNA : Addition [0/9/0/9/10/0/5/2] at 9:05:07 on 1992/01/15\r\n";
+
+class SchoolAddresses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(site.server->Started());
+        site.Write("4a", "numbo.cfg", RosterBytes({Pupil("ANNA")}));
+        site.Write("4b", "numbo.cfg", RosterBytes({Pupil("BORIS"), Pupil("BELLA")}));
+    }
+    SchoolSite site;
+};
+
+TEST_F(SchoolAddresses, TheRootListsTheClassesAndServesOnlyTheListsStyle) {
+    // Entries of the school folder that are no classes are not listed.
+    std::filesystem::create_directory(site.school / "Staff");
+    std::filesystem::create_directory_symlink(site.Class("4b"), site.school / "4c");
+    auto client = site.Client();
+    const auto list = client.Get("/");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->status, 200);
+    EXPECT_EQ(list->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(list->get_header_value("Content-Security-Policy").rfind("default-src 'self';", 0), 0u);
+    EXPECT_NE(list->body.find("href=\"4a/\""), std::string::npos) << list->body;
+    EXPECT_NE(list->body.find("href=\"4b/drill.html\""), std::string::npos) << list->body;
+    EXPECT_EQ(list->body.find("Staff"), std::string::npos);
+    EXPECT_EQ(list->body.find("4c"), std::string::npos);
+
+    for (const char* asset : {"/numbo.css", "/numbo.png"}) {
+        const auto r = client.Get(asset);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << asset;
+    }
+    // The pages and the interface belong to a class: none at the root.
+    for (const char* path : {"/index.html", "/drill.html", "/setup.html", "/api/hello", "/api/file/numbo.cfg",
+                             "/report", "/numbo.hlp", "/nothing/"}) {
+        const auto r = client.Get(path);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 404) << path;
+    }
+    EXPECT_EQ(client.Post("/api/progress", kLine, "text/plain")->status, 404);
+}
+
+TEST_F(SchoolAddresses, EachClassHasTheWholeInterfaceUnderItsName) {
+    auto client = site.Client();
+    for (const std::string name : {"4a", "4b"}) {
+        const std::string prefix = "/" + name;
+        const auto start = client.Get(prefix + "/");
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->status, 200);
+        EXPECT_NE(start->body.find("drill.html"), std::string::npos);
+        EXPECT_EQ(client.Get(prefix + "/drill.html")->status, 200);
+        EXPECT_EQ(client.Get(prefix + "/setup.html")->status, 200);
+        EXPECT_EQ(client.Get(prefix + "/api/hello")->status, 200);
+        const auto list = client.Get(prefix + "/api/file/numbo.cfg");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->status, 200);
+        EXPECT_EQ(list->body, site.Read(name, "numbo.cfg")) << name;
+        EXPECT_EQ(client.Get(prefix + "/api/file/numbo.hlp")->body, site.Read(name, "numbo.hlp"));
+        EXPECT_EQ(client.Get(prefix + "/api/nothing")->status, 404);
+        EXPECT_EQ(client.Get(prefix + "/nothing.html")->status, 404);
+
+        // Without the slash: to the class's start page, the query kept.
+        for (const auto& [path, target] : std::vector<std::pair<std::string, std::string>>{
+                 {prefix, prefix + "/"}, {prefix + "?from=list", prefix + "/?from=list"}}) {
+            const auto moved = client.Get(path);
+            ASSERT_TRUE(moved);
+            EXPECT_EQ(moved->status, 301) << path;
+            EXPECT_EQ(moved->get_header_value("Location"), target) << path;
+        }
+    }
+    EXPECT_EQ(client.Get("/4z")->status, 404);
+    EXPECT_EQ(client.Get("/4z/")->status, 404);
+}
+
+TEST_F(SchoolAddresses, EachClassLogsInWithItsOwnPasswordAndItsCookieKeepsToItsPath) {
+    auto client = site.Client();
+    std::string setCookie;
+    const std::string cookie = LoginToClass(site, "4a", ClassPassword("4a"), &setCookie);
+    ASSERT_FALSE(cookie.empty());
+    EXPECT_NE(setCookie.find("; Path=/4a/;"), std::string::npos) << setCookie;
+    EXPECT_EQ(setCookie.find("Path=/;"), std::string::npos) << setCookie;
+    EXPECT_TRUE(LoginToClass(site, "4b", ClassPassword("4a")).empty());
+    EXPECT_FALSE(LoginToClass(site, "4b", ClassPassword("4b")).empty());
+
+    const auto report = client.Get("/4a/report", WithCookie(cookie));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->status, 200);
+    // A class's report and data get the headers they get at the root of a
+    // one-class server: the report's own style allowed, nothing kept.
+    EXPECT_EQ(report->get_header_value("Content-Security-Policy").rfind("default-src 'none'; style-src 'sha256-", 0),
+              0u)
+        << report->get_header_value("Content-Security-Policy");
+    EXPECT_EQ(report->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(client.Get("/4a/api/file/numbo.cfg")->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(client.Get("/4a/drill.html")->get_header_value("Cache-Control"), "no-cache");
+    // Without a session the report leads to the class's own setup page.
+    const auto closed = client.Get("/4b/report");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->status, 401);
+    EXPECT_NE(closed->body.find("href=\"setup.html\""), std::string::npos) << closed->body;
+}
+
+TEST_F(SchoolAddresses, AClassMadeWhileTheServerRunsIsServedAtOnce) {
+    auto client = site.Client();
+    EXPECT_EQ(client.Get("/4e/api/hello")->status, 404);
+    AddSchoolClass(site.school, "4e", site.web);
+    EXPECT_EQ(client.Get("/4e/api/hello")->status, 200);
+    EXPECT_NE(client.Get("/")->body.find("href=\"4e/\""), std::string::npos);
+    EXPECT_FALSE(LoginToClass(site, "4e", ClassPassword("4e")).empty());
+    EXPECT_EQ(client.Post("/4e/api/progress", kLine, "text/plain")->status, 204);
+    EXPECT_EQ(site.Read("4e", "Progress"), kLine);
+
+    // A folder made by hand, without help file or password: the server puts
+    // the help file there; the teacher's pages stay closed until a password
+    // is set.
+    std::filesystem::create_directory(site.Class("4f"));
+    const auto help = client.Get("/4f/api/file/numbo.hlp");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->status, 200);
+    EXPECT_EQ(site.Read("4f", "numbo.hlp"), help->body);
+    const auto login = client.Post("/4f/api/login", "any-password", "text/plain");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 503);
+    EXPECT_NE(login->body.find("--class 4f --set-password"), std::string::npos) << login->body;
+}
+
+TEST_F(SchoolAddresses, AClassWhoseFolderIsRenamedIsLetGoAndANewFolderOfItsNameIsANewClass) {
+    auto client = site.Client();
+    const std::string cookie = LoginToClass(site, "4a", ClassPassword("4a"));
+    ASSERT_FALSE(cookie.empty());
+    ASSERT_EQ(client.Post("/4a/api/progress", kLine, "text/plain")->status, 204);
+    std::filesystem::rename(site.Class("4a"), site.school / "old.4a");
+    // Let go within a tick of the server (every 5 s): no line may go to the
+    // folder that is no class any more.
+    int status = 0;
+    for (int i = 0; i < 200 && status != 404; ++i) {
+        status = client.Get("/4a/api/hello")->status;
+        if (status != 404) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(client.Post("/4a/api/progress", kLine, "text/plain")->status, 404);
+
+    AddSchoolClass(site.school, "4a", site.web);
+    const std::string other = "BEN : Addition [0/9/0/9/10/0/5/2] at 9:06:07 on 1992/01/15\r\n";
+    EXPECT_EQ(client.Post("/4a/api/progress", other, "text/plain")->status, 204);
+    EXPECT_EQ(site.Read("4a", "Progress"), other);
+    std::ifstream old(site.school / "old.4a" / "Progress", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), kLine);
+    // The old class's sessions are not the new one's.
+    EXPECT_EQ(client.Post("/4a/api/lock", WithCookie(cookie), "", "text/plain")->status, 401);
+}
+
+}  // namespace
