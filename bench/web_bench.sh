@@ -126,7 +126,8 @@ How each figure is taken (details in the head of \`bench/web_bench.sh\`):
   figure is read only after 1.5 s: the driver's own script, compiled into
   the page at its first evaluation, would otherwise delay the very frame
   being measured. The steps are the page's own marks: its files all in
-  (resource timing), its scripts run (DOMContentLoaded), the program's main
+  (resource timing), its scripts run (the page made, DOMContentLoaded on
+  the floor page), the program's main
   begun (its WebAssembly compiled and started), the first picture drawn.
 - *idle CPU*: user + system time of all of chromium's processes (from
   \`/proc\`) over 10 s, in per cent of one core. Every picture costs headless

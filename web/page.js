@@ -302,6 +302,8 @@ function makePage(program, programFiles, loading) {
   // For the browser tests and the benchmark, which look into the page.
   window.numbo = { host, storage, outbox };
 
+  // The page is made (the benchmark's step before the program's main).
+  performance.mark('numbo-page-made');
   runProgram(loading, programFiles, host, showError);
 }
 
