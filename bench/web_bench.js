@@ -105,9 +105,9 @@ async function main() {
     // in the same context, once the pages' service worker has kept their
     // files, a second visit (the floor page has no worker: its second visit
     // is as the browser has it). Beside each first picture, the steps before
-    // it by the page's clock: its files all in, its scripts run (the
-    // document's DOMContentLoaded), the program's main begun (WebAssembly
-    // compiled and started), the first picture drawn.
+    // it by the page's clock: its files all in, its scripts run (the page's
+    // mark numbo-page-made; the floor's DOMContentLoaded), the program's
+    // main begun (WebAssembly compiled and started), the first picture drawn.
     const visits = { first: {}, repeat: {} };
     const note = (visit, name, step, at) => {
       const steps = (visits[visit][name] ||= {});
@@ -131,7 +131,7 @@ async function main() {
         const own = performance.getEntriesByType('resource').filter((r) => new URL(r.name).origin === location.origin &&
           !r.name.includes('/api/') && !r.name.endsWith('.png'));
         return { files: Math.max(navigation.responseEnd, ...own.map((r) => r.responseEnd)),
-          scripts: navigation.domContentLoadedEventEnd, main: mark('numbo-main'), drawn: mark('numbo-first-picture-drawn') };
+          scripts: mark('numbo-page-made') ?? navigation.domContentLoadedEventEnd, main: mark('numbo-main'), drawn: mark('numbo-first-picture-drawn') };
       });
       for (const [step, value] of Object.entries(steps)) if (value !== null) note(visit, name, step, value);
     };

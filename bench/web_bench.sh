@@ -126,7 +126,8 @@ How each figure is taken (details in the head of \`bench/web_bench.sh\`):
   figure is read only after 1.5 s: the driver's own script, compiled into
   the page at its first evaluation, would otherwise delay the very frame
   being measured. The steps are the page's own marks: its files all in
-  (resource timing), its scripts run (DOMContentLoaded), the program's main
+  (resource timing), its scripts run (the page made, DOMContentLoaded on
+  the floor page), the program's main
   begun (its WebAssembly compiled and started), the first picture drawn.
 - *idle CPU*: user + system time of all of chromium's processes (from
   \`/proc\`) over 10 s, in per cent of one core. Every picture costs headless
@@ -138,33 +139,38 @@ How each figure is taken (details in the head of \`bench/web_bench.sh\`):
   canvas pixels at every frame (the inner bar, the hint picture's
   background). Each end may lag by one frame (17 ms).
 
-Where the start-up time goes (the steps above, run of 2026-12-18, on a
-machine shared with other work): the pages' files are all in by about
-70 ms on either visit. The page's own script and the program's module
-(numbo-drill.js, 96 KB) are parsed and run by 150-160 ms on a first visit,
-125 ms on a repeat one, when the floor page already shows its picture
-(100 and 92 ms). The WebAssembly, compiled as it arrives (served as
-\`application/wasm\`, its download begun by a preload hint before the
-script asks for it), is started and the program's main begun 55-85 ms
-after the scripts ran, 50 ms on a repeat visit. Drawing the first screen
-takes the drill 15-25 ms; the editor reads its list first, and on a first
-visit that includes creating the IndexedDB database, the editor's lock and
-writing the first list (about 80 ms, 30 ms on a repeat visit); the frame
-that shows the picture follows 10-20 ms later. On a repeat visit the pages'
-files come from the service worker's cache, some 30 ms later than the floor
-page's from the HTTP cache (the worker is started first). What was done for the start: the compile as the code arrives, beside
-the import of the program's module (one loading path, \`web/loader.js\`);
-preload hints for the .wasm, \`numbo.hlp\` and the module; the page's
-scripts in one file; the service worker registered only after the first
-picture, so that it never competes with a first start; the drill's folder
-filled only when a pupil signs on. The start-up goals are missed: a first
-visit takes 2.6 (drill) and 3.3 (editor) times the floor page's, goal 1.5;
-a repeat visit 2.2 and 2.4 times, goal 1.1. What is left is the browser's
-own work on a program of 350 KB beside a page of a few lines (parsing and
-running its script, compiling and starting its WebAssembly), and on the
-editor's first visit the creation of its storage. The idle-CPU goal of the
-drill's sign-on screen is missed by the frames its blink costs (about 4 a
-second).
+Where the start-up time goes (the steps above and traces of single
+starts, 2026-12-18, on a machine shared with other work, its load changing
+from run to run; the ratios, each beside the floor page of the same run,
+are what to compare). The pages' files are all in 40-50 ms after the floor
+page's. On a repeat visit the browser now answers them from the worker's
+cache itself (the worker's routes, \`InstallEvent.addRoutes\`), without
+starting the worker and asking it: in one A/B run of 6 rounds the drill's
+repeat visit went from 245 to 209 ms beside a floor of 95-98 ms (2.5 to
+2.2 times). The page's script is \`async\`, so that it starts the
+program's download and compile as soon as it is in rather than after the
+page's first layout; beside the run before these changes (2.6 and 3.3
+times the floor's), two runs of the day gave 2.3-2.4 (drill) and 2.5-2.6
+(editor), a gain near the noise of a loaded machine for the drill. Where
+the rest goes, by traces of the drill's first visit: the first layout of
+any text (the loading line, the tool bar) costs the renderer 20-60 ms,
+which the floor page, a bare canvas, never pays (with the tool bar and
+loading line hidden it left the start); evaluating the page's script and making
+the page 25-35 ms; the program's module, its instantiation and the runtime
+until main 20-40 ms (WebAssembly is compiled lazily, so the compile itself
+is small); the first screen 15-25 ms, and on the editor's first visit the
+creation of its IndexedDB database, lock and first list (about 80 ms). All
+of it is main-thread work in turn, which the floor page does not have.
+Tried and left: making the page wait until the code's download was handed
+to the compiler (no gain in 9 rounds); a smaller runtime (the program reads
+and writes its folder through emscripten's file system, so
+\`-sFILESYSTEM=0\` is not possible; \`-sENVIRONMENT=web\` and
+\`-sDYNAMIC_EXECUTION=0\` were already set). The start-up goals are still
+missed: in the table's run a first visit takes 2.35 (drill) and 2.6
+(editor) times the floor page's, goal 1.5, about 100 and 130 ms over; a
+repeat visit 2.0 and 2.2 times, goal 1.1, about 100 and 125 ms over. The idle-CPU
+goal of the drill's sign-on screen is missed by the frames its blink costs
+(about 4 a second).
 EOF
 )
 write_section '## Browser pages' "$section"

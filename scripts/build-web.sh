@@ -25,7 +25,32 @@ jobs=$(nproc)
 cmake --build "$build" -j "$jobs" --target numbo-drill numbo-setup
 
 mkdir -p "$out"
-cp web/index.html web/drill.html web/setup.html web/numbo.css web/manifest.webmanifest "$out/"
+cp web/index.html web/numbo.css web/manifest.webmanifest "$out/"
+# drill.html and setup.html from one template, web/program.html: @program@ and
+# @Program@ are the program's name, @other@ and @other_label@ the tool bar's
+# link to the other page; a line that is only @panels@ or @tools@ becomes
+# web/PROGRAM_panels.html or web/PROGRAM_tools.html, or goes if there is none.
+page() { # PROGRAM Program OTHER OTHER_LABEL
+  node -e '
+    const fs = require("fs");
+    const [program, Program, other, otherLabel, out] = process.argv.slice(1);
+    const part = (name) => {
+      const file = `web/${program}_${name}.html`;
+      return fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
+    };
+    const names = { program, Program, other, other_label: otherLabel };
+    const html = fs.readFileSync("web/program.html", "utf8")
+      .replace(/^@panels@\n/m, () => part("panels"))
+      .replace(/^@tools@\n/m, () => part("tools"))
+      .replace(/@(\w+)@/g, (all, name) => {
+        if (!(name in names)) throw new Error(`web/program.html: unknown ${all}`);
+        return names[name];
+      });
+    fs.writeFileSync(out, html);
+  ' "$@" "$out/$1.html"
+}
+page drill Drill setup Teacher
+page setup Setup drill Pupil
 # Each page's script: its entry module with the modules it imports in one
 # file (a page that fetched them one by one, a level of imports at a time,
 # would start later), importing the program's own module as it is.

@@ -16,6 +16,11 @@
 //     so that a page knows it is a copy (the editor never saves against one).
 //   - everything else (Progress lines, the teacher's login, lock, saves and
 //     report) passes by, never kept.
+// Where the browser can route requests itself (routesOf), a GET of a page's
+// file without a query is answered by the browser straight from the
+// version's cache, without starting the worker; starting it and asking it
+// cost a repeat visit some 100 ms. The worker's own handler answers the rest,
+// and every request where the browser cannot.
 
 export const PAGES_PREFIX = 'numbo-pages-';
 export const COPIES = 'numbo-copies';
@@ -35,6 +40,31 @@ export function routeOf(url, scope, files) {
   if (files.includes(name)) return { kind: 'file', name };
   if (COPIED.includes(name) && url.search === '') return { kind: 'copy', name };
   return { kind: 'pass' };
+}
+
+// URLPattern syntax escaped in a literal part of a pattern.
+const escapePattern = (text) => text.replace(/[\\:*?+(){}]/g, (c) => '\\' + c);
+
+// The browser's own routes for the pages' files (the worker's install hands
+// them to InstallEvent.addRoutes): a GET of each file of `files` in `scope`,
+// with no query, is answered from the cache `cacheName`, or by the network
+// when it holds no such file. The worker's folder itself (index.html) and
+// URLs with a query are left to the worker's handler.
+export function routesOf(scope, files, cacheName) {
+  const base = new URL(scope);
+  return files.map((name) => ({
+    condition: {
+      urlPattern: {
+        protocol: base.protocol.slice(0, -1),
+        hostname: escapePattern(base.hostname),
+        port: base.port,
+        pathname: escapePattern(new URL(name, base).pathname),
+        search: '',
+      },
+      requestMethod: 'GET',
+    },
+    source: { cacheName },
+  }));
 }
 
 // The worker's handlers. `caches`, `fetch`: the worker's; `version`: the
@@ -76,6 +106,9 @@ export function createOffline({ caches, fetch, version, files, scope }) {
   }
 
   return {
+    // The browser's routes to this version's files (routesOf).
+    routes: () => routesOf(scope, files, pagesCache),
+
     // Fetches this version's files past the browser's HTTP cache, and
     // numbo-server's answers to keep. The worker is not installed when a
     // file of the pages cannot be fetched.

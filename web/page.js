@@ -27,15 +27,25 @@ const HELLO_TRIES = 3;
 // What an import said, kept for the page that starts again on the new list.
 const IMPORT_NOTE = 'numbo-import-note';
 
-// Starts the page's program: `importProgram()` imports its module
-// (numbo-drill.js or numbo-setup.js, built by emscripten), whose default
-// export is the program's factory.
-export function startPage(importProgram) {
-  const $ = (id) => document.getElementById(id);
-  const program = document.body.dataset.program; // "drill" or "setup"
+// Starts the page's `program` ("drill" or "setup"): `importProgram()`
+// imports its module (numbo-drill.js or numbo-setup.js, built by
+// emscripten), whose default export is the program's factory. The page's
+// script runs as soon as it is in (async), before the browser has laid out
+// the page: the program's module and code start loading at once, and the
+// rest waits for the document.
+export function startPage(program, importProgram) {
   const programFiles = { js: 'numbo-' + program + '.js', wasm: 'numbo-' + program + '.wasm' };
-  // The program's module and code load while the page makes the rest.
   const loading = beginLoading(importProgram, programFiles);
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', () => makePage(program, programFiles, loading), { once: true });
+  } else {
+    makePage(program, programFiles, loading);
+  }
+}
+
+// The page around the program, once the document is there.
+function makePage(program, programFiles, loading) {
+  const $ = (id) => document.getElementById(id);
   let ended = false;
 
   const outbox = createOutbox(window);
@@ -292,6 +302,8 @@ export function startPage(importProgram) {
   // For the browser tests and the benchmark, which look into the page.
   window.numbo = { host, storage, outbox };
 
+  // The page is made (the benchmark's step before the program's main).
+  performance.mark('numbo-page-made');
   runProgram(loading, programFiles, host, showError);
 }
 

@@ -12,8 +12,19 @@ const offline = createOffline({
   scope: self.registration.scope,
 });
 
+// The browser answers the pages' files from the cache itself where it can
+// (offline.js); where it cannot, or refuses the routes, this worker does.
+async function addRoutes(event) {
+  if (typeof event.addRoutes !== 'function') return;
+  try {
+    await event.addRoutes(offline.routes());
+  } catch (error) {
+    console.warn('Numbo: the browser took no routes; the service worker answers every file:', error);
+  }
+}
+
 self.addEventListener('install', (event) => {
-  event.waitUntil(offline.install().then(() => self.skipWaiting()));
+  event.waitUntil(Promise.all([addRoutes(event), offline.install()]).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

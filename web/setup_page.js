@@ -3,4 +3,4 @@
 // that cannot be loaded is told on the page rather than leaving it blank.
 import { startPage } from './page.js';
 
-startPage(() => import('./numbo-setup.js'));
+startPage('setup', () => import('./numbo-setup.js'));

@@ -168,3 +168,36 @@ test('a new version of the pages is used from the load after the one that found 
   assert.equal(await version(), 'new', `the second load after the update still has the old page (the first had ${first})`);
   fs.rmSync(work, { recursive: true, force: true });
 });
+
+// Once the worker has kept the pages, the browser answers their files from
+// the worker's cache by itself (the worker's routes), so that a repeat visit
+// does not wait for the worker to start; a URL with a query is the worker's
+// own to answer, and opens offline too.
+test('a repeat visit takes the pages\' files from the cache without the worker', { timeout: 120000 }, async (t) => {
+  const server = await startServer(WEB);
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    await server.close();
+  });
+  const context = await browser.newContext();
+  const first = await context.newPage();
+  await first.goto(server.url + 'drill.html');
+  await whenKept(first);
+  await first.close();
+
+  const sources = (page) => page.evaluate(() => Object.fromEntries(
+    [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+      .filter((entry) => !entry.name.endsWith('.png'))
+      .map((entry) => [new URL(entry.name).pathname.slice(1) + new URL(entry.name).search, entry.workerFinalSourceType || 'none'])));
+  const page = await context.newPage();
+  await page.goto(server.url + 'drill.html');
+  await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
+  assert.deepEqual(await sources(page), Object.fromEntries(['drill.html', 'numbo.css', 'drill_page.js', 'numbo-drill.js',
+    'numbo-drill.wasm', 'numbo.hlp'].map((name) => [name, 'cache'])));
+
+  await context.setOffline(true);
+  await page.goto(server.url + 'drill.html?pupil=1');
+  await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
+  assert.equal((await sources(page))['drill.html?pupil=1'], 'none', 'a URL with a query went past the worker\'s handler');
+});
