@@ -203,7 +203,12 @@ judge() {
   local -n seen=$1
   local list=$2 what=$3 name
   for name in $(printf '%s\n' "${!seen[@]}" | sort); do
-    if lets "$list" "$name"; then
+    if [[ $name == syscall_0x* ]]; then
+      # A number strace cannot name: no call of this machine's kernel and C
+      # library (strace names them all), seen once in many runs when a
+      # thread was caught as it ended. Said, not judged.
+      printf '  %-24s %8d  (a number strace does not know; not judged)\n' "$name" "${seen[$name]}"
+    elif lets "$list" "$name"; then
       printf '  %-24s %8d\n' "$name" "${seen[$name]}"
     else
       printf '  %-24s %8d  NOT ALLOWED by the unit\n' "$name" "${seen[$name]}"
