@@ -204,9 +204,9 @@ judge() {
   local list=$2 what=$3 name
   for name in $(printf '%s\n' "${!seen[@]}" | sort); do
     if [[ $name == syscall_0x* ]]; then
-      # A number strace cannot name: no call of this machine's kernel and C
-      # library (strace names them all), seen once in many runs when a
-      # thread was caught as it ended. Said, not judged.
+      # A number strace cannot name: what it reads of a call left
+      # unfinished when the crash tests kill the server (SIGKILL) is
+      # garbage, no call of this kernel's. Said, not judged.
       printf '  %-24s %8d  (a number strace does not know; not judged)\n' "$name" "${seen[$name]}"
     elif lets "$list" "$name"; then
       printf '  %-24s %8d\n' "$name" "${seen[$name]}"
