@@ -38,7 +38,7 @@ constexpr http::verb kPosts[] = {http::verb::post};
 constexpr http::verb kPuts[] = {http::verb::put};
 constexpr http::verb kTakeOrGiveUp[] = {http::verb::post, http::verb::delete_};
 
-struct RouteSpec {
+struct RouteEntry {
     std::string_view path;
     bool prefix;  // the path starts with `path`
     Route route;
@@ -47,7 +47,7 @@ struct RouteSpec {
 };
 
 // Looked up in order; a path that no entry names is a page.
-constexpr RouteSpec kRoutes[] = {
+constexpr RouteEntry kRoutes[] = {
     {"/api/hello", false, Route::kHello, kReads, false},
     {kFilePrefix, true, Route::kFile, kReads, false},
     {"/api/progress", false, Route::kProgress, kPosts, false},
@@ -60,22 +60,22 @@ constexpr RouteSpec kRoutes[] = {
     {"/report", false, Route::kReport, kReads, true},
     {"/report.csv", false, Route::kReportCsv, kReads, true},
 };
-constexpr RouteSpec kPageRoute = {"/", true, Route::kPage, kReads, false};
+constexpr RouteEntry kPageRoute = {"/", true, Route::kPage, kReads, false};
 
-const RouteSpec& RouteOf(std::string_view path) {
-    for (const RouteSpec& spec : kRoutes) {
-        if (spec.prefix ? path.substr(0, spec.path.size()) == spec.path : path == spec.path) return spec;
+const RouteEntry& RouteOf(std::string_view path) {
+    for (const RouteEntry& entry : kRoutes) {
+        if (entry.prefix ? path.substr(0, entry.path.size()) == entry.path : path == entry.path) return entry;
     }
     return kPageRoute;
 }
 
-bool MethodAllowed(const RouteSpec& spec, http::verb method) {
-    return std::find(spec.verbs.begin(), spec.verbs.end(), method) != spec.verbs.end();
+bool MethodAllowed(const RouteEntry& entry, http::verb method) {
+    return std::find(entry.verbs.begin(), entry.verbs.end(), method) != entry.verbs.end();
 }
 
-std::string AllowHeader(const RouteSpec& spec) {
+std::string AllowHeader(const RouteEntry& entry) {
     std::string allow;
-    for (const http::verb verb : spec.verbs) {
+    for (const http::verb verb : entry.verbs) {
         if (!allow.empty()) allow += ", ";
         allow += std::string(http::to_string(verb));
     }
@@ -393,22 +393,22 @@ Admission Admit(App& app, RequestHead& head) {
         admission.room = &app;
     }
     Classroom& room = *admission.room;
-    const RouteSpec& spec = RouteOf(head.Path());
-    if (spec.route == Route::kUnknownApi) return refuse(StatusAnswer(404));
-    if (!MethodAllowed(spec, head.method)) {
+    const RouteEntry& entry = RouteOf(head.Path());
+    if (entry.route == Route::kUnknownApi) return refuse(StatusAnswer(404));
+    if (!MethodAllowed(entry, head.method)) {
         Response r = StatusAnswer(405);
-        r.Set("Allow", AllowHeader(spec));
+        r.Set("Allow", AllowHeader(entry));
         return refuse(std::move(r));
     }
     if (ChangesSomething(head.method) && !FromOwnOrigin(head)) {
         return refuse(StatusAnswer(403, "not from this server's pages"));
     }
     const std::lock_guard<std::mutex> guard(room.mutex);
-    if (spec.teacherOnly) {
+    if (entry.teacherOnly) {
         const auto session = SessionOf(room, head);
-        if (!session) return refuse(LoginFirst(spec.route));
+        if (!session) return refuse(LoginFirst(entry.route));
     }
-    switch (spec.route) {
+    switch (entry.route) {
         case Route::kProgress:
             // A declared length beyond the limit is refused as too large.
             if (head.contentLength && *head.contentLength <= kMaxProgressBody) {
