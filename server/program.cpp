@@ -132,14 +132,20 @@ int AddClassCommand(const Options& o, int school) {
     return 0;
 }
 
-// The commands of a school folder.
-int SchoolCommand(const Options& o) {
-    const folder::Opened school = folder::OpenFolder(AT_FDCWD, o.school);
+// The school folder of --school, or its error said on standard error.
+folder::Opened OpenSchoolFolder(const Options& o) {
+    folder::Opened school = folder::OpenFolder(AT_FDCWD, o.school);
     if (school.error) {
         std::fprintf(stderr, "%scannot enter the school folder %s: %s\n", kProgram, o.school.c_str(),
                      school.error.message().c_str());
-        return 1;
     }
+    return school;
+}
+
+// The commands of a school folder.
+int SchoolCommand(const Options& o) {
+    const folder::Opened school = OpenSchoolFolder(o);
+    if (school.error) return 1;
     if (!o.addClass.empty()) return AddClassCommand(o, school.fd.get());
     const folder::Opened room = OpenClassFolder(school.fd.get(), o.className);
     if (room.error) {
@@ -208,12 +214,8 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
 // --school DIR: every class of the school folder, each made ready the first
 // time it is asked for.
 int ServeSchool(const Options& o) {
-    const folder::Opened school = folder::OpenFolder(AT_FDCWD, o.school);
-    if (school.error) {
-        std::fprintf(stderr, "%scannot enter the school folder %s: %s\n", kProgram, o.school.c_str(),
-                     school.error.message().c_str());
-        return 1;
-    }
+    const folder::Opened school = OpenSchoolFolder(o);
+    if (school.error) return 1;
     App app(-1);
     if (!SetUpShared(o, app)) return 1;
     app.school = std::make_unique<SchoolClasses>();
