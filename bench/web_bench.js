@@ -4,13 +4,13 @@
 // paints its canvas, idle CPU on the sign-on screen beside an empty page, and
 // the timer bar of timer 1 and 5. Prints a JSON object of the figures.
 //
-//   node bench/web_bench.js PAGES_DIR HEADLESS CLK_TCK   (run by bench/web_bench.sh)
+//   node bench/web_bench.js PAGES_DIR HEADLESS CLK_TCK WASM_FLOOR_DIR   (run by bench/web_bench.sh)
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { startServer, launch, tempDir, runHeadless } = require('../tests/browser/support');
 
-const [pagesDir, headless, ticks] = process.argv.slice(2);
+const [pagesDir, headless, ticks, wasmFloorDir] = process.argv.slice(2);
 const ticksPerSecond = Number(ticks) || 100;
 const here = __dirname;
 const source = path.resolve(here, '..');
@@ -76,6 +76,9 @@ async function main() {
     'floor.html': path.join(here, 'web/floor.html'),
     'floor.js': path.join(here, 'web/floor.js'),
     'empty.html': path.join(here, 'web/empty.html'),
+    'wasm_floor.html': path.join(here, 'web/wasm_floor.html'),
+    'wasm_floor.js': path.join(wasmFloorDir, 'wasm_floor.js'),
+    'wasm_floor.wasm': path.join(wasmFloorDir, 'wasm_floor.wasm'),
   });
 
   // A classroom with BENCH: 10 sorted Addition problems, no sound; the timer is set below.
@@ -136,12 +139,12 @@ async function main() {
       for (const [step, value] of Object.entries(steps)) if (value !== null) note(visit, name, step, value);
     };
     for (let round = 0; round < 7; round++) {
-      for (const name of ['drill', 'setup', 'floor']) {
+      for (const name of ['drill', 'setup', 'floor', 'wasm_floor']) {
         const context = await browser.newContext();
         const page = await context.newPage();
         await page.goto(server.url + name + '.html');
         await measure(page, name, 'first');
-        if (name !== 'floor') {
+        if (name === 'drill' || name === 'setup') {
           await page.evaluate(() => navigator.serviceWorker.ready);
           await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
         }
@@ -155,7 +158,7 @@ async function main() {
     }
     for (const visit of Object.keys(visits)) {
       for (const [name, steps] of Object.entries(visits[visit])) {
-        const key = name + (visit === 'first' ? 'Start' : 'Repeat');
+        const key = (name === 'wasm_floor' ? 'wasmFloor' : name) + (visit === 'first' ? 'Start' : 'Repeat');
         result[key] = { median: median(steps.picture), runs: steps.picture.map(Math.round), steps: {} };
         for (const [step, values] of Object.entries(steps)) result[key].steps[step] = Math.round(median(values));
       }

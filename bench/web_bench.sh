@@ -16,7 +16,9 @@
 #   (performance.now()), median of 7 fresh contexts each (first visit), and
 #   of a second visit in each context once the pages' service worker has
 #   kept their files (repeat visit), beside bench/web/floor.html, a page that
-#   only paints its canvas, in the same run; with the steps before the
+#   only paints its canvas, and bench/web/wasm_floor.html, the least
+#   WebAssembly page (an emscripten program whose main only paints the
+#   canvas), in the same run; with the steps before the
 #   picture (files in, scripts run, the program's main begun, picture drawn);
 # - idle CPU: user + system time of all the browser's processes over 10 s,
 #   on drill.html's sign-on screen, setup.html's opening help and an empty
@@ -39,11 +41,17 @@ fi
 pages=$PWD/build/bench-web-pages
 rm -rf "$pages"
 bash scripts/build-web.sh "$pages" >/dev/null
+# The least WebAssembly page's program, in its quickest form: emscripten's
+# own start (a classic script that runs main), its code preloaded.
+wasm_floor=$PWD/build/bench-web-floor
+mkdir -p "$wasm_floor"
+NODE_PATH=${NODE_PATH:-/usr/share/nodejs} em++ -O2 bench/web/wasm_floor.cpp -o "$wasm_floor/wasm_floor.js" \
+  -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0 -sALLOW_MEMORY_GROWTH
 [[ -x /usr/bin/chromium ]] || bash scripts/install-deps.sh chromium
 (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 
 echo "bench: measuring (about 3 minutes)"
-json=$(node bench/web_bench.js "$pages" "$build/numbo-headless" "$(getconf CLK_TCK)")
+json=$(node bench/web_bench.js "$pages" "$build/numbo-headless" "$(getconf CLK_TCK)" "$wasm_floor")
 
 figure() { node -e "const r = JSON.parse(process.argv[1]); console.log(eval(process.argv[2]))" "$json" "$1"; }
 kb() { awk -v b="$1" 'BEGIN {printf "%.1f KB", b / 1024}'; }
@@ -58,6 +66,8 @@ fs=$(figure 'r.floorStart.median')
 dr=$(figure 'r.drillRepeat.median')
 sr=$(figure 'r.setupRepeat.median')
 fr=$(figure 'r.floorRepeat.median')
+ws=$(figure 'r.wasmFloorStart.median')
+wr=$(figure 'r.wasmFloorRepeat.median')
 dc=$(figure 'r.drillCpu.median')
 sc=$(figure 'r.setupCpu.median')
 ec=$(figure 'r.emptyCpu.median')
@@ -70,8 +80,8 @@ table=$(
 | program (.js + .wasm), plain | | $(kb "$(figure 'r.drill.code.plain')") | $(kb "$(figure 'r.setup.code.plain')") | |
 | program (.js + .wasm), gzip | <= 150 KB | $(kb "$(figure 'r.drill.code.gzip')") | $(kb "$(figure 'r.setup.code.gzip')") | |
 | whole page (.html, .css, .js, .wasm), gzip | | $(kb "$(figure 'r.drill.page.gzip')") | $(kb "$(figure 'r.setup.page.gzip')") | |
-| first picture, first visit (median of 7) | <= 1.5 x floor | $(printf '%.0f' "$ds") ms ($(ratio "$ds" "$fs") x) | $(printf '%.0f' "$ss") ms ($(ratio "$ss" "$fs") x) | floor page: $(printf '%.0f' "$fs") ms |
-| first picture, repeat visit (median of 7) | <= 1.1 x floor's repeat | $(printf '%.0f' "$dr") ms ($(ratio "$dr" "$fr") x) | $(printf '%.0f' "$sr") ms ($(ratio "$sr" "$fr") x) | floor page: $(printf '%.0f' "$fr") ms |
+| first picture, first visit (median of 7) | <= 1.5 x floor | $(printf '%.0f' "$ds") ms ($(ratio "$ds" "$fs") x) | $(printf '%.0f' "$ss") ms ($(ratio "$ss" "$fs") x) | floor page: $(printf '%.0f' "$fs") ms; least WebAssembly page: $(printf '%.0f' "$ws") ms ($(ratio "$ws" "$fs") x) |
+| first picture, repeat visit (median of 7) | <= 1.1 x floor's repeat | $(printf '%.0f' "$dr") ms ($(ratio "$dr" "$fr") x) | $(printf '%.0f' "$sr") ms ($(ratio "$sr" "$fr") x) | floor page: $(printf '%.0f' "$fr") ms; least WebAssembly page: $(printf '%.0f' "$wr") ms ($(ratio "$wr" "$fr") x) |
 | idle CPU, all browser processes (median of 3 x 10 s) | <= empty page + 1% | $dc% ($(extra "$dc" "$ec")%) | $sc% ($(extra "$sc" "$ec")%) | empty page: $ec% |
 | full timer bar, timer 1 (3 runs) | 880 ms +- 2% | $(figure 'r.bar1.mean') ms ($(figure 'r.bar1.runs.join(", ")')) | | window: see above |
 | full timer bar, timer 5 (3 runs) | 4400 ms +- 2% | $(figure 'r.bar5.mean') ms ($(figure 'r.bar5.runs.join(", ")')) | | window: see above |
@@ -120,9 +130,11 @@ How each figure is taken (details in the head of \`bench/web_bench.sh\`):
   the sign-on screen (drill.html) or the opening help (setup.html), by
   \`performance.now()\` in the page, each start in a fresh browser context
   (empty storage, nothing cached); the floor is \`bench/web/floor.html\`, a
-  page that only paints its canvas. The repeat visit is a second page of
+  page that only paints its canvas, and the least WebAssembly page is
+  \`bench/web/wasm_floor.html\`, whose program (\`wasm_floor.cpp\`, built by
+  emscripten, its code preloaded) only paints it. The repeat visit is a second page of
   the same context, once the pages' service worker holds their files (the
-  floor page, without a worker, as the browser's HTTP cache has it). The
+  floor pages, without a worker, as the browser's HTTP cache has them). The
   figure is read only after 1.5 s: the driver's own script, compiled into
   the page at its first evaluation, would otherwise delay the very frame
   being measured. The steps are the page's own marks: its files all in
@@ -139,36 +151,50 @@ How each figure is taken (details in the head of \`bench/web_bench.sh\`):
   canvas pixels at every frame (the inner bar, the hint picture's
   background). Each end may lag by one frame (17 ms).
 
-Where the start-up time goes (the steps above and traces of single
-starts, 2026-12-18, on a machine shared with other work, its load changing
-from run to run; the ratios, each beside the floor page of the same run,
-are what to compare). The pages' files are all in 40-50 ms after the floor
-page's. On a repeat visit the browser now answers them from the worker's
-cache itself (the worker's routes, \`InstallEvent.addRoutes\`), without
-starting the worker and asking it: in one A/B run of 6 rounds the drill's
-repeat visit went from 245 to 209 ms beside a floor of 95-98 ms (2.5 to
-2.2 times). The page's script is \`async\`, so that it starts the
-program's download and compile as soon as it is in rather than after the
-page's first layout; beside the run before these changes (2.6 and 3.3
-times the floor's), two runs of the day gave 2.3-2.4 (drill) and 2.5-2.6
-(editor), a gain near the noise of a loaded machine for the drill. Where
-the rest goes, by traces of the drill's first visit: the first layout of
-any text (the loading line, the tool bar) costs the renderer 20-60 ms,
-which the floor page, a bare canvas, never pays (with the tool bar and
-loading line hidden it left the start); evaluating the page's script and making
-the page 25-35 ms; the program's module, its instantiation and the runtime
-until main 20-40 ms (WebAssembly is compiled lazily, so the compile itself
-is small); the first screen 15-25 ms, and on the editor's first visit the
-creation of its IndexedDB database, lock and first list (about 80 ms). All
-of it is main-thread work in turn, which the floor page does not have.
-Tried and left: making the page wait until the code's download was handed
-to the compiler (no gain in 9 rounds); a smaller runtime (the program reads
-and writes its folder through emscripten's file system, so
-\`-sFILESYSTEM=0\` is not possible; \`-sENVIRONMENT=web\` and
-\`-sDYNAMIC_EXECUTION=0\` were already set). The start-up goals are still
-missed: in the table's run a first visit takes 2.35 (drill) and 2.6
-(editor) times the floor page's, goal 1.5, about 100 and 130 ms over; a
-repeat visit 2.0 and 2.2 times, goal 1.1, about 100 and 125 ms over. The idle-CPU
+Where the start-up time goes (the steps above, traces and CPU profiles of
+single starts, and A/B runs of 9 rounds that alternate the variants with
+the floor page, 2026-12-18; the machine is shared, so only figures of one
+run are compared). In the table's run the least WebAssembly page, an
+emscripten program whose main only paints the canvas, took
+$(ratio "$ws" "$fs") times the floor page on a first visit and $(ratio "$wr" "$fr") times on a
+repeat visit (in A/B runs 1.13 and 1.12; as an ES module like the pages'
+programs 1.23-1.31 and 1.16-1.19): its module, the runtime and the
+instantiation come before any picture. The repeat-visit goal, 1.1 times
+the floor, is at the edge of what a page that starts a WebAssembly program
+can reach in this browser even when the program does nothing else; a
+first visit within 1.5 times is possible for such a page, but these pages
+are more than 100 ms from it. What the pages add beyond that page, by the steps and
+profiles of the drill's visits: the page's script (33 KB) and the page
+made, 40-50 ms after its files are in; the program's module (94 KB of
+emscripten's runtime), its instantiation and the runtime's file system
+until main, 35-55 ms; the sign-on screen, 10-20 ms (its first drawing runs
+before the browser has optimised the code); the frame that shows it,
+10-15 ms. The editor reads its list before it shows anything, so its first
+visit also waits for the browser to make its IndexedDB database (main to
+picture about 55 ms against the drill's 18). All of it is main-thread
+work in turn. Kept: the loading line in the page's own font rather than a
+monospace one, since loading a second font family held back the first
+frame (233 to 215 ms on the drill's first visit, floor 91 ms); the
+worker's routes answering the pages' files from its cache without
+starting it (the drill's repeat visit 245 to 209 ms in one run); the
+page's script \`async\`, so that the program's download and compile start as
+soon as it is in. Tried and left: the tool bar and loading line hidden
+until the first picture (a further 10 ms or so, but the picture would
+jump as the tool bar appears under it); \`visibility: hidden\` for them (no
+gain: the text is laid out all the same); the runtime module minified by
+esbuild (94 to 61 KB, no gain); V8's compile hint
+(\`//# allFunctionsCalledOnLoad\`) on the page's script and the module (no
+gain); waiting until the code's download was handed to the compiler (no
+gain); a smaller runtime (the program reads and
+writes its folder through emscripten's file system, so
+\`-sFILESYSTEM=0\` is not possible). A third and a fourth visit are no
+faster than the second. Without the service worker the drill's repeat
+visit came from the 127.0.0.1 server in 162 ms against 185 ms from the
+worker's cache (7 rounds): on one machine the browser's cache storage
+answers more slowly than a server beside it, while over a school's network
+the cache is the quicker, and it is what opens the pages offline. The start-up goals are missed: in the table's run
+a first visit takes $(ratio "$ds" "$fs") (drill) and $(ratio "$ss" "$fs") (editor) times the floor page's,
+goal 1.5; a repeat visit $(ratio "$dr" "$fr") and $(ratio "$sr" "$fr") times, goal 1.1. The idle-CPU
 goal of the drill's sign-on screen is missed by the frames its blink costs
 (about 4 a second).
 EOF
