@@ -82,6 +82,13 @@ std::string AllowHeader(const RouteEntry& entry) {
     return allow;
 }
 
+// 405 for a method the entry does not take, naming those it does.
+Response MethodNotAllowed(const RouteEntry& entry) {
+    Response r = StatusAnswer(405);
+    r.Set("Allow", AllowHeader(entry));
+    return r;
+}
+
 bool ChangesSomething(http::verb method) {
     return method == http::verb::post || method == http::verb::put || method == http::verb::delete_;
 }
@@ -327,12 +334,7 @@ bool IsSchoolAsset(std::string_view path) { return path == "/numbo.css" || path 
 std::optional<Response> PlaceInSchool(App& app, RequestHead& head, Admission& admission) {
     const std::string_view path = head.Path();
     if (path == "/" || IsSchoolAsset(path)) {
-        static constexpr http::verb kSchoolReads[] = {http::verb::get, http::verb::head};
-        if (std::find(std::begin(kSchoolReads), std::end(kSchoolReads), head.method) == std::end(kSchoolReads)) {
-            Response r = StatusAnswer(405);
-            r.Set("Allow", "GET, HEAD");
-            return r;
-        }
+        if (!MethodAllowed(kPageRoute, head.method)) return MethodNotAllowed(kPageRoute);
         return std::nullopt;
     }
     if (path.size() < 2 || path.front() != '/') return StatusAnswer(404);
@@ -395,11 +397,7 @@ Admission Admit(App& app, RequestHead& head) {
     Classroom& room = *admission.room;
     const RouteEntry& entry = RouteOf(head.Path());
     if (entry.route == Route::kUnknownApi) return refuse(StatusAnswer(404));
-    if (!MethodAllowed(entry, head.method)) {
-        Response r = StatusAnswer(405);
-        r.Set("Allow", AllowHeader(entry));
-        return refuse(std::move(r));
-    }
+    if (!MethodAllowed(entry, head.method)) return refuse(MethodNotAllowed(entry));
     if (ChangesSomething(head.method) && !FromOwnOrigin(head)) {
         return refuse(StatusAnswer(403, "not from this server's pages"));
     }
