@@ -22,12 +22,7 @@ LoginWindow* CurrentWindow(LoginLimits& limits, const std::string& key, Clock::t
 
 }  // namespace
 
-bool LoginAllowed(LoginLimits& limits, const std::string& key, Clock::time_point now) {
-    const LoginWindow* w = CurrentWindow(limits, key, now);
-    return w == nullptr || w->wrong + w->pending < kMaxWrongLogins;
-}
-
-void LoginStarted(LoginLimits& limits, const std::string& key, Clock::time_point now) {
+bool TakeLoginTry(LoginLimits& limits, const std::string& key, Clock::time_point now) {
     LoginWindow* w = CurrentWindow(limits, key, now);
     if (w == nullptr) {
         if (limits.byAddress.size() >= kMaxLoginAddresses) ForgetLoginWindows(limits, now);
@@ -38,16 +33,17 @@ void LoginStarted(LoginLimits& limits, const std::string& key, Clock::time_point
                 [](const auto& a, const auto& b) { return a.second.start < b.second.start; });
             limits.byAddress.erase(oldest);
         }
-        w = &limits.byAddress.emplace(key, LoginWindow{now, 0, 0}).first->second;
+        w = &limits.byAddress.emplace(key, LoginWindow{now, 0}).first->second;
     }
-    ++w->pending;
+    if (w->tries >= kMaxWrongLogins) return false;
+    ++w->tries;
+    return true;
 }
 
-void LoginEnded(LoginLimits& limits, const std::string& key, bool wrong) {
+void GiveBackLoginTry(LoginLimits& limits, const std::string& key, Clock::time_point taken) {
     const auto it = limits.byAddress.find(key);
-    if (it == limits.byAddress.end()) return;
-    if (it->second.pending > 0) --it->second.pending;
-    if (wrong) ++it->second.wrong;
+    if (it == limits.byAddress.end() || it->second.start > taken) return;
+    if (it->second.tries > 0) --it->second.tries;
 }
 
 void ForgetLoginWindows(LoginLimits& limits, Clock::time_point now) {

@@ -1,7 +1,9 @@
-// Wrong passwords are limited per client (server/client_key.h): once 5 tries
-// of a client were wrong within a minute (counted from its first try), it
-// gets no further try until that minute is over. Tries still being checked count as wrong
-// ones, so many logins sent at once cannot get past the limit.
+// Wrong passwords are limited per client (server/client_key.h): a client has
+// 5 tries a minute (counted from its first try), and gets no further try
+// until that minute is over. A try is taken when a login's head is let in,
+// before its body is read, and given back only when its password proves
+// right: however logins are sent (heads first, bodies later, many at once),
+// no more than 5 wrong passwords a minute are ever checked for one client.
 #pragma once
 
 #include <chrono>
@@ -18,19 +20,19 @@ constexpr std::size_t kMaxLoginAddresses = 4096;
 
 struct LoginWindow {
     Clock::time_point start;
-    int wrong = 0;
-    int pending = 0;
+    int tries = 0;  // taken and not given back
 };
 
 struct LoginLimits {
     std::unordered_map<std::string, LoginWindow> byAddress;
 };
 
-// False (429) while the address has used up its tries of the current minute.
-bool LoginAllowed(LoginLimits& limits, const std::string& key, Clock::time_point now);
-// An attempt is being checked; it counts against the address until it ends.
-void LoginStarted(LoginLimits& limits, const std::string& key, Clock::time_point now);
-void LoginEnded(LoginLimits& limits, const std::string& key, bool wrong);
+// Takes one of the client's tries of the current minute; false (429),
+// taking nothing, when they are used up.
+bool TakeLoginTry(LoginLimits& limits, const std::string& key, Clock::time_point now);
+// Gives back a try taken at `taken` whose password was right (or could not be
+// checked): it was no guess. A try of a minute that is over is not given back.
+void GiveBackLoginTry(LoginLimits& limits, const std::string& key, Clock::time_point taken);
 
 // Forgets the windows that are over.
 void ForgetLoginWindows(LoginLimits& limits, Clock::time_point now);

@@ -247,16 +247,14 @@ Response NoPasswordAnswer(const Classroom& room, StoredPassword::State state, co
     return StatusAnswer(503, "no teacher password is set on the server (numbo-server --set-password)");
 }
 
-void HandleLogin(App& app, Classroom& room, const RequestHead& head, std::string body, const Reply& reply) {
+// The try was taken at admission (Admit); a right password gives it back.
+void HandleLogin(App& app, Classroom& room, const RequestHead& head, Clock::time_point taken, std::string body,
+                 const Reply& reply) {
     const std::string key = head.client;
-    {
-        const std::lock_guard<std::mutex> guard(room.mutex);
-        LoginStarted(room.logins, key, Clock::now());
-    }
     auto password = std::make_shared<std::string>(std::move(body));
     Classroom* shared = &room;
     const bool secure = head.https;
-    boost::asio::post(app.pools->logins, [shared, key, password, secure, reply] {
+    boost::asio::post(app.pools->logins, [shared, key, taken, password, secure, reply] {
         const StoredPassword stored = ReadPasswordFile(shared->passwordFile);
         const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
         sodium_memzero(password->data(), password->size());
@@ -267,7 +265,7 @@ void HandleLogin(App& app, Classroom& room, const RequestHead& head, std::string
         std::string token;
         {
             const std::lock_guard<std::mutex> guard(shared->mutex);
-            LoginEnded(shared->logins, key, !right && !noPassword);
+            if (right || noPassword) GiveBackLoginTry(shared->logins, key, taken);
             if (right) token = StartSession(shared->sessions, Clock::now());
         }
         if (noPassword) return reply(NoPasswordAnswer(*shared, stored.state, stored.problem));
@@ -417,7 +415,10 @@ Admission Admit(App& app, RequestHead& head) {
             admission.bodyLimit = kMaxProgressBody;
             break;
         case Route::kLogin:
-            if (!LoginAllowed(room.logins, head.client, Clock::now())) {
+            // The try is taken here, before the body is read: logins whose
+            // bodies come later still find the tries used up.
+            admission.loginTaken = Clock::now();
+            if (!TakeLoginTry(room.logins, head.client, admission.loginTaken)) {
                 Response r = StatusAnswer(429, "too many wrong passwords; wait a minute");
                 r.Set("Retry-After", "60");
                 return refuse(std::move(r));
@@ -451,7 +452,7 @@ void Handle(App& app, const RequestHead& head, const Admission& admission, std::
         case Route::kFile: return HandleFile(app, room, head, reply);
         case Route::kPage: return reply(PageAnswer(app, head));
         case Route::kProgress: return HandleProgress(room, head, std::move(body), reply);
-        case Route::kLogin: return HandleLogin(app, room, head, std::move(body), reply);
+        case Route::kLogin: return HandleLogin(app, room, head, admission.loginTaken, std::move(body), reply);
         case Route::kUnknownApi: return reply(StatusAnswer(404));
         default: break;
     }

@@ -54,6 +54,7 @@ struct Admission {
     Classroom* room = nullptr;
     std::size_t bodyLimit = 0;
     int oversizeStatus = 413;  // for a body beyond the limit
+    Clock::time_point loginTaken;  // a login: when its try was taken
 };
 
 // Hands an answer to the connection that asked; may be called on any thread,

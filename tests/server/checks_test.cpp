@@ -142,37 +142,36 @@ TEST(Sessions, CookieValuesAreFoundInACookieHeader) {
     EXPECT_EQ(SessionCookie("T", true), "numbo_session=T; Path=/; HttpOnly; SameSite=Strict; Secure");
 }
 
-TEST(LoginLimit, FiveWrongTriesWithinAMinuteCloseTheAddressUntilTheMinuteIsOver) {
+TEST(LoginLimit, FiveTriesWithinAMinuteCloseTheAddressUntilTheMinuteIsOver) {
     LoginLimits limits;
     const auto t0 = Clock::now();
     const std::string key = ClientKey("192.0.2.7");
-    for (int i = 0; i < kMaxWrongLogins; ++i) {
-        ASSERT_TRUE(LoginAllowed(limits, key, t0 + std::chrono::seconds(i))) << i;
-        LoginStarted(limits, key, t0 + std::chrono::seconds(i));
-        LoginEnded(limits, key, true);
-    }
-    EXPECT_FALSE(LoginAllowed(limits, key, t0 + 10s));
-    EXPECT_FALSE(LoginAllowed(limits, key, t0 + kLoginWindow - 1s));
-    EXPECT_TRUE(LoginAllowed(limits, ClientKey("192.0.2.8"), t0 + 10s));
-    EXPECT_TRUE(LoginAllowed(limits, key, t0 + kLoginWindow));
-    // Right passwords do not use the tries up.
+    for (int i = 0; i < kMaxWrongLogins; ++i) ASSERT_TRUE(TakeLoginTry(limits, key, t0 + std::chrono::seconds(i))) << i;
+    EXPECT_FALSE(TakeLoginTry(limits, key, t0 + 10s));
+    EXPECT_FALSE(TakeLoginTry(limits, key, t0 + kLoginWindow - 1s));
+    EXPECT_TRUE(TakeLoginTry(limits, ClientKey("192.0.2.8"), t0 + 10s));
+    EXPECT_TRUE(TakeLoginTry(limits, key, t0 + kLoginWindow));
+    // Right passwords give their tries back: they do not use the tries up.
     for (int i = 0; i < 20; ++i) {
-        LoginStarted(limits, key, t0 + kLoginWindow + 1s);
-        LoginEnded(limits, key, false);
+        ASSERT_TRUE(TakeLoginTry(limits, key, t0 + kLoginWindow + 1s)) << i;
+        GiveBackLoginTry(limits, key, t0 + kLoginWindow + 1s);
     }
-    EXPECT_TRUE(LoginAllowed(limits, key, t0 + kLoginWindow + 2s));
 }
 
-TEST(LoginLimit, TriesStillBeingCheckedCount) {
+// A try counts from the moment it is taken, not when its password has been
+// checked; one of a minute that is over gives nothing back in the next.
+TEST(LoginLimit, TriesCountFromWhenTheyAreTaken) {
     LoginLimits limits;
     const auto t0 = Clock::now();
-    for (int i = 0; i < kMaxWrongLogins; ++i) {
-        ASSERT_TRUE(LoginAllowed(limits, "a", t0));
-        LoginStarted(limits, "a", t0);
-    }
-    EXPECT_FALSE(LoginAllowed(limits, "a", t0));
-    LoginEnded(limits, "a", false);
-    EXPECT_TRUE(LoginAllowed(limits, "a", t0));
+    for (int i = 0; i < kMaxWrongLogins; ++i) ASSERT_TRUE(TakeLoginTry(limits, "a", t0));
+    EXPECT_FALSE(TakeLoginTry(limits, "a", t0));
+    GiveBackLoginTry(limits, "a", t0);
+    EXPECT_TRUE(TakeLoginTry(limits, "a", t0));
+    EXPECT_FALSE(TakeLoginTry(limits, "a", t0));
+
+    for (int i = 0; i < kMaxWrongLogins; ++i) ASSERT_TRUE(TakeLoginTry(limits, "b", t0 + kLoginWindow));
+    GiveBackLoginTry(limits, "b", t0);
+    EXPECT_FALSE(TakeLoginTry(limits, "b", t0 + kLoginWindow));
 }
 
 TEST(LoginLimit, AnIPv6ClientCountsByItsNetwork) {
