@@ -20,6 +20,7 @@
 #include "server/connection.h"
 #include "server/pools.h"
 #include "server/progress_writer.h"
+#include "server/routes.h"
 
 namespace server {
 
@@ -73,11 +74,6 @@ struct Listener {
     net::steady_timer retry;
 };
 
-template <class Stream>
-void StartConnection(Stream stream, Strand strand, ServerState& state, Ends ends) {
-    std::make_shared<Connection<Stream>>(std::move(stream), std::move(strand), state, std::move(ends))->Start();
-}
-
 void Accept(Listener& listener) {
     // Each connection gets a strand of its own, its socket's executor.
     Strand strand = net::make_strand(listener.io);
@@ -105,10 +101,9 @@ void Accept(Listener& listener) {
             // connections: this one is closed at once, unanswered.
             socket.close(ignored);
         } else if (listener.tls) {
-            StartConnection(beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *listener.tls),
-                            strand, listener.state, std::move(ends));
+            StartConnection(std::move(socket), *listener.tls, strand, listener.state, std::move(ends));
         } else {
-            StartConnection(beast::tcp_stream(std::move(socket)), strand, listener.state, std::move(ends));
+            StartConnection(std::move(socket), strand, listener.state, std::move(ends));
         }
         Accept(listener);
     });
@@ -172,10 +167,9 @@ int Serve(App& app, const ListenSettings& settings) {
 
     // Declared after the I/O context: jobs still waiting in the pools when
     // they go hold connections, which must go before the context they use.
-    Pools pools(app.school ? kSchoolAppendThreads : 1);
+    Pools pools(app.classes.school ? kSchoolAppendThreads : 1);
     app.pools = &pools;
-    // A school's classes get their writers as they are first asked for.
-    if (!app.school) app.writer = std::make_unique<ProgressWriter>(app.folder, pools.appends.get_executor());
+    StartWriting(app.classes, pools.appends.get_executor());
     Accept(listener);
     net::steady_timer ticker(control);
     TickEvery(ticker, app);
@@ -208,8 +202,7 @@ int Serve(App& app, const ListenSettings& settings) {
     io.run();
     for (std::thread& t : others) t.join();
     pools.StopReports();
-    app.writer.reset();
-    if (app.school) StopWriting(*app.school);
+    StopWriting(app.classes);
     app.pools = nullptr;
     return 0;
 }

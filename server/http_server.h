@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "server/routes.h"
+#include "server/app.h"
 
 namespace server {
 

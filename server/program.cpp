@@ -20,7 +20,7 @@
 #include "server/options.h"
 #include "server/password.h"
 #include "server/progress_writer.h"
-#include "server/routes.h"
+#include "server/app.h"
 #include "server/school.h"
 
 namespace server {
@@ -195,9 +195,11 @@ int Listen(const Options& o, App& app) {
 }
 
 int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFile) {
-    App app(classroom);
-    app.passwordFile = passwordFile;
-    app.appends.bytesPerMinute = o.appendBudgetKb * 1024;
+    App app;
+    app.classes = OneClass(classroom);
+    Classroom& room = *app.classes.only;
+    room.passwordFile = passwordFile;
+    room.appends.bytesPerMinute = o.appendBudgetKb * 1024;
     if (!SetUpShared(o, app)) return 1;
     if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help);
     RepairProgress(classroom);
@@ -216,13 +218,14 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
 int ServeSchool(const Options& o) {
     const folder::Opened school = OpenSchoolFolder(o);
     if (school.error) return 1;
-    App app(-1);
+    App app;
     if (!SetUpShared(o, app)) return 1;
-    app.school = std::make_unique<SchoolClasses>();
-    app.school->folder = school.fd.get();
-    app.school->shown = o.school;
-    app.school->helpFile = std::string(HelpFileOf(app));
-    app.school->appendBytesPerMinute = o.appendBudgetKb * 1024;
+    app.classes.school = std::make_unique<SchoolClasses>();
+    SchoolClasses& served = *app.classes.school;
+    served.folder = school.fd.get();
+    served.shown = o.school;
+    served.helpFile = std::string(HelpFileOf(app));
+    served.appendBytesPerMinute = o.appendBudgetKb * 1024;
     const std::vector<std::string> classes = ListClasses(school.fd.get());
     std::fprintf(stderr, "%s%zu class%s in %s\n", kProgram, classes.size(), classes.size() == 1 ? "" : "es",
                  o.school.c_str());

@@ -67,6 +67,10 @@ void EndSession(Sessions& sessions, std::uint64_t id) {
     std::erase_if(sessions.live, [id](const Session& s) { return s.id == id; });
 }
 
+bool SessionLive(const Sessions& sessions, std::uint64_t id) {
+    return std::any_of(sessions.live.begin(), sessions.live.end(), [id](const Session& s) { return s.id == id; });
+}
+
 std::vector<std::uint64_t> ExpireSessions(Sessions& sessions, Clock::time_point now) {
     std::vector<std::uint64_t> ended;
     for (const Session& s : sessions.live) {

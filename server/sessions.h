@@ -41,6 +41,8 @@ std::string StartSession(Sessions& sessions, Clock::time_point now);
 std::optional<std::uint64_t> FindSession(Sessions& sessions, std::string_view token, Clock::time_point now);
 
 void EndSession(Sessions& sessions, std::uint64_t id);
+// The session `id` (found by its token earlier) has not ended since.
+bool SessionLive(const Sessions& sessions, std::uint64_t id);
 
 // Ends the sessions idle or old beyond their limits; returns their ids.
 std::vector<std::uint64_t> ExpireSessions(Sessions& sessions, Clock::time_point now);

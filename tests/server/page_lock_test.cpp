@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         folder_ = ::open(room_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder_, 0);
-        app_.emplace(folder_);
+        app_.emplace();
+        app_->classes = OneClass(folder_);
         app_->pools = &pools_;
         teacher_ = NewSession();
         room_.WriteFile("numbo.cfg", before_);
@@ -43,7 +44,7 @@ protected:
         app_.reset();
         ::close(folder_);
     }
-    std::string NewSession() { return std::string(kSessionCookie) + "=" + StartSession(app_->sessions, Clock::now()); }
+    std::string NewSession() { return std::string(kSessionCookie) + "=" + StartSession(app_->classes.only->sessions, Clock::now()); }
     // The answer to a request of the page, waited for.
     Response Send(const std::string& method, const std::string& target, std::string body = {},
                   std::optional<std::string> cookie = std::nullopt) {
@@ -53,9 +54,9 @@ protected:
         head.host = "127.0.0.1";
         head.hostFields = 1;
         head.cookie = cookie.value_or(teacher_);
-        head.peer = head.client = "127.0.0.1";
+        head.peer = head.client = head.local = "127.0.0.1";
         auto answer = std::make_shared<std::promise<Response>>();
-        Handle(*app_, head, std::move(body), [answer](Response r) { answer->set_value(std::move(r)); });
+        Answer(*app_, head, std::move(body), [answer](Response r) { answer->set_value(std::move(r)); });
         auto future = answer->get_future();
         EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << method << " " << target;
         return future.get();

@@ -32,9 +32,10 @@ protected:
     void SetUp() override {
         folder_ = ::open(room_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(folder_, 0);
-        app_.emplace(folder_);
+        app_.emplace();
+        app_->classes = OneClass(folder_);
         app_->pools = &pools_;
-        cookie_ = std::string(kSessionCookie) + "=" + StartSession(app_->sessions, Clock::now());
+        cookie_ = std::string(kSessionCookie) + "=" + StartSession(app_->classes.only->sessions, Clock::now());
     }
     void TearDown() override {
         pools_.FinishFiles();
@@ -49,9 +50,9 @@ protected:
         head.host = "127.0.0.1";
         head.hostFields = 1;
         head.cookie = cookie_;
-        head.peer = head.client = "127.0.0.1";
+        head.peer = head.client = head.local = "127.0.0.1";
         auto answer = std::make_shared<std::promise<Response>>();
-        Handle(*app_, head, std::move(body), [answer](Response r) { answer->set_value(std::move(r)); });
+        Answer(*app_, head, std::move(body), [answer](Response r) { answer->set_value(std::move(r)); });
         return answer->get_future();
     }
     // Takes "numbo.lck" as a desktop numbo-setup does: the descriptor holding

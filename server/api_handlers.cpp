@@ -1,0 +1,193 @@
+// The class's interface under /api/: the server's hello, the classroom
+// folder's two files, drill lines appended to Progress, the editor's lock
+// and the roster's save.
+#include <boost/asio/post.hpp>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "folder/names.h"
+#include "server/answers.h"
+#include "server/body_checks.h"
+#include "server/classroom_files.h"
+#include "server/handlers.h"
+#include "setup/roster.h"
+
+namespace server {
+
+namespace {
+
+namespace http = boost::beast::http;
+
+// A classroom file served through /api/file/ is small.
+constexpr std::size_t kMaxServedFile = 1u << 20;
+
+// On the file pool.
+Response FolderFileAnswer(int folder, std::string_view name) {
+    FolderFile file = ReadFolderFile(folder, name, kMaxServedFile);
+    switch (file.state) {
+        case FolderFile::State::kMissing: return StatusAnswer(404);
+        case FolderFile::State::kTooLarge: return StatusAnswer(500, std::string(name) + " is too large");
+        case FolderFile::State::kFailed: return StatusAnswer(500, std::string(name) + " cannot be read");
+        case FolderFile::State::kOk: break;
+    }
+    Response r;
+    r.Set("Content-Type", "application/octet-stream");
+    r.body = std::move(file.bytes);
+    return r;
+}
+
+// The page a lock or save request comes from: the editor's lock belongs to
+// one page of a session, which names itself with "?page=" and 32 hex digits
+// of its own (lower case), made at random as it starts. A request without
+// a query is the session's one unnamed page; any other query is refused.
+constexpr std::size_t kPageIdLength = 32;
+
+std::optional<std::string> PageOf(const RequestHead& head) {
+    const std::string_view target(head.target);
+    const std::size_t mark = target.find('?');
+    if (mark == std::string_view::npos) return std::string();
+    const std::string_view query = target.substr(mark + 1);
+    constexpr std::string_view kKey = "page=";
+    if (query.size() != kKey.size() + kPageIdLength || query.substr(0, kKey.size()) != kKey) return std::nullopt;
+    const std::string_view id = query.substr(kKey.size());
+    for (const char c : id) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    }
+    return std::string(id);
+}
+
+Response AppendAnswer(AppendOutcome outcome) {
+    switch (outcome) {
+        case AppendOutcome::kWritten: return NoContent();
+        case AppendOutcome::kBusy: {
+            Response r = StatusAnswer(503, "Progress is locked by another program; send the lines again");
+            r.Set("Retry-After", "2");
+            return r;
+        }
+        case AppendOutcome::kFailed: break;
+    }
+    return StatusAnswer(500, "Progress cannot be written");
+}
+
+Response OverBudget(const BudgetAnswer& budget) {
+    Response r = StatusAnswer(429, "this client has appended its share for now; send the lines again later");
+    r.Set("Retry-After", std::to_string(budget.retryAfterSeconds));
+    return r;
+}
+
+// With room.mutex held: the lock's holder for the request's page of the
+// admitted session, or the answer when there is none (the session ended
+// since, or the page is misnamed).
+std::optional<Response> HolderOf(const Call& call, std::optional<LockHolder>& holder) {
+    if (!call.admission.session || !SessionLive(call.room.sessions, *call.admission.session)) {
+        return LoginFirst(false);
+    }
+    const std::optional<std::string> page = PageOf(call.head);
+    if (!page) return StatusAnswer(400, "a page names itself with ?page= and 32 hex digits");
+    holder.emplace(*call.admission.session, *page);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Response> AdmitAppend(App&, Classroom& room, const RequestHead& head, Admission&) {
+    // A declared length beyond the limit is refused as too large.
+    if (!head.contentLength || *head.contentLength > kMaxProgressBody) return std::nullopt;
+    const BudgetAnswer budget = CheckAppend(room.appends, head.client, *head.contentLength, Clock::now());
+    if (!budget.fits) return OverBudget(budget);
+    return std::nullopt;
+}
+
+void HandleHello(Call& call) {
+    call.reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion + "\"}\n"));
+}
+
+void HandleFile(Call& call) {
+    const std::string_view requested = call.head.Path().substr(kFilePrefix.size());
+    std::string_view name = ServedFolderName(requested);
+    // The list before the last save or import, for the teacher's Export (to
+    // undo a mistaken import); to anybody else it is not there.
+    if (name.empty() && folder::SameIgnoringCase(requested, setup::kBackupFileName) && call.admission.session) {
+        const std::lock_guard<std::mutex> guard(call.room.mutex);
+        if (SessionLive(call.room.sessions, *call.admission.session)) name = setup::kBackupFileName;
+    }
+    if (name.empty()) return call.reply(StatusAnswer(404));
+    const int folder = call.room.folder;
+    boost::asio::post(call.app.pools->files,
+                      [folder, name, reply = call.reply] { reply(FolderFileAnswer(folder, name)); });
+}
+
+void HandleProgress(Call& call) {
+    switch (CheckProgressBody(call.body)) {
+        case BodyCheck::kTooLarge: return call.reply(StatusAnswer(413));
+        case BodyCheck::kMalformed: return call.reply(StatusAnswer(400, "not whole lines of the log"));
+        case BodyCheck::kOk: break;
+    }
+    // The declared length was checked at admission; a chunked body, and other
+    // posts of the client meanwhile, are known only now.
+    Classroom& room = call.room;
+    const std::uint64_t size = call.body.size();
+    BudgetAnswer budget;
+    {
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        budget = TakeAppend(room.appends, call.head.client, size, Clock::now());
+    }
+    if (!budget.fits) return call.reply(OverBudget(budget));
+    Classroom* shared = &room;
+    room.writer->Submit(std::move(call.body),
+                        [shared, reply = call.reply, client = call.head.client, size](AppendOutcome outcome) {
+                            // Lines that were not written will be sent again: they do not count.
+                            if (outcome != AppendOutcome::kWritten) {
+                                const std::lock_guard<std::mutex> guard(shared->mutex);
+                                RefundAppend(shared->appends, client, size, Clock::now());
+                            }
+                            reply(AppendAnswer(outcome));
+                        });
+}
+
+void HandleLock(Call& call) {
+    Classroom& room = call.room;
+    // The session is checked, and the editor's lock taken or given up for it,
+    // in one step, as a log-out or a session's end does its own.
+    const std::lock_guard<std::mutex> guard(room.mutex);
+    std::optional<LockHolder> holder;
+    if (auto refused = HolderOf(call, holder)) return call.reply(std::move(*refused));
+    if (call.head.method == http::verb::delete_) {
+        ReleaseLock(room.lock, *holder);
+        return call.reply(NoContent());
+    }
+    if (!TakeLock(room.lock, *holder, Clock::now())) {
+        return call.reply(StatusAnswer(409, "the student list is already open for editing elsewhere"));
+    }
+    call.reply(JsonAnswer(200, "{\"lapseSeconds\":" + std::to_string(std::chrono::seconds(kLockLapse).count()) +
+                                   "}\n"));
+}
+
+void HandleRoster(Call& call) {
+    Classroom& room = call.room;
+    std::optional<LockHolder> holder;
+    {
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        if (auto refused = HolderOf(call, holder)) return call.reply(std::move(*refused));
+    }
+    if (!IsRosterBody(call.body.size())) {
+        return call.reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
+    }
+    auto records = std::make_shared<std::string>(std::move(call.body));
+    EditorLock* lock = &room.lock;
+    const int folder = room.folder;
+    boost::asio::post(call.app.pools->saves, [records, reply = call.reply, lock, page = std::move(*holder), folder] {
+        // The lock is checked here, as the save begins, not when the request
+        // came: the page may have given it up (and a desktop editor or
+        // another page taken it) while the save waited its turn. A save
+        // counts as a sign of life of the editor, as a renewal does.
+        bool saved = false;
+        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
+        if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
+        reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
+    });
+}
+
+}  // namespace server

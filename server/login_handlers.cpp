@@ -1,0 +1,82 @@
+// The teacher's login and log-out. A login's try is taken when its head is
+// let in (AdmitLogin), before its body is read, and given back when the
+// password proves right: the limit's check and count are that one step.
+#include <sodium.h>
+
+#include <boost/asio/post.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "server/answers.h"
+#include "server/handlers.h"
+#include "server/password.h"
+
+namespace server {
+
+namespace {
+
+Response NoPasswordAnswer(const Classroom& room, StoredPassword::State state, const std::string& problem) {
+    if (state == StoredPassword::State::kUnusable) {
+        return StatusAnswer(503, "the teacher's password file is refused: " + problem);
+    }
+    if (!room.name.empty()) {
+        return StatusAnswer(503, "no teacher password is set for this class on the server (numbo-server --school "
+                                 "DIR --class " + room.name + " --set-password)");
+    }
+    return StatusAnswer(503, "no teacher password is set on the server (numbo-server --set-password)");
+}
+
+}  // namespace
+
+std::optional<Response> AdmitLogin(App&, Classroom& room, const RequestHead& head, Admission& admission) {
+    admission.loginTaken = Clock::now();
+    if (TakeLoginTry(room.logins, head.client, admission.loginTaken)) return std::nullopt;
+    Response r = StatusAnswer(429, "too many wrong passwords; wait a minute");
+    r.Set("Retry-After", "60");
+    return r;
+}
+
+void HandleLogin(Call& call) {
+    auto password = std::make_shared<std::string>(std::move(call.body));
+    Classroom* shared = &call.room;
+    boost::asio::post(call.app.pools->logins, [shared, key = call.head.client, taken = call.admission.loginTaken,
+                                               password, secure = call.head.https, reply = call.reply] {
+        const StoredPassword stored = ReadPasswordFile(shared->passwordFile);
+        const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
+        sodium_memzero(password->data(), password->size());
+        if (stored.state == StoredPassword::State::kUnusable) {
+            std::fprintf(stderr, "numbo-server: the password file is refused: %s\n", stored.problem.c_str());
+        }
+        const bool noPassword = stored.state != StoredPassword::State::kOk;
+        std::string token;
+        {
+            const std::lock_guard<std::mutex> guard(shared->mutex);
+            if (right || noPassword) GiveBackLoginTry(shared->logins, key, taken);
+            if (right) token = StartSession(shared->sessions, Clock::now());
+        }
+        if (noPassword) return reply(NoPasswordAnswer(*shared, stored.state, stored.problem));
+        if (!right) return reply(StatusAnswer(401, "wrong password"));
+        Response r = NoContent();
+        r.Set("Set-Cookie", SessionCookie(token, secure, CookiePath(*shared)));
+        reply(std::move(r));
+    });
+}
+
+void HandleLogout(Call& call) {
+    Classroom& room = call.room;
+    {
+        // The session ends, and gives the editor's lock up, in one step.
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        if (call.admission.session && SessionLive(room.sessions, *call.admission.session)) {
+            ReleaseSessionLock(room.lock, *call.admission.session);
+            EndSession(room.sessions, *call.admission.session);
+        }
+    }
+    Response r = NoContent();
+    r.Set("Set-Cookie", ClearedSessionCookie(call.head.https, CookiePath(room)));
+    call.reply(std::move(r));
+}
+
+}  // namespace server

@@ -1,0 +1,65 @@
+// The pages, the teacher's report, and a school's own pages: the list of
+// its classes and the files that list uses.
+#include <boost/asio/post.hpp>
+
+#include <cstdio>
+#include <exception>
+
+#include "server/answers.h"
+#include "server/class_list_page.h"
+#include "server/handlers.h"
+#include "server/report_answers.h"
+#include "server/school.h"
+
+namespace server {
+
+namespace {
+
+Response PageAnswer(const App& app, const RequestHead& head) {
+    const WebFile* file = FindWebFile(app.web, head.Path());
+    if (file == nullptr) return StatusAnswer(404);
+    const bool gzip = !file->gzip.empty() && AcceptsGzip(head.acceptEncoding);
+    const std::string& etag = gzip ? file->gzipEtag : file->etag;
+    Response r;
+    r.Set("Content-Type", file->type);
+    r.Set("ETag", etag);
+    if (!file->gzip.empty()) r.Set("Vary", "Accept-Encoding");
+    if (gzip) r.Set("Content-Encoding", "gzip");
+    if (!head.ifNoneMatch.empty() && MatchesEtag(head.ifNoneMatch, etag)) {
+        r.status = 304;
+        return r;
+    }
+    r.useShared = true;
+    r.sharedBody = gzip ? file->gzip : file->plain;
+    return r;
+}
+
+void Report(Call& call, bool csv) {
+    Pools* pools = call.app.pools;
+    const int folder = call.room.folder;
+    boost::asio::post(pools->reports, [pools, folder, csv, reply = call.reply] {
+        try {
+            reply(ReportAnswer(folder, csv, *pools));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "numbo-server: the report failed: %s\n", e.what());
+            reply(StatusAnswer(500, "the report failed"));
+        }
+    });
+}
+
+}  // namespace
+
+void HandlePage(Call& call) { call.reply(PageAnswer(call.app, call.head)); }
+void HandleReport(Call& call) { Report(call, false); }
+void HandleReportCsv(Call& call) { Report(call, true); }
+
+Response ClassListAnswer(const App& app, const RequestHead&) {
+    Response r;
+    r.Set("Content-Type", "text/html; charset=utf-8");
+    r.body = ClassListPage(ListClasses(app.classes.school->folder));
+    return r;
+}
+
+Response SchoolFileAnswer(const App& app, const RequestHead& head) { return PageAnswer(app, head); }
+
+}  // namespace server
