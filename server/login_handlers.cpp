@@ -3,8 +3,6 @@
 // password proves right: the limit's check and count are that one step.
 #include <sodium.h>
 
-#include <boost/asio/post.hpp>
-
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -41,8 +39,13 @@ std::optional<Response> AdmitLogin(App&, Classroom& room, const RequestHead& hea
 void HandleLogin(Call& call) {
     auto password = std::make_shared<std::string>(std::move(call.body));
     Classroom* shared = &call.room;
-    boost::asio::post(call.app.pools->logins, [shared, key = call.head.client, taken = call.admission.loginTaken,
-                                               password, secure = call.head.https, reply = call.reply] {
+    const std::string key = call.head.client;
+    const Clock::time_point taken = call.admission.loginTaken;
+    // Checked in a fair order among the logins of every class
+    // (server/password_checks.h).
+    const bool queued = call.app.pools->checks.Submit(shared->name, key, [shared, key, taken, password,
+                                                                           secure = call.head.https,
+                                                                           reply = call.reply] {
         const StoredPassword stored = ReadPasswordFile(shared->passwordFile);
         const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
         sodium_memzero(password->data(), password->size());
@@ -62,6 +65,16 @@ void HandleLogin(Call& call) {
         r.Set("Set-Cookie", SessionCookie(token, secure, CookiePath(*shared)));
         reply(std::move(r));
     });
+    if (queued) return;
+    // Not checked: the try was no guess.
+    sodium_memzero(password->data(), password->size());
+    {
+        const std::lock_guard<std::mutex> guard(shared->mutex);
+        GiveBackLoginTry(shared->logins, key, taken);
+    }
+    Response r = StatusAnswer(503, "too many logins wait to be checked; try again in a moment");
+    r.Set("Retry-After", "5");
+    call.reply(std::move(r));
 }
 
 void HandleLogout(Call& call) {

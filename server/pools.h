@@ -7,6 +7,8 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "server/password_checks.h"
+
 namespace server {
 
 class Pools {
@@ -33,8 +35,10 @@ public:
     // and a flush mostly waits for the disk, so a school's classes flush
     // side by side (the file system joins flushes that come together).
     boost::asio::thread_pool appends;
-    // Password checks, one at a time: each takes 9 MiB.
+    // Password checks, one at a time: each takes 9 MiB. Logins go through
+    // `checks`, which picks which waiting check runs next.
     Strand logins;
+    PasswordChecks checks;
     // Roster saves, one at a time: each writes "numbo.cfg.new".
     Strand saves;
 

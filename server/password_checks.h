@@ -1,0 +1,59 @@
+// The teacher's password checks of every class, run one at a time (each
+// takes 9 MiB) in a fair order rather than as they came: the next check is
+// the waiting one whose class and whose client have the fewest checks run
+// (since checks began to wait) and waiting. So one client's guesses at many
+// classes, or many clients' guesses at one class, wait behind their own, and
+// the login of a teacher of another class is checked next. What may wait is
+// bounded per client, per class and in all.
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace server {
+
+constexpr std::size_t kMaxWaitingChecks = 1024;
+constexpr std::size_t kMaxWaitingChecksOfAClient = 64;
+constexpr std::size_t kMaxWaitingChecksOfAClass = 64;
+
+class PasswordChecks {
+public:
+    using Check = std::function<void()>;
+
+    // The checks run on `runner`, which runs one job at a time (a strand).
+    explicit PasswordChecks(boost::asio::any_io_executor runner) : runner_(std::move(runner)) {}
+    PasswordChecks(const PasswordChecks&) = delete;
+    PasswordChecks& operator=(const PasswordChecks&) = delete;
+
+    // Queues the check of a login of class `room` from `client`; false,
+    // queueing nothing, when as many checks of either, or in all, wait
+    // already.
+    bool Submit(const std::string& room, const std::string& client, Check check);
+
+private:
+    struct Waiting {
+        std::string room;
+        std::string client;
+        Check check;
+    };
+    // On the runner: runs the fairest waiting check, then goes on while any wait.
+    void RunNext();
+
+    boost::asio::any_io_executor runner_;
+    std::mutex mutex_;  // guards the rest
+    std::vector<Waiting> waiting_;  // in the order they came
+    bool running_ = false;
+    // Checks run since checks began to wait (forgotten once none wait), and
+    // checks waiting, per class and per client.
+    std::unordered_map<std::string, std::uint64_t> ranOfRoom_, ranOfClient_;
+    std::unordered_map<std::string, std::size_t> waitingOfRoom_, waitingOfClient_;
+};
+
+}  // namespace server
