@@ -92,10 +92,15 @@ std::optional<Response> HolderOf(const Call& call, std::optional<LockHolder>& ho
 
 }  // namespace
 
-std::optional<Response> AdmitAppend(App&, Classroom& room, const RequestHead& head, Admission&) {
+std::optional<Response> AdmitAppend(App& app, Classroom& room, const RequestHead& head, Admission&) {
     // A declared length beyond the limit is refused as too large.
     if (!head.contentLength || *head.contentLength > kMaxProgressBody) return std::nullopt;
-    const BudgetAnswer budget = CheckAppend(room.appends, head.client, *head.contentLength, Clock::now());
+    const Clock::time_point now = Clock::now();
+    BudgetAnswer budget = CheckAppend(room.appends, head.client, *head.contentLength, now);
+    if (budget.fits) {
+        const std::lock_guard<std::mutex> guard(app.limits.mutex);
+        budget = CheckAppend(app.limits.appends, head.client, *head.contentLength, now);
+    }
     if (!budget.fits) return OverBudget(budget);
     return std::nullopt;
 }
@@ -129,22 +134,32 @@ void HandleProgress(Call& call) {
     // posts of the client meanwhile, are known only now.
     Classroom& room = call.room;
     const std::uint64_t size = call.body.size();
+    // Taken from the class's budget and the school's, or from neither.
+    SchoolLimits& school = call.app.limits;
     BudgetAnswer budget;
     {
         const std::lock_guard<std::mutex> guard(room.mutex);
-        budget = TakeAppend(room.appends, call.head.client, size, Clock::now());
+        const Clock::time_point now = Clock::now();
+        budget = TakeAppend(room.appends, call.head.client, size, now);
+        if (budget.fits) {
+            const std::lock_guard<std::mutex> schoolGuard(school.mutex);
+            budget = TakeAppend(school.appends, call.head.client, size, now);
+            if (!budget.fits) RefundAppend(room.appends, call.head.client, size, now);
+        }
     }
     if (!budget.fits) return call.reply(OverBudget(budget));
     Classroom* shared = &room;
-    room.writer->Submit(std::move(call.body),
-                        [shared, reply = call.reply, client = call.head.client, size](AppendOutcome outcome) {
-                            // Lines that were not written will be sent again: they do not count.
-                            if (outcome != AppendOutcome::kWritten) {
-                                const std::lock_guard<std::mutex> guard(shared->mutex);
-                                RefundAppend(shared->appends, client, size, Clock::now());
-                            }
-                            reply(AppendAnswer(outcome));
-                        });
+    room.writer->Submit(std::move(call.body), [shared, &school, reply = call.reply, client = call.head.client,
+                                               size](AppendOutcome outcome) {
+        // Lines that were not written will be sent again: they do not count.
+        if (outcome != AppendOutcome::kWritten) {
+            const std::lock_guard<std::mutex> guard(shared->mutex);
+            RefundAppend(shared->appends, client, size, Clock::now());
+            const std::lock_guard<std::mutex> schoolGuard(school.mutex);
+            RefundAppend(school.appends, client, size, Clock::now());
+        }
+        reply(AppendAnswer(outcome));
+    });
 }
 
 void HandleLock(Call& call) {

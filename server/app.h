@@ -8,6 +8,7 @@
 #include "server/client_key.h"
 #include "server/host_check.h"
 #include "server/pools.h"
+#include "server/school_limits.h"
 #include "server/web_files.h"
 
 namespace server {
@@ -20,6 +21,8 @@ struct App {
     TrustedProxies proxies;
     WebFiles web;
     ClassDirectory classes;
+    // Each client's share of all the classes together.
+    SchoolLimits limits;
     // Set while the server runs (Serve).
     Pools* pools = nullptr;
 };

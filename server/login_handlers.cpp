@@ -15,6 +15,14 @@ namespace server {
 
 namespace {
 
+// With room.mutex held: a try that was no guess (a right password, or one
+// not checked) is given back to the class and to the school.
+void GiveBack(SchoolLimits& school, Classroom& room, const std::string& client, Clock::time_point taken) {
+    GiveBackLoginTry(room.logins, client, taken);
+    const std::lock_guard<std::mutex> guard(school.mutex);
+    GiveBackLoginTry(school.logins, client, taken);
+}
+
 Response NoPasswordAnswer(const Classroom& room, StoredPassword::State state, const std::string& problem) {
     if (state == StoredPassword::State::kUnusable) {
         return StatusAnswer(503, "the teacher's password file is refused: " + problem);
@@ -28,9 +36,15 @@ Response NoPasswordAnswer(const Classroom& room, StoredPassword::State state, co
 
 }  // namespace
 
-std::optional<Response> AdmitLogin(App&, Classroom& room, const RequestHead& head, Admission& admission) {
-    admission.loginTaken = Clock::now();
-    if (TakeLoginTry(room.logins, head.client, admission.loginTaken)) return std::nullopt;
+// With room.mutex held: a try of the class and of the school, or neither.
+std::optional<Response> AdmitLogin(App& app, Classroom& room, const RequestHead& head, Admission& admission) {
+    const Clock::time_point now = Clock::now();
+    admission.loginTaken = now;
+    if (TakeLoginTry(room.logins, head.client, now)) {
+        const std::lock_guard<std::mutex> guard(app.limits.mutex);
+        if (TakeLoginTry(app.limits.logins, head.client, now)) return std::nullopt;
+        GiveBackLoginTry(room.logins, head.client, now);
+    }
     Response r = StatusAnswer(429, "too many wrong passwords; wait a minute");
     r.Set("Retry-After", "60");
     return r;
@@ -43,7 +57,8 @@ void HandleLogin(Call& call) {
     const Clock::time_point taken = call.admission.loginTaken;
     // Checked in a fair order among the logins of every class
     // (server/password_checks.h).
-    const bool queued = call.app.pools->checks.Submit(shared->name, key, [shared, key, taken, password,
+    SchoolLimits* school = &call.app.limits;
+    const bool queued = call.app.pools->checks.Submit(shared->name, key, [shared, school, key, taken, password,
                                                                            secure = call.head.https,
                                                                            reply = call.reply] {
         const StoredPassword stored = ReadPasswordFile(shared->passwordFile);
@@ -56,7 +71,7 @@ void HandleLogin(Call& call) {
         std::string token;
         {
             const std::lock_guard<std::mutex> guard(shared->mutex);
-            if (right || noPassword) GiveBackLoginTry(shared->logins, key, taken);
+            if (right || noPassword) GiveBack(*school, *shared, key, taken);
             if (right) token = StartSession(shared->sessions, Clock::now());
         }
         if (noPassword) return reply(NoPasswordAnswer(*shared, stored.state, stored.problem));
@@ -70,7 +85,7 @@ void HandleLogin(Call& call) {
     sodium_memzero(password->data(), password->size());
     {
         const std::lock_guard<std::mutex> guard(shared->mutex);
-        GiveBackLoginTry(shared->logins, key, taken);
+        GiveBack(*school, *shared, key, taken);
     }
     Response r = StatusAnswer(503, "too many logins wait to be checked; try again in a moment");
     r.Set("Retry-After", "5");

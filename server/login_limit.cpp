@@ -35,7 +35,7 @@ bool TakeLoginTry(LoginLimits& limits, const std::string& key, Clock::time_point
         }
         w = &limits.byAddress.emplace(key, LoginWindow{now, 0}).first->second;
     }
-    if (w->tries >= kMaxWrongLogins) return false;
+    if (w->tries >= limits.maxTries) return false;
     ++w->tries;
     return true;
 }

@@ -1,5 +1,5 @@
 // Wrong passwords are limited per client (server/client_key.h): a client has
-// 5 tries a minute (counted from its first try), and gets no further try
+// 5 tries a minute in a class (and a few more in all the classes together) (counted from its first try), and gets no further try
 // until that minute is over. A try is taken when a login's head is let in,
 // before its body is read, and given back only when its password proves
 // right: however logins are sent (heads first, bodies later, many at once),
@@ -24,6 +24,7 @@ struct LoginWindow {
 };
 
 struct LoginLimits {
+    int maxTries = kMaxWrongLogins;  // a minute, per client
     std::unordered_map<std::string, LoginWindow> byAddress;
 };
 

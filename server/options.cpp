@@ -58,6 +58,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         static const char* const kWithValue[] = {
             "--dir", "--web", "--bind", "--tls-cert", "--tls-key", "--password-file", "--port",
             "--host", "--trust-proxy", "--append-budget", "--max-client-connections",
+            "--school-append-budget", "--school-wrong-passwords",
             "--school", "--add-class", "--class",
         };
         bool known = false;
@@ -113,6 +114,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return fail("--max-client-connections needs a number from 1 up");
             }
             o.maxClientConnections = static_cast<std::size_t>(number);
+        } else if (name == "--school-append-budget") {
+            if (!ParseNumber(value, kMaxAppendBudgetKb, &number) || (number > 0 && number < 4)) {
+                return fail("--school-append-budget needs 0 (no budget) or a number of KB from 4 up");
+            }
+            o.schoolAppendBudgetKb = number;
+        } else if (name == "--school-wrong-passwords") {
+            // Fewer than a class's own 5 would leave a teacher fewer tries
+            // than the class's limit says.
+            if (!ParseNumber(value, kMaxSchoolWrongPasswords, &number) || number < 5) {
+                return fail("--school-wrong-passwords needs a number from 5 up");
+            }
+            o.schoolWrongPasswords = static_cast<int>(number);
         }
     }
     if (o.help || o.version) return parsed;

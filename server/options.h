@@ -13,6 +13,7 @@ inline constexpr char kUsage[] =
     "                    [--tls-cert FILE --tls-key FILE] [--password-file FILE]\n"
     "                    [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                    [--append-budget KB] [--max-client-connections N]\n"
+    "                    [--school-append-budget KB] [--school-wrong-passwords N]\n"
     "       numbo-server --dir CLASSROOM --set-password [--password-file FILE]\n"
     "       numbo-server --school DIR --web WEBDIR [the options of --dir but --password-file]\n"
     "       numbo-server --school DIR --add-class NAME [--web WEBDIR]\n"
@@ -32,6 +33,10 @@ inline constexpr char kUsage[] =
     "  --append-budget KB  what one client may append to Progress a minute\n"
     "                      (default 64; 0: no budget; else at least 4)\n"
     "  --max-client-connections N  open connections of one client (default 256)\n"
+    "  --school-append-budget KB  what one client may append a minute to all the\n"
+    "                      classes together (default 1280; 0: no budget; else at least 4)\n"
+    "  --school-wrong-passwords N  wrong passwords one client may try a minute at all\n"
+    "                      the classes together (default 20; at least 5); 5 in each class\n"
     "  --set-password      read the teacher's new password (at least 8 characters)\n"
     "                      from standard input, store its hash and end\n"
     "\n"
@@ -45,6 +50,7 @@ inline constexpr char kUsage[] =
 
 constexpr std::uint64_t kMaxAppendBudgetKb = 1u << 30;
 constexpr std::size_t kMaxClientConnectionsLimit = 1u << 20;
+constexpr int kMaxSchoolWrongPasswords = 1000;
 
 struct Options {
     std::string dir;     // one classroom folder ...
@@ -61,6 +67,11 @@ struct Options {
     std::vector<std::string> trustedProxies;
     std::uint64_t appendBudgetKb = 64;  // 0: no budget
     std::size_t maxClientConnections = 256;
+    // One client's share of the whole school (every class served), beside
+    // its share of each class: with 20 classes behind one address, no more
+    // than they use.
+    std::uint64_t schoolAppendBudgetKb = 1280;  // 0: no budget
+    int schoolWrongPasswords = 20;
     bool setPassword = false;
     bool help = false;
     bool version = false;

@@ -160,10 +160,13 @@ int SchoolCommand(const Options& o) {
 }
 
 // What a server of one folder and a school's server share: the pages, the
-// names it answers to, the proxies it trusts. False, with the reason on
-// standard error, when the pages cannot be read.
+// names it answers to, the proxies it trusts, each client's share of the
+// school. False, with the reason on standard error, when the pages cannot be
+// read.
 bool SetUpShared(const Options& o, App& app) {
     app.hosts.names = o.hosts;
+    app.limits.logins.maxTries = o.schoolWrongPasswords;
+    app.limits.appends.bytesPerMinute = o.schoolAppendBudgetKb * 1024;
     for (const std::string& proxy : o.trustedProxies) app.proxies.addresses.push_back(boost::asio::ip::make_address(proxy));
     try {
         app.web = LoadWebFiles(o.web);

@@ -14,6 +14,9 @@ void Answer(App& app, RequestHead head, std::string body, const Reply& reply) {
     Handle(app, head, admission, std::move(body), reply);
 }
 
-void Tick(App& app) { TickClasses(app.classes); }
+void Tick(App& app) {
+    TickClasses(app.classes);
+    TickSchoolLimits(app.limits);
+}
 
 }  // namespace server

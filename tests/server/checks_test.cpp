@@ -463,6 +463,11 @@ TEST(Options, CommandLines) {
         {{"--dir", "c", "--web", "w", "--max-client-connections", "1"}, true},
         {{"--dir", "c", "--web", "w", "--max-client-connections", "0"}, false},
         {{"--dir", "c", "--web", "w", "--max-client-connections", "many"}, false},
+        {{"--school", "s", "--web", "w", "--school-append-budget", "0"}, true},
+        {{"--school", "s", "--web", "w", "--school-append-budget", "3"}, false},
+        {{"--school", "s", "--web", "w", "--school-wrong-passwords", "5"}, true},
+        {{"--school", "s", "--web", "w", "--school-wrong-passwords", "4"}, false},
+        {{"--school", "s", "--web", "w", "--school-wrong-passwords", "1001"}, false},
         {{"--dir", "c", "--set-password", "--host", "classroom.school"}, false},
         {{"--dir", "c", "--set-password", "--append-budget", "8"}, false},
     };
@@ -476,6 +481,10 @@ TEST(Options, CommandLines) {
     EXPECT_EQ(o.port, 8080);
     EXPECT_EQ(o.appendBudgetKb, 64u);
     EXPECT_EQ(o.maxClientConnections, 256u);
+    // 20 classes behind one address, each using its whole share, stay within
+    // the school's.
+    EXPECT_GE(o.schoolAppendBudgetKb, 20 * o.appendBudgetKb);
+    EXPECT_EQ(o.schoolWrongPasswords, 20);
     EXPECT_TRUE(o.hosts.empty());
     EXPECT_TRUE(o.trustedProxies.empty());
     const Options more = ParseOptions({"--dir", "c", "--web", "w", "--host", "a.school", "--host", "b.school",

@@ -155,3 +155,41 @@ TEST_F(SchoolIsolation, TheEditorsLockIsOnePagesOfOneClass) {
 }
 
 }  // namespace
+
+namespace {
+
+// One client's share of the school is counted across its classes as well as
+// in each: taking a class's share in one class after another gets no more
+// than the school's.
+TEST(SchoolShares, OneClientsAppendsAndWrongPasswordsAreCountedAcrossTheClasses) {
+    SchoolSite site({"4a", "4b", "4c"},
+                    {"--append-budget", "4", "--school-append-budget", "6", "--school-wrong-passwords", "7"});
+    ASSERT_TRUE(site.server->Started());
+    const std::string other = OtherClientAddress();
+    ASSERT_FALSE(other.empty());
+    auto send = [&](const std::string& target, const std::string& body, const char* source) {
+        const std::string request = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return StatusOf(RawExchange(site.port(), request, 15000, source));
+    };
+    auto lines = [](int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i) bytes += std::string(254, 'p') + "\r\n";
+        return bytes;
+    };
+    EXPECT_EQ(send("/4a/api/progress", lines(16), "127.0.0.2"), 204);
+    EXPECT_EQ(send("/4b/api/progress", lines(8), "127.0.0.2"), 204);
+    // 4c's own share is untouched, the school's is used up.
+    EXPECT_EQ(send("/4c/api/progress", Line("ANNA"), "127.0.0.2"), 429);
+    EXPECT_EQ(site.Read("4c", "Progress"), "");
+    EXPECT_EQ(send("/4c/api/progress", Line("BELLA"), other.c_str()), 204);
+    EXPECT_EQ(site.Read("4c", "Progress"), Line("BELLA"));
+
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(send("/4a/api/login", "wrong-password", "127.0.0.2"), 401) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(send("/4b/api/login", "wrong-password", "127.0.0.2"), 401) << i;
+    EXPECT_EQ(send("/4c/api/login", "wrong-password", "127.0.0.2"), 429);
+    EXPECT_EQ(send("/4c/api/login", ClassPassword("4c"), "127.0.0.2"), 429);
+    EXPECT_EQ(send("/4c/api/login", ClassPassword("4c"), other.c_str()), 204);
+}
+
+}  // namespace

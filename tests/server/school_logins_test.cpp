@@ -90,7 +90,9 @@ class SchoolLogins : public ::testing::TestWithParam<Attack> {};
 TEST_P(SchoolLogins, AnUnattackedClassesTeacherIsCheckedBeforeTheGuessesWaitingAtOtherClasses) {
     std::vector<std::string> classes{"quiet"};
     for (int c = 0; c < kAttackedClasses; ++c) classes.push_back("c" + std::to_string(c));
-    SchoolSite site(classes, {"--trust-proxy", "127.0.0.1"});
+    // The school's own limit on one client's wrong passwords is raised: the
+    // order of the checks is what is seen here.
+    SchoolSite site(classes, {"--trust-proxy", "127.0.0.1", "--school-wrong-passwords", "1000"});
     ASSERT_TRUE(site.server->Started());
 
     Answers answers;
