@@ -17,10 +17,13 @@ namespace {
 // How long an append waits for another program's lock before it gives up
 // (the page keeps the lines and sends them again).
 constexpr auto kLockWait = std::chrono::milliseconds(2000);
+// How often a writer whose Progress is locked tries again.
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
-folder::Appended Append(int dir, std::string_view lines, folder::Missing missing) {
+folder::Appended Append(int dir, std::string_view lines, folder::Missing missing,
+                        std::chrono::milliseconds wait = kLockWait) {
     const std::string name = folder::FindName(dir, kProgressFileName);
-    const folder::Appended appended = folder::AppendLines(dir, name, lines, kLockWait, missing);
+    const folder::Appended appended = folder::AppendLines(dir, name, lines, wait, missing);
     if (appended.cut > 0) {
         std::fprintf(stderr, "numbo-server: cut an unfinished last line of %llu bytes off %s\n",
                      static_cast<unsigned long long>(appended.cut), name.c_str());
@@ -28,16 +31,23 @@ folder::Appended Append(int dir, std::string_view lines, folder::Missing missing
     return appended;
 }
 
-}  // namespace
-
-AppendOutcome AppendToProgress(int dir, std::string_view lines) {
-    const folder::Appended appended = Append(dir, lines, folder::Missing::kCreate);
+AppendOutcome Outcome(const folder::Appended& appended) {
     if (!appended.error) return AppendOutcome::kWritten;
     if (appended.error == folder::Error::kLockedElsewhere) return AppendOutcome::kBusy;
     // Nothing of a failed append stays: the page sends it again.
     std::fprintf(stderr, "numbo-server: cannot append to %s: %s\n", kProgressFileName,
                  appended.error.message().c_str());
     return AppendOutcome::kFailed;
+}
+
+}  // namespace
+
+AppendOutcome AppendToProgress(int dir, std::string_view lines) {
+    return Outcome(Append(dir, lines, folder::Missing::kCreate));
+}
+
+AppendOutcome AppendToProgressIfFree(int dir, std::string_view lines) {
+    return Outcome(Append(dir, lines, folder::Missing::kCreate, std::chrono::milliseconds(0)));
 }
 
 void RepairProgress(int dir) {
@@ -49,7 +59,7 @@ void RepairProgress(int dir) {
 }
 
 ProgressWriter::ProgressWriter(int folder, boost::asio::any_io_executor executor)
-    : folder_(folder), executor_(std::move(executor)) {}
+    : folder_(folder), executor_(std::move(executor)), retry_(executor_) {}
 
 void ProgressWriter::Submit(std::string lines, Done done) {
     bool start = false;
@@ -62,14 +72,26 @@ void ProgressWriter::Submit(std::string lines, Done done) {
 }
 
 void ProgressWriter::WriteWaiting() {
-    std::vector<Job> jobs;
+    std::vector<Job> jobs = std::move(held_);
+    held_.clear();
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        jobs.swap(waiting_);
+        for (Job& job : waiting_) jobs.push_back(std::move(job));
+        waiting_.clear();
     }
     std::string batch;
     for (const Job& job : jobs) batch += job.lines;
-    const AppendOutcome outcome = AppendToProgress(folder_, batch);
+    const AppendOutcome outcome = AppendToProgressIfFree(folder_, batch);
+    const auto now = std::chrono::steady_clock::now();
+    if (outcome == AppendOutcome::kBusy && lockedSince_ == std::chrono::steady_clock::time_point{}) lockedSince_ = now;
+    if (outcome == AppendOutcome::kBusy && now - lockedSince_ < kLockWait) {
+        // Another program holds the lock: the bodies wait for it, no thread does.
+        held_ = std::move(jobs);
+        retry_.expires_after(kLockRetry);
+        retry_.async_wait([this](const boost::system::error_code&) { WriteWaiting(); });
+        return;
+    }
+    lockedSince_ = {};
     for (Job& job : jobs) job.done(outcome);
     {
         const std::lock_guard<std::mutex> lock(mutex_);

@@ -1,10 +1,17 @@
 // Appends to "Progress" with group commit: one job takes every body that is
 // waiting, writes them with one write under the appenders' lock (the one the
 // desktop drill takes too), flushes the file to the disk once, and only then
-// answers them all. Many pupils' posts cost one disk flush together.
+// answers them all. Many pupils' posts cost one disk flush together. While
+// another program holds the lock, the writer tries again every few
+// milliseconds from a timer rather than waiting on a thread, so a locked
+// Progress holds up its own class only, never the threads that write the
+// other classes' files.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
 
 #include <functional>
 #include <mutex>
@@ -22,6 +29,8 @@ enum class AppendOutcome { kWritten, kFailed, kBusy };
 // failure the file is left as it was. kBusy when another program held the
 // lock too long.
 AppendOutcome AppendToProgress(int folder, std::string_view lines);
+// The same, taking the lock only if it is free now (kBusy when it is not).
+AppendOutcome AppendToProgressIfFree(int folder, std::string_view lines);
 
 // Cuts an unfinished last line off "Progress" (under the lock); for start-up.
 void RepairProgress(int folder);
@@ -46,14 +55,21 @@ private:
         Done done;
     };
     // Writes the bodies waiting now as one; then, if more came meanwhile,
-    // posts itself again (other jobs of the executor get their turn).
+    // posts itself again (other jobs of the executor get their turn). While
+    // the lock is another program's, the bodies wait (up to the time an
+    // append waits for a lock) and the timer runs it again.
     void WriteWaiting();
 
     int folder_;
     boost::asio::any_io_executor executor_;
+    boost::asio::steady_timer retry_;
     std::mutex mutex_;
     std::vector<Job> waiting_;
-    bool writing_ = false;  // a WriteWaiting is posted or running
+    bool writing_ = false;  // a WriteWaiting is posted, running or due on the timer
+    // Only in WriteWaiting (one runs at a time): bodies held while the lock
+    // is another program's, and since when.
+    std::vector<Job> held_;
+    std::chrono::steady_clock::time_point lockedSince_;
 };
 
 }  // namespace server
