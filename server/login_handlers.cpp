@@ -53,14 +53,21 @@ std::optional<Response> AdmitLogin(App& app, Classroom& room, const RequestHead&
 void HandleLogin(Call& call) {
     auto password = std::make_shared<std::string>(std::move(call.body));
     Classroom* shared = &call.room;
+    SchoolLimits* school = &call.app.limits;
     const std::string key = call.head.client;
     const Clock::time_point taken = call.admission.loginTaken;
-    // Checked in a fair order among the logins of every class
-    // (server/password_checks.h).
-    SchoolLimits* school = &call.app.limits;
-    const bool queued = call.app.pools->checks.Submit(shared->name, key, [shared, school, key, taken, password,
-                                                                           secure = call.head.https,
-                                                                           reply = call.reply] {
+    // A login not checked, for too many wait to be: its try was no guess.
+    auto refuse = [shared, school, key, taken, password, reply = call.reply] {
+        sodium_memzero(password->data(), password->size());
+        {
+            const std::lock_guard<std::mutex> guard(shared->mutex);
+            GiveBack(*school, *shared, key, taken);
+        }
+        Response r = StatusAnswer(503, "too many logins wait to be checked; try again in a moment");
+        r.Set("Retry-After", "5");
+        reply(std::move(r));
+    };
+    auto check = [shared, school, key, taken, password, secure = call.head.https, reply = call.reply] {
         const StoredPassword stored = ReadPasswordFile(shared->passwordFile);
         const bool right = stored.state == StoredPassword::State::kOk && VerifyPassword(stored.hash, *password);
         sodium_memzero(password->data(), password->size());
@@ -79,17 +86,10 @@ void HandleLogin(Call& call) {
         Response r = NoContent();
         r.Set("Set-Cookie", SessionCookie(token, secure, CookiePath(*shared)));
         reply(std::move(r));
-    });
-    if (queued) return;
-    // Not checked: the try was no guess.
-    sodium_memzero(password->data(), password->size());
-    {
-        const std::lock_guard<std::mutex> guard(shared->mutex);
-        GiveBack(*school, *shared, key, taken);
-    }
-    Response r = StatusAnswer(503, "too many logins wait to be checked; try again in a moment");
-    r.Set("Retry-After", "5");
-    call.reply(std::move(r));
+    };
+    // Checked in a fair order among the logins of every class
+    // (server/password_checks.h).
+    if (!call.app.pools->checks.Submit(shared->name, key, check, refuse)) refuse();
 }
 
 void HandleLogout(Call& call) {

@@ -58,7 +58,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         static const char* const kWithValue[] = {
             "--dir", "--web", "--bind", "--tls-cert", "--tls-key", "--password-file", "--port",
             "--host", "--trust-proxy", "--append-budget", "--max-client-connections",
-            "--school-append-budget", "--school-wrong-passwords",
+            "--school-append-budget", "--school-wrong-passwords", "--max-classes",
             "--school", "--add-class", "--class",
         };
         bool known = false;
@@ -126,6 +126,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return fail("--school-wrong-passwords needs a number from 5 up");
             }
             o.schoolWrongPasswords = static_cast<int>(number);
+        } else if (name == "--max-classes") {
+            if (!ParseNumber(value, kMaxClassesLimit, &number) || number == 0) {
+                return fail("--max-classes needs a number from 1 to " + std::to_string(kMaxClassesLimit));
+            }
+            o.maxClasses = static_cast<std::size_t>(number);
         }
     }
     if (o.help || o.version) return parsed;

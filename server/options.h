@@ -14,6 +14,7 @@ inline constexpr char kUsage[] =
     "                    [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                    [--append-budget KB] [--max-client-connections N]\n"
     "                    [--school-append-budget KB] [--school-wrong-passwords N]\n"
+    "                    [--max-classes N]\n"
     "       numbo-server --dir CLASSROOM --set-password [--password-file FILE]\n"
     "       numbo-server --school DIR --web WEBDIR [the options of --dir but --password-file]\n"
     "       numbo-server --school DIR --add-class NAME [--web WEBDIR]\n"
@@ -37,6 +38,8 @@ inline constexpr char kUsage[] =
     "                      classes together (default 1280; 0: no budget; else at least 4)\n"
     "  --school-wrong-passwords N  wrong passwords one client may try a minute at all\n"
     "                      the classes together (default 20; at least 5); 5 in each class\n"
+    "  --max-classes N     the classes a school's server serves and lists, the first\n"
+    "                      ones by name (default 1000)\n"
     "  --set-password      read the teacher's new password (at least 8 characters)\n"
     "                      from standard input, store its hash and end\n"
     "\n"
@@ -72,6 +75,7 @@ struct Options {
     // than they use.
     std::uint64_t schoolAppendBudgetKb = 1280;  // 0: no budget
     int schoolWrongPasswords = 20;
+    std::size_t maxClasses = 1000;
     bool setPassword = false;
     bool help = false;
     bool version = false;

@@ -56,7 +56,7 @@ void HandleReportCsv(Call& call) { Report(call, true); }
 Response ClassListAnswer(const App& app, const RequestHead&) {
     Response r;
     r.Set("Content-Type", "text/html; charset=utf-8");
-    r.body = ClassListPage(ListClasses(app.classes.school->folder));
+    r.body = ClassListPage(ListClasses(app.classes.school->folder, app.classes.school->maxClasses));
     return r;
 }
 

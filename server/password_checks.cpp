@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace server {
 
@@ -21,24 +22,46 @@ std::uint64_t CountOf(const Counts& counts, const std::string& key) {
 
 }  // namespace
 
-bool PasswordChecks::Submit(const std::string& room, const std::string& client, Check check) {
+std::uint64_t PasswordChecks::Load(const std::string& room, const std::string& client) const {
+    return std::max(CountOf(ranOfRoom_, room) + CountOf(waitingOfRoom_, room),
+                    CountOf(ranOfClient_, client) + CountOf(waitingOfClient_, client));
+}
+
+bool PasswordChecks::Submit(const std::string& room, const std::string& client, Check check, Check refuse) {
+    Check putOut;
+    bool start = false;
     {
         const std::lock_guard<std::mutex> guard(mutex_);
-        std::size_t& ofRoom = waitingOfRoom_[room];
-        std::size_t& ofClient = waitingOfClient_[client];
-        if (waiting_.size() >= kMaxWaitingChecks || ofRoom >= kMaxWaitingChecksOfAClass ||
-            ofClient >= kMaxWaitingChecksOfAClient) {
-            if (ofRoom == 0) waitingOfRoom_.erase(room);
-            if (ofClient == 0) waitingOfClient_.erase(client);
+        if (CountOf(waitingOfRoom_, room) >= kMaxWaitingChecksOfAClass ||
+            CountOf(waitingOfClient_, client) >= kMaxWaitingChecksOfAClient) {
             return false;
         }
-        ++ofRoom;
-        ++ofClient;
-        waiting_.push_back({room, client, std::move(check)});
-        if (running_) return true;
-        running_ = true;
+        if (waiting_.size() >= kMaxWaitingChecks) {
+            // The one that asks most (the latest of those) makes room for one
+            // that asks less.
+            const std::uint64_t asks = Load(room, client) + 1;
+            auto most = waiting_.end();
+            std::uint64_t highest = 0;
+            for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+                const std::uint64_t load = Load(it->room, it->client);
+                if (load >= highest) {
+                    highest = load;
+                    most = it;
+                }
+            }
+            if (most == waiting_.end() || highest <= asks) return false;
+            Drop(waitingOfRoom_, most->room);
+            Drop(waitingOfClient_, most->client);
+            putOut = std::move(most->refuse);
+            waiting_.erase(most);
+        }
+        ++waitingOfRoom_[room];
+        ++waitingOfClient_[client];
+        waiting_.push_back({room, client, std::move(check), std::move(refuse)});
+        start = !std::exchange(running_, true);
     }
-    boost::asio::post(runner_, [this] { RunNext(); });
+    if (putOut) putOut();
+    if (start) boost::asio::post(runner_, [this] { RunNext(); });
     return true;
 }
 
@@ -48,14 +71,10 @@ void PasswordChecks::RunNext() {
         const std::lock_guard<std::mutex> guard(mutex_);
         // The first of those whose class and client ask least: the fewest
         // checks run and waiting, of the class and of the client alike.
-        const auto load = [this](const Waiting& w) {
-            return std::max(CountOf(ranOfRoom_, w.room) + CountOf(waitingOfRoom_, w.room),
-                            CountOf(ranOfClient_, w.client) + CountOf(waitingOfClient_, w.client));
-        };
         auto fairest = waiting_.begin();
         std::uint64_t least = UINT64_MAX;
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-            const std::uint64_t asked = load(*it);
+            const std::uint64_t asked = Load(it->room, it->client);
             if (asked < least) {
                 least = asked;
                 fairest = it;

@@ -4,7 +4,8 @@
 // (since checks began to wait) and waiting. So one client's guesses at many
 // classes, or many clients' guesses at one class, wait behind their own, and
 // the login of a teacher of another class is checked next. What may wait is
-// bounded per client, per class and in all.
+// bounded per client, per class and in all; when all that may wait does, a
+// check that asks less takes the place of the one that asks most.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -33,16 +34,21 @@ public:
     PasswordChecks& operator=(const PasswordChecks&) = delete;
 
     // Queues the check of a login of class `room` from `client`; false,
-    // queueing nothing, when as many checks of either, or in all, wait
-    // already.
-    bool Submit(const std::string& room, const std::string& client, Check check);
+    // queueing nothing, when as many checks of either wait already, or as
+    // many in all and none asks more. A check put out of the queue for it
+    // gets its `refuse` run instead (on the caller's thread).
+    bool Submit(const std::string& room, const std::string& client, Check check, Check refuse);
 
 private:
     struct Waiting {
         std::string room;
         std::string client;
         Check check;
+        Check refuse;
     };
+    // With mutex_ held: the checks run and waiting of the class and of the
+    // client of `w`, the more of the two.
+    std::uint64_t Load(const std::string& room, const std::string& client) const;
     // On the runner: runs the fairest waiting check, then goes on while any wait.
     void RunNext();
 

@@ -229,9 +229,15 @@ int ServeSchool(const Options& o) {
     served.shown = o.school;
     served.helpFile = std::string(HelpFileOf(app));
     served.appendBytesPerMinute = o.appendBudgetKb * 1024;
-    const std::vector<std::string> classes = ListClasses(school.fd.get());
+    served.maxClasses = o.maxClasses;
+    std::vector<std::string> classes = ListClasses(school.fd.get(), kMaxClassesLimit);
     std::fprintf(stderr, "%s%zu class%s in %s\n", kProgram, classes.size(), classes.size() == 1 ? "" : "es",
                  o.school.c_str());
+    if (classes.size() > o.maxClasses) {
+        std::fprintf(stderr, "%sonly the first %zu classes by name are served (--max-classes), up to %s: %zu are "
+                     "not\n", kProgram, o.maxClasses, classes[o.maxClasses - 1].c_str(), classes.size() - o.maxClasses);
+        classes.resize(o.maxClasses);
+    }
     for (const std::string& name : classes) {
         const folder::Opened room = OpenClassFolder(school.fd.get(), name);
         if (room.error) continue;

@@ -29,7 +29,7 @@ folder::Opened OpenClassFolder(int school, std::string_view name) {
     return folder::OpenSubfolder(school, std::string(name));
 }
 
-std::vector<std::string> ListClasses(int school) {
+std::vector<std::string> ListClasses(int school, std::size_t most) {
     std::vector<std::string> classes;
     // A descriptor of its own: the directory stream reads and closes it.
     const int listing = ::openat(school, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -50,7 +50,7 @@ std::vector<std::string> ListClasses(int school) {
     }
     ::closedir(entries);
     std::sort(classes.begin(), classes.end());
-    if (classes.size() > kMaxClasses) classes.resize(kMaxClasses);
+    if (classes.size() > most) classes.resize(most);
     return classes;
 }
 

@@ -16,8 +16,10 @@
 namespace server {
 
 constexpr std::size_t kMaxClassName = 32;
-// The classes one server lists and serves at most.
+// The classes one server lists and serves at most, unless --max-classes
+// says otherwise: the first ones of the school folder by name.
 constexpr std::size_t kMaxClasses = 1000;
+constexpr std::size_t kMaxClassesLimit = 100000;
 
 bool IsClassName(std::string_view name);
 
@@ -30,8 +32,8 @@ folder::Opened OpenClassFolder(int school, std::string_view name);
 
 // The classes of the school folder, sorted: its entries whose names are
 // class names and which are folders themselves (links are not followed). At
-// most kMaxClasses, the first ones by name.
-std::vector<std::string> ListClasses(int school);
+// most `most`, the first ones by name.
+std::vector<std::string> ListClasses(int school, std::size_t most = kMaxClasses);
 
 // What a new class starts with.
 struct NewClass {

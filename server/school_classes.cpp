@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "server/classroom_files.h"
@@ -19,15 +20,38 @@ bool StillThere(const SchoolClasses& school, const std::string& name, const Scho
     return S_ISDIR(entry.st_mode) && entry.st_dev == open.device && entry.st_ino == open.inode;
 }
 
+// With school.mutex held: the class is beyond the classes served; the admin
+// is told once.
+Classroom* Beyond(SchoolClasses& school, std::string_view name, std::size_t classes) {
+    if (school.toldBeyond.size() >= kMaxClassesLimit) school.toldBeyond.clear();
+    if (school.toldBeyond.emplace(name).second) {
+        std::fprintf(stderr, "numbo-server: the class %.*s is not served: %s holds %zu classes, more than the %zu one "
+                     "server serves (--max-classes); the first %zu by name are served\n",
+                     static_cast<int>(name.size()), name.data(), school.shown.c_str(), classes, school.maxClasses,
+                     school.maxClasses);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 Classroom* FindClass(SchoolClasses& school, std::string_view name, const boost::asio::any_io_executor& writing) {
     if (!IsClassName(name)) return nullptr;
     const std::lock_guard<std::mutex> guard(school.mutex);
     if (const auto found = school.open.find(name); found != school.open.end()) return found->second->room.get();
-    if (school.open.size() >= kMaxClasses) return nullptr;
     folder::Opened opened = OpenClassFolder(school.folder, name);
     if (opened.error) return nullptr;
+    // The classes served are counted by the school's folders, not by the
+    // requests that came first: a class is served when it is one of the
+    // first maxClasses by name, whichever were asked for before.
+    const std::vector<std::string> classes = ListClasses(school.folder, kMaxClassesLimit);
+    if (classes.size() > school.maxClasses) {
+        const auto at = std::lower_bound(classes.begin(), classes.end(), name);
+        if (static_cast<std::size_t>(at - classes.begin()) >= school.maxClasses) {
+            return Beyond(school, name, classes.size());
+        }
+    }
+    if (school.open.size() >= school.maxClasses) return Beyond(school, name, classes.size());
     auto open = std::make_unique<SchoolClasses::Open>();
     open->device = opened.info.st_dev;
     open->inode = opened.info.st_ino;

@@ -14,12 +14,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "folder/descriptor.h"
 #include "server/classroom.h"
+#include "server/school.h"
 
 namespace server {
 
@@ -36,19 +38,26 @@ struct SchoolClasses {
     std::string shown;         // its path as the administrator gave it, for messages
     std::string helpFile;      // put into a class's folder that has none
     std::uint64_t appendBytesPerMinute = 0;  // each class's append budget per client
+    // The classes served: the first this many class folders by name, the
+    // ones the list of classes shows.
+    std::size_t maxClasses = kMaxClasses;
 
     std::mutex mutex;  // guards the two below
     std::map<std::string, std::unique_ptr<Open>, std::less<>> open;
     // Classes let go: unserved, but kept until the server ends, since
     // answers and jobs under way may still use them.
     std::vector<std::unique_ptr<Open>> retired;
+    // Classes the admin was told are beyond maxClasses (told once each).
+    std::set<std::string, std::less<>> toldBeyond;
 };
 
 // The class `name` of the school, its state made now if it has none yet
 // (its help file put in place, an unfinished last line of Progress cut, its
 // Progress writer made on `writing`); null when the school folder has no
 // class of that name (a name outside the pattern, a link, no folder), or
-// already serves as many classes as it may.
+// already serves as many classes as it may, or the class is not among the
+// first maxClasses of the school folder by name (said on the log, once a
+// class).
 Classroom* FindClass(SchoolClasses& school, std::string_view name, const boost::asio::any_io_executor& writing);
 
 // Lets the classes go whose folders are no longer there as they were

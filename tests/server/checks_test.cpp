@@ -25,6 +25,7 @@
 #include "server/options.h"
 #include "server/password.h"
 #include "server/progress_writer.h"
+#include "server/school.h"
 #include "server/sessions.h"
 #include "server/web_files.h"
 #include "tests/support/classroom.h"
@@ -468,6 +469,9 @@ TEST(Options, CommandLines) {
         {{"--school", "s", "--web", "w", "--school-wrong-passwords", "5"}, true},
         {{"--school", "s", "--web", "w", "--school-wrong-passwords", "4"}, false},
         {{"--school", "s", "--web", "w", "--school-wrong-passwords", "1001"}, false},
+        {{"--school", "s", "--web", "w", "--max-classes", "1"}, true},
+        {{"--school", "s", "--web", "w", "--max-classes", "0"}, false},
+        {{"--school", "s", "--web", "w", "--max-classes", "100001"}, false},
         {{"--dir", "c", "--set-password", "--host", "classroom.school"}, false},
         {{"--dir", "c", "--set-password", "--append-budget", "8"}, false},
     };
@@ -485,6 +489,7 @@ TEST(Options, CommandLines) {
     // the school's.
     EXPECT_GE(o.schoolAppendBudgetKb, 20 * o.appendBudgetKb);
     EXPECT_EQ(o.schoolWrongPasswords, 20);
+    EXPECT_EQ(o.maxClasses, kMaxClasses);
     EXPECT_TRUE(o.hosts.empty());
     EXPECT_TRUE(o.trustedProxies.empty());
     const Options more = ParseOptions({"--dir", "c", "--web", "w", "--host", "a.school", "--host", "b.school",

@@ -19,9 +19,17 @@ using server::PasswordChecks;
 
 class PasswordCheckQueue : public ::testing::Test {
 protected:
-    // The first check holds the runner until `release`, so the others wait.
+    // The first check holds the runner until `release`, so the others wait;
+    // it has begun when this returns.
     void HoldRunner() {
-        ASSERT_TRUE(checks_.Submit("held", "holder", [this] { release_.get_future().wait(); }));
+        std::promise<void> begun;
+        ASSERT_TRUE(checks_.Submit("held", "holder",
+                                   [this, &begun] {
+                                       begun.set_value();
+                                       release_.get_future().wait();
+                                   },
+                                   [] {}));
+        begun.get_future().wait();
     }
     void Release() { release_.set_value(); }
     PasswordChecks::Check Noting(std::string what) {
@@ -44,9 +52,9 @@ protected:
 
 TEST_F(PasswordCheckQueue, AClassOrClientAskingLittleIsCheckedBeforeTheManyWaiting) {
     HoldRunner();
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(checks_.Submit("4a", "guesser", Noting("guess")));
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(checks_.Submit("4b", "crowd" + std::to_string(i), Noting("crowd")));
-    ASSERT_TRUE(checks_.Submit("4c", "teacher", Noting("teacher")));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(checks_.Submit("4a", "guesser", Noting("guess"), Noting("put out")));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(checks_.Submit("4b", "crowd" + std::to_string(i), Noting("crowd"), Noting("put out")));
+    ASSERT_TRUE(checks_.Submit("4c", "teacher", Noting("teacher"), Noting("put out")));
     Release();
     const std::vector<std::string> ran = Ran();
     ASSERT_EQ(ran.size(), 11u);
@@ -56,18 +64,40 @@ TEST_F(PasswordCheckQueue, AClassOrClientAskingLittleIsCheckedBeforeTheManyWaiti
 TEST_F(PasswordCheckQueue, WhatMayWaitIsBoundedPerClientAndPerClass) {
     HoldRunner();
     for (std::size_t i = 0; i < server::kMaxWaitingChecksOfAClient; ++i) {
-        ASSERT_TRUE(checks_.Submit("c" + std::to_string(i), "guesser", Noting("guess"))) << i;
+        ASSERT_TRUE(checks_.Submit("c" + std::to_string(i), "guesser", Noting("guess"), Noting("put out"))) << i;
     }
-    EXPECT_FALSE(checks_.Submit("another", "guesser", Noting("refused")));
+    EXPECT_FALSE(checks_.Submit("another", "guesser", Noting("refused"), Noting("put out")));
     for (std::size_t i = 0; i < server::kMaxWaitingChecksOfAClass; ++i) {
-        ASSERT_TRUE(checks_.Submit("4a", "crowd" + std::to_string(i), Noting("crowd"))) << i;
+        ASSERT_TRUE(checks_.Submit("4a", "crowd" + std::to_string(i), Noting("crowd"), Noting("put out"))) << i;
     }
-    EXPECT_FALSE(checks_.Submit("4a", "one more", Noting("refused")));
-    EXPECT_TRUE(checks_.Submit("4b", "teacher", Noting("teacher")));
+    EXPECT_FALSE(checks_.Submit("4a", "one more", Noting("refused"), Noting("put out")));
+    EXPECT_TRUE(checks_.Submit("4b", "teacher", Noting("teacher"), Noting("put out")));
     Release();
     const std::vector<std::string> ran = Ran();
     EXPECT_EQ(ran.size(), server::kMaxWaitingChecksOfAClient + server::kMaxWaitingChecksOfAClass + 1);
     EXPECT_EQ(std::count(ran.begin(), ran.end(), "refused"), 0);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "put out"), 0);
+}
+
+// When all that may wait does, one that asks less takes the place of the
+// one that asks most, which is refused instead of checked.
+TEST_F(PasswordCheckQueue, AFullQueueMakesRoomForACheckThatAsksLess) {
+    HoldRunner();
+    const std::size_t classes = server::kMaxWaitingChecks / server::kMaxWaitingChecksOfAClass;
+    for (std::size_t c = 0; c < classes; ++c) {
+        for (std::size_t i = 0; i < server::kMaxWaitingChecksOfAClass; ++i) {
+            ASSERT_TRUE(checks_.Submit("c" + std::to_string(c), std::to_string(c) + "/" + std::to_string(i),
+                                       Noting("guess"), Noting("put out")));
+        }
+    }
+    EXPECT_FALSE(checks_.Submit("c0", "one more", Noting("refused"), Noting("refused")));
+    EXPECT_TRUE(checks_.Submit("4b", "teacher", Noting("teacher"), Noting("teacher put out")));
+    Release();
+    const std::vector<std::string> ran = Ran();
+    ASSERT_EQ(ran.size(), server::kMaxWaitingChecks + 1);
+    EXPECT_EQ(ran.front(), "put out");
+    EXPECT_EQ(ran[1], "teacher");
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "put out"), 1);
 }
 
 }  // namespace

@@ -174,3 +174,32 @@ TEST_F(SchoolAddresses, AClassWhoseFolderIsRenamedIsLetGoAndANewFolderOfItsNameI
 }
 
 }  // namespace
+
+namespace {
+
+// The cap on the classes counts the school's class folders, whichever were
+// asked for first: the classes served are the first ones by name, the same
+// the list shows, and the admin is told at start and when a class beyond
+// them is asked for.
+TEST(SchoolCap, TheClassesServedAreTheFirstFoldersByNameAndTheListShowsThem) {
+    SchoolSite site({"4a", "4b"}, {}, false);
+    for (const char* planted : {"0a", "0b"}) std::filesystem::create_directory(site.school / planted);
+    site.Start({"--max-classes", "3"});
+    ASSERT_TRUE(site.server->Started());
+    auto client = site.Client();
+    // 4b, asked for first, is beyond the first three by name.
+    EXPECT_EQ(client.Get("/4b/api/hello")->status, 404);
+    for (const char* served : {"0a", "0b", "4a"}) EXPECT_EQ(client.Get(std::string("/") + served + "/api/hello")->status, 200) << served;
+    const auto list = client.Get("/");
+    ASSERT_TRUE(list);
+    for (const char* served : {"0a", "0b", "4a"}) {
+        EXPECT_NE(list->body.find(std::string("\"") + served + "/\""), std::string::npos) << served << list->body;
+    }
+    EXPECT_EQ(list->body.find("\"4b/\""), std::string::npos);
+    const std::string log = site.server->Stderr();
+    EXPECT_NE(log.find("4 classes in"), std::string::npos) << log;
+    EXPECT_NE(log.find("only the first 3 classes by name are served"), std::string::npos) << log;
+    EXPECT_NE(log.find("the class 4b is not served"), std::string::npos) << log;
+}
+
+}  // namespace
