@@ -46,15 +46,15 @@ Admission Admit(App& app, RequestHead& head) {
     if (head.client.empty()) return refuse(StatusAnswer(400, "the proxy named no client in X-Forwarded-For"));
     Placing placing = PlaceRequest(app.classes, head, app.pools->appends.get_executor());
     if (placing.answer) return refuse(std::move(*placing.answer));
-    if (placing.room == nullptr) {
+    if (!placing.room) {
         admission.schoolPage = SchoolRouteOf(head.Path());
         if (!MethodAllowed(admission.schoolPage->methods, head.method)) {
             return refuse(MethodNotAllowed(admission.schoolPage->methods));
         }
         return admission;
     }
-    Classroom& room = *placing.room;
-    admission.room = &room;
+    admission.room = std::move(placing.room);
+    Classroom& room = *admission.room;
     const Route& route = RouteOf(head.Path());
     admission.route = &route;
     if (route.methods.empty()) return refuse(StatusAnswer(404));

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "server/app.h"
@@ -22,7 +23,9 @@ struct Admission {
     std::optional<Response> answer;
     // The class the request is for and its route; in a school, for the
     // school's own pages, `room` and `route` are null and `schoolPage` set.
-    Classroom* room = nullptr;
+    // The class is held while the request is answered: a class let go
+    // meanwhile keeps its folder open until then.
+    std::shared_ptr<Classroom> room;
     const Route* route = nullptr;
     const SchoolRoute* schoolPage = nullptr;
     // The class's teacher's session the request's cookie names, looked up

@@ -119,9 +119,9 @@ void HandleFile(Call& call) {
         if (SessionLive(call.room.sessions, *call.admission.session)) name = setup::kBackupFileName;
     }
     if (name.empty()) return call.reply(StatusAnswer(404));
-    const int folder = call.room.folder;
-    boost::asio::post(call.app.pools->files,
-                      [folder, name, reply = call.reply] { reply(FolderFileAnswer(folder, name)); });
+    boost::asio::post(call.app.pools->files, [served = call.served, name, reply = call.reply] {
+        reply(FolderFileAnswer(served->folder, name));
+    });
 }
 
 void HandleProgress(Call& call) {
@@ -148,7 +148,7 @@ void HandleProgress(Call& call) {
         }
     }
     if (!budget.fits) return call.reply(OverBudget(budget));
-    Classroom* shared = &room;
+    std::shared_ptr<Classroom> shared = call.served;
     room.writer->Submit(std::move(call.body), [shared, &school, reply = call.reply, client = call.head.client,
                                                size](AppendOutcome outcome) {
         // Lines that were not written will be sent again: they do not count.
@@ -191,9 +191,10 @@ void HandleRoster(Call& call) {
         return call.reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
     }
     auto records = std::make_shared<std::string>(std::move(call.body));
-    EditorLock* lock = &room.lock;
-    const int folder = room.folder;
-    boost::asio::post(call.app.pools->saves, [records, reply = call.reply, lock, page = std::move(*holder), folder] {
+    boost::asio::post(call.app.pools->saves, [records, reply = call.reply, served = call.served,
+                                              page = std::move(*holder)] {
+        EditorLock* lock = &served->lock;
+        const int folder = served->folder;
         // The lock is checked here, as the save begins, not when the request
         // came: the page may have given it up (and a desktop editor or
         // another page taken it) while the save waited its turn. A save

@@ -29,7 +29,7 @@ Placing PlaceInSchool(SchoolClasses& school, RequestHead& head, const boost::asi
     const std::size_t end = path.find('/', 1);
     const std::string name(path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
     if (!IsClassName(name)) return refuse(StatusAnswer(404));
-    Classroom* room = FindClass(school, name, writing);
+    std::shared_ptr<Classroom> room = FindClass(school, name, writing);
     if (room == nullptr) return refuse(StatusAnswer(404));
     if (end == std::string_view::npos) {
         // "/4a": the class's start page is "/4a/", where its pages' relative
@@ -39,7 +39,7 @@ Placing PlaceInSchool(SchoolClasses& school, RequestHead& head, const boost::asi
         return refuse(std::move(r));
     }
     head.target.erase(0, 1 + name.size());
-    placing.room = room;
+    placing.room = std::move(room);
     return placing;
 }
 
@@ -47,7 +47,7 @@ Placing PlaceInSchool(SchoolClasses& school, RequestHead& head, const boost::asi
 
 ClassDirectory OneClass(int folder) {
     ClassDirectory classes;
-    classes.only = std::make_unique<Classroom>(folder);
+    classes.only = std::make_shared<Classroom>(folder);
     classes.only->passwordFile = {folder, kPasswordFileName, kPasswordFileName};
     return classes;
 }
@@ -55,7 +55,7 @@ ClassDirectory OneClass(int folder) {
 Placing PlaceRequest(ClassDirectory& classes, RequestHead& head, const boost::asio::any_io_executor& writing) {
     if (classes.school) return PlaceInSchool(*classes.school, head, writing);
     Placing placing;
-    placing.room = classes.only.get();
+    placing.room = classes.only;
     return placing;
 }
 

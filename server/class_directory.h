@@ -16,7 +16,7 @@
 namespace server {
 
 struct ClassDirectory {
-    std::unique_ptr<Classroom> only;        // one folder: its class
+    std::shared_ptr<Classroom> only;        // one folder: its class
     std::unique_ptr<SchoolClasses> school;  // a school: its classes by name
 };
 
@@ -27,7 +27,7 @@ ClassDirectory OneClass(int folder);
 // Where a request goes: the class it is for, or, for none, the school's own
 // pages; or an answer that ends it here (no such class, a redirect).
 struct Placing {
-    Classroom* room = nullptr;
+    std::shared_ptr<Classroom> room;  // held while the request is answered
     std::optional<Response> answer;
 };
 

@@ -221,6 +221,8 @@ private:
     void OnSent(connection::beast::error_code ec) {
         response_.reset();
         body_ = std::string();
+        // The class it was for is no longer held by this connection.
+        admission_ = Admission{};
         if (ec || closeAfter_) return Close();
         ReadHead();
     }

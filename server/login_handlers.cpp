@@ -52,7 +52,7 @@ std::optional<Response> AdmitLogin(App& app, Classroom& room, const RequestHead&
 
 void HandleLogin(Call& call) {
     auto password = std::make_shared<std::string>(std::move(call.body));
-    Classroom* shared = &call.room;
+    std::shared_ptr<Classroom> shared = call.served;
     SchoolLimits* school = &call.app.limits;
     const std::string key = call.head.client;
     const Clock::time_point taken = call.admission.loginTaken;

@@ -36,10 +36,9 @@ Response PageAnswer(const App& app, const RequestHead& head) {
 
 void Report(Call& call, bool csv) {
     Pools* pools = call.app.pools;
-    const int folder = call.room.folder;
-    boost::asio::post(pools->reports, [pools, folder, csv, reply = call.reply] {
+    boost::asio::post(pools->reports, [pools, served = call.served, csv, reply = call.reply] {
         try {
-            reply(ReportAnswer(folder, csv, *pools));
+            reply(ReportAnswer(served->folder, csv, *pools));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "numbo-server: the report failed: %s\n", e.what());
             reply(StatusAnswer(500, "the report failed"));

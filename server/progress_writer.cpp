@@ -93,14 +93,16 @@ void ProgressWriter::WriteWaiting() {
     }
     lockedSince_ = {};
     for (Job& job : jobs) job.done(outcome);
+    bool more = false;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (waiting_.empty()) {
-            writing_ = false;
-            return;
-        }
+        more = !waiting_.empty();
+        writing_ = more;
     }
-    boost::asio::post(executor_, [this] { WriteWaiting(); });
+    if (more) boost::asio::post(executor_, [this] { WriteWaiting(); });
+    // The answered jobs go last: the last hold on the class (and so on this
+    // writer) may go with them.
+    jobs.clear();
 }
 
 }  // namespace server

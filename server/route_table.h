@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,9 @@ using Reply = std::function<void(Response)>;
 struct Call {
     App& app;
     Classroom& room;
+    // The class held: a job that uses the class after the handler returns
+    // holds a copy.
+    const std::shared_ptr<Classroom>& served;
     const RequestHead& head;
     const Admission& admission;
     std::string body;

@@ -4,7 +4,7 @@ namespace server {
 
 void Handle(App& app, const RequestHead& head, const Admission& admission, std::string body, const Reply& reply) {
     if (admission.schoolPage != nullptr) return reply(admission.schoolPage->answer(app, head));
-    Call call{app, *admission.room, head, admission, std::move(body), reply};
+    Call call{app, *admission.room, admission.room, head, admission, std::move(body), reply};
     admission.route->handle(call);
 }
 

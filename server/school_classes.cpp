@@ -22,7 +22,7 @@ bool StillThere(const SchoolClasses& school, const std::string& name, const Scho
 
 // With school.mutex held: the class is beyond the classes served; the admin
 // is told once.
-Classroom* Beyond(SchoolClasses& school, std::string_view name, std::size_t classes) {
+std::shared_ptr<Classroom> Beyond(SchoolClasses& school, std::string_view name, std::size_t classes) {
     if (school.toldBeyond.size() >= kMaxClassesLimit) school.toldBeyond.clear();
     if (school.toldBeyond.emplace(name).second) {
         std::fprintf(stderr, "numbo-server: the class %.*s is not served: %s holds %zu classes, more than the %zu one "
@@ -35,10 +35,13 @@ Classroom* Beyond(SchoolClasses& school, std::string_view name, std::size_t clas
 
 }  // namespace
 
-Classroom* FindClass(SchoolClasses& school, std::string_view name, const boost::asio::any_io_executor& writing) {
+std::shared_ptr<Classroom> FindClass(SchoolClasses& school, std::string_view name,
+                                     const boost::asio::any_io_executor& writing) {
     if (!IsClassName(name)) return nullptr;
     const std::lock_guard<std::mutex> guard(school.mutex);
-    if (const auto found = school.open.find(name); found != school.open.end()) return found->second->room.get();
+    if (const auto found = school.open.find(name); found != school.open.end()) {
+        return std::shared_ptr<Classroom>(found->second, &found->second->room);
+    }
     folder::Opened opened = OpenClassFolder(school.folder, name);
     if (opened.error) return nullptr;
     // The classes served are counted by the school's folders, not by the
@@ -52,48 +55,47 @@ Classroom* FindClass(SchoolClasses& school, std::string_view name, const boost::
         }
     }
     if (school.open.size() >= school.maxClasses) return Beyond(school, name, classes.size());
-    auto open = std::make_unique<SchoolClasses::Open>();
-    open->device = opened.info.st_dev;
-    open->inode = opened.info.st_ino;
-    open->fd = std::move(opened.fd);
+    auto open = std::make_shared<SchoolClasses::Open>(std::move(opened));
     const int dir = open->fd.get();
-    auto room = std::make_unique<Classroom>(dir);
-    room->name = std::string(name);
-    room->passwordFile = {dir, kPasswordFileName, school.shown + "/" + room->name + "/" + kPasswordFileName};
-    room->appends.bytesPerMinute = school.appendBytesPerMinute;
+    Classroom& room = open->room;
+    room.name = std::string(name);
+    room.passwordFile = {dir, kPasswordFileName, school.shown + "/" + room.name + "/" + kPasswordFileName};
+    room.appends.bytesPerMinute = school.appendBytesPerMinute;
     if (!school.helpFile.empty()) ProvideHelpFile(dir, school.helpFile);
     RepairProgress(dir);
-    room->writer = std::make_unique<ProgressWriter>(dir, writing);
-    open->room = std::move(room);
-    Classroom* served = open->room.get();
-    school.open.emplace(std::string(name), std::move(open));
-    return served;
+    room.writer = std::make_unique<ProgressWriter>(dir, writing);
+    school.open.emplace(std::string(name), open);
+    return std::shared_ptr<Classroom>(open, &open->room);
 }
 
 void TickSchool(SchoolClasses& school) {
-    std::vector<Classroom*> served;
+    std::vector<std::shared_ptr<SchoolClasses::Open>> served;
     {
         const std::lock_guard<std::mutex> guard(school.mutex);
+        std::erase_if(school.retired, [](const std::weak_ptr<SchoolClasses::Open>& gone) { return gone.expired(); });
         for (auto it = school.open.begin(); it != school.open.end();) {
             if (StillThere(school, it->first, *it->second)) {
-                served.push_back(it->second->room.get());
+                served.push_back(it->second);
                 ++it;
                 continue;
             }
             std::fprintf(stderr, "numbo-server: the class %s is no longer in %s as it was: it is let go\n",
                          it->first.c_str(), school.shown.c_str());
-            CloseClassroom(*it->second->room);
-            school.retired.push_back(std::move(it->second));
+            CloseClassroom(it->second->room);
+            // Its folder is closed once the answers and jobs that use it are done.
+            school.retired.push_back(it->second);
             it = school.open.erase(it);
         }
     }
-    for (Classroom* room : served) TickClassroom(*room);
+    for (const auto& open : served) TickClassroom(open->room);
 }
 
 void StopWriting(SchoolClasses& school) {
     const std::lock_guard<std::mutex> guard(school.mutex);
-    for (auto& [name, open] : school.open) open->room->writer.reset();
-    for (auto& open : school.retired) open->room->writer.reset();
+    for (auto& [name, open] : school.open) open->room.writer.reset();
+    for (const auto& gone : school.retired) {
+        if (const auto open = gone.lock()) open->room.writer.reset();
+    }
 }
 
 }  // namespace server

@@ -2,7 +2,8 @@
 // first time one of its addresses is asked for, so a class made while the
 // server runs is served at once, and let go once its folder is no longer
 // the one that was opened (removed, renamed, replaced), so nothing is ever
-// written into a folder that is no class any more.
+// written into a folder that is no class any more. A class let go keeps its
+// folder open only while answers and jobs under way still use it.
 #pragma once
 
 #include <sys/types.h>
@@ -28,10 +29,13 @@ namespace server {
 struct SchoolClasses {
     // A class being served: its folder, held open, and which folder that is.
     struct Open {
+        explicit Open(folder::Opened opened)
+            : fd(std::move(opened.fd)), device(opened.info.st_dev), inode(opened.info.st_ino), room(fd.get()) {}
+
         folder::Descriptor fd;
         dev_t device = 0;
         ino_t inode = 0;
-        std::unique_ptr<Classroom> room;
+        Classroom room;
     };
 
     int folder = -1;           // the school folder, open for the server's life
@@ -43,10 +47,10 @@ struct SchoolClasses {
     std::size_t maxClasses = kMaxClasses;
 
     std::mutex mutex;  // guards the two below
-    std::map<std::string, std::unique_ptr<Open>, std::less<>> open;
-    // Classes let go: unserved, but kept until the server ends, since
-    // answers and jobs under way may still use them.
-    std::vector<std::unique_ptr<Open>> retired;
+    std::map<std::string, std::shared_ptr<Open>, std::less<>> open;
+    // Classes let go: unserved, but kept while answers and jobs under way
+    // use them (they hold them), then closed; forgotten at the next tick.
+    std::vector<std::weak_ptr<Open>> retired;
     // Classes the admin was told are beyond maxClasses (told once each).
     std::set<std::string, std::less<>> toldBeyond;
 };
@@ -58,7 +62,8 @@ struct SchoolClasses {
 // already serves as many classes as it may, or the class is not among the
 // first maxClasses of the school folder by name (said on the log, once a
 // class).
-Classroom* FindClass(SchoolClasses& school, std::string_view name, const boost::asio::any_io_executor& writing);
+std::shared_ptr<Classroom> FindClass(SchoolClasses& school, std::string_view name,
+                                     const boost::asio::any_io_executor& writing);
 
 // Lets the classes go whose folders are no longer there as they were
 // opened, then ticks the others (TickClassroom).

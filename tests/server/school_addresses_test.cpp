@@ -203,3 +203,47 @@ TEST(SchoolCap, TheClassesServedAreTheFirstFoldersByNameAndTheListShowsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t OpenDescriptors(pid_t pid) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A class that is let go (its folder renamed) closes its folder once nothing
+// uses it: classes made and renamed again and again leave no descriptors.
+TEST(SchoolLetGo, AClassLetGoClosesItsFolder) {
+    SchoolSite site({"4a"});
+    ASSERT_TRUE(site.server->Started());
+    const std::string hello = "GET /4a/api/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(StatusOf(RawExchange(site.port(), hello)), 200);
+    const std::size_t before = OpenDescriptors(site.server->pid());
+    constexpr int kCycles = 2;
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+        std::filesystem::create_directory(site.Class("short"));
+        const std::string asked = "GET /short/api/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        ASSERT_EQ(StatusOf(RawExchange(site.port(), asked)), 200) << cycle;
+        std::filesystem::rename(site.Class("short"), site.school / ("Gone" + std::to_string(cycle)));
+        // Let go at the server's next tick.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Count(site.server->Stderr(), "the class short is no longer") < static_cast<std::size_t>(cycle) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(Count(site.server->Stderr(), "the class short is no longer"), static_cast<std::size_t>(cycle));
+    }
+    EXPECT_EQ(OpenDescriptors(site.server->pid()), before);
+}
+
+}  // namespace
