@@ -20,9 +20,11 @@
 
 namespace server {
 
-constexpr std::size_t kMaxWaitingChecks = 1024;
-constexpr std::size_t kMaxWaitingChecksOfAClient = 64;
-constexpr std::size_t kMaxWaitingChecksOfAClass = 64;
+// A check takes some 20 to 50 ms: more waiting than this would be answered
+// after the page has given up (15 s).
+constexpr std::size_t kMaxWaitingChecks = 256;
+constexpr std::size_t kMaxWaitingChecksOfAClient = 32;
+constexpr std::size_t kMaxWaitingChecksOfAClass = 32;
 
 class PasswordChecks {
 public:
