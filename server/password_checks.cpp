@@ -23,8 +23,7 @@ std::uint64_t CountOf(const Counts& counts, const std::string& key) {
 }  // namespace
 
 std::uint64_t PasswordChecks::Load(const std::string& room, const std::string& client) const {
-    return std::max(CountOf(ranOfRoom_, room) + CountOf(waitingOfRoom_, room),
-                    CountOf(ranOfClient_, client) + CountOf(waitingOfClient_, client));
+    return std::max(CountOf(askedOfRoom_, room), CountOf(askedOfClient_, client));
 }
 
 bool PasswordChecks::Submit(const std::string& room, const std::string& client, Check check, Check refuse) {
@@ -32,6 +31,12 @@ bool PasswordChecks::Submit(const std::string& room, const std::string& client, 
     bool start = false;
     {
         const std::lock_guard<std::mutex> guard(mutex_);
+        if (askedOfRoom_.size() >= kMaxAskers || askedOfClient_.size() >= kMaxAskers) {
+            askedOfRoom_.clear();
+            askedOfClient_.clear();
+        }
+        ++askedOfRoom_[room];
+        ++askedOfClient_[client];
         if (CountOf(waitingOfRoom_, room) >= kMaxWaitingChecksOfAClass ||
             CountOf(waitingOfClient_, client) >= kMaxWaitingChecksOfAClient) {
             return false;
@@ -39,7 +44,7 @@ bool PasswordChecks::Submit(const std::string& room, const std::string& client, 
         if (waiting_.size() >= kMaxWaitingChecks) {
             // The one that asks most (the latest of those) makes room for one
             // that asks less.
-            const std::uint64_t asks = Load(room, client) + 1;
+            const std::uint64_t asks = Load(room, client);
             auto most = waiting_.end();
             std::uint64_t highest = 0;
             for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
@@ -69,8 +74,7 @@ void PasswordChecks::RunNext() {
     Check check;
     {
         const std::lock_guard<std::mutex> guard(mutex_);
-        // The first of those whose class and client ask least: the fewest
-        // checks run and waiting, of the class and of the client alike.
+        // The first of those whose class and client ask least.
         auto fairest = waiting_.begin();
         std::uint64_t least = UINT64_MAX;
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
@@ -80,8 +84,6 @@ void PasswordChecks::RunNext() {
                 fairest = it;
             }
         }
-        ++ranOfRoom_[fairest->room];
-        ++ranOfClient_[fairest->client];
         Drop(waitingOfRoom_, fairest->room);
         Drop(waitingOfClient_, fairest->client);
         check = std::move(fairest->check);
@@ -92,8 +94,8 @@ void PasswordChecks::RunNext() {
         const std::lock_guard<std::mutex> guard(mutex_);
         if (waiting_.empty()) {
             running_ = false;
-            ranOfRoom_.clear();
-            ranOfClient_.clear();
+            askedOfRoom_.clear();
+            askedOfClient_.clear();
             return;
         }
     }

@@ -1,11 +1,12 @@
 // The teacher's password checks of every class, run one at a time (each
 // takes 9 MiB) in a fair order rather than as they came: the next check is
-// the waiting one whose class and whose client have the fewest checks run
-// (since checks began to wait) and waiting. So one client's guesses at many
-// classes, or many clients' guesses at one class, wait behind their own, and
-// the login of a teacher of another class is checked next. What may wait is
-// bounded per client, per class and in all; when all that may wait does, a
-// check that asks less takes the place of the one that asks most.
+// the waiting one whose class and whose client have asked for the fewest
+// checks since checks began to wait (those refused included). So one
+// client's guesses at many classes, or many clients' guesses at one class,
+// wait behind their own, and the login of a teacher of another class is
+// checked next. What may wait is bounded per client, per class and in all;
+// when all that may wait does, a check that asks less takes the place of the
+// one that asks most.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -25,6 +26,8 @@ namespace server {
 constexpr std::size_t kMaxWaitingChecks = 256;
 constexpr std::size_t kMaxWaitingChecksOfAClient = 32;
 constexpr std::size_t kMaxWaitingChecksOfAClass = 32;
+// Classes and clients whose checks asked for are remembered, this many each.
+constexpr std::size_t kMaxAskers = 4096;
 
 class PasswordChecks {
 public:
@@ -48,8 +51,8 @@ private:
         Check check;
         Check refuse;
     };
-    // With mutex_ held: the checks run and waiting of the class and of the
-    // client of `w`, the more of the two.
+    // With mutex_ held: the checks the class and the client have asked for,
+    // the more of the two.
     std::uint64_t Load(const std::string& room, const std::string& client) const;
     // On the runner: runs the fairest waiting check, then goes on while any wait.
     void RunNext();
@@ -58,9 +61,10 @@ private:
     std::mutex mutex_;  // guards the rest
     std::vector<Waiting> waiting_;  // in the order they came
     bool running_ = false;
-    // Checks run since checks began to wait (forgotten once none wait), and
-    // checks waiting, per class and per client.
-    std::unordered_map<std::string, std::uint64_t> ranOfRoom_, ranOfClient_;
+    // Checks asked for since checks began to wait (forgotten once none wait,
+    // or when too many classes and clients asked), and checks waiting, per
+    // class and per client.
+    std::unordered_map<std::string, std::uint64_t> askedOfRoom_, askedOfClient_;
     std::unordered_map<std::string, std::size_t> waitingOfRoom_, waitingOfClient_;
 };
 
