@@ -50,12 +50,16 @@ AppendOutcome AppendToProgressIfFree(int dir, std::string_view lines) {
     return Outcome(Append(dir, lines, folder::Missing::kCreate, std::chrono::milliseconds(0)));
 }
 
-void RepairProgress(int dir) {
-    if (!folder::Exists(dir, folder::FindName(dir, kProgressFileName))) return;
-    if (const folder::Appended repaired = Append(dir, {}, folder::Missing::kFail); repaired.error) {
+AppendOutcome RepairProgress(int dir) {
+    if (!folder::Exists(dir, folder::FindName(dir, kProgressFileName))) return AppendOutcome::kWritten;
+    const folder::Appended repaired = Append(dir, {}, folder::Missing::kFail, std::chrono::milliseconds(0));
+    if (repaired.error == folder::Error::kLockedElsewhere) return AppendOutcome::kBusy;
+    if (repaired.error) {
         std::fprintf(stderr, "numbo-server: cannot look for an unfinished last line of %s: %s\n", kProgressFileName,
                      repaired.error.message().c_str());
+        return AppendOutcome::kFailed;
     }
+    return AppendOutcome::kWritten;
 }
 
 ProgressWriter::ProgressWriter(int folder, boost::asio::any_io_executor executor)

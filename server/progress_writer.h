@@ -32,8 +32,11 @@ AppendOutcome AppendToProgress(int folder, std::string_view lines);
 // The same, taking the lock only if it is free now (kBusy when it is not).
 AppendOutcome AppendToProgressIfFree(int folder, std::string_view lines);
 
-// Cuts an unfinished last line off "Progress" (under the lock); for start-up.
-void RepairProgress(int folder);
+// Cuts an unfinished last line off "Progress" (under the lock), when a class
+// is first served. It takes the lock only if it is free: when another
+// program holds it, nothing is waited for (the class's first append cuts
+// the line anyway) and kBusy says so.
+AppendOutcome RepairProgress(int folder);
 
 class ProgressWriter {
 public:

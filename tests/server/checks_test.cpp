@@ -308,6 +308,19 @@ TEST_F(ProgressInFolder, AnAppendWaitsForAnotherAppendersLockAndGivesUpInTime) {
     EXPECT_FALSE(room_.Exists("Progress"));
 }
 
+// A class first served while another program holds its Progress lock does
+// not wait for it: the line is cut by the first append instead.
+TEST_F(ProgressInFolder, TheRepairAtStartDoesNotWaitForAnotherProgramsLock) {
+    room_.WriteFile("Progress", "first\r\nhalf a li");
+    const int other = ::open(room_.Path("Progress").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(RepairProgress(folder_), AppendOutcome::kBusy);
+    EXPECT_EQ(Log(), "first\r\nhalf a li");
+    ::close(other);
+    EXPECT_EQ(RepairProgress(folder_), AppendOutcome::kWritten);
+    EXPECT_EQ(Log(), "first\r\n");
+}
+
 TEST_F(ProgressInFolder, ANonFileInPlaceOfTheLogIsNotWritten) {
     ASSERT_EQ(::mkfifo(room_.Path("Progress").c_str(), 0644), 0);
     EXPECT_EQ(AppendToProgress(folder_, "x\r\n"), AppendOutcome::kFailed);
