@@ -49,10 +49,11 @@ cp data/numbo.hlp "$work/web/numbo.hlp"
 printf 'benchmark-password\n' | "$NUMBO_SERVER" --school "$work/school" --add-class c000 --web "$work/web" >/dev/null
 for i in $(seq 1 $((classes - 1))); do mkdir "$work/school/$(printf 'c%03d' "$i")"; done
 
-# No append budget, and room for every pupil's connection: all of them come
-# from this machine, which counts as one client.
+# No append budgets (of a class or of the school), and room for every
+# pupil's connection: all of them come from this machine, which counts as
+# one client.
 ulimit -n "$(ulimit -Hn)"
-"$NUMBO_SERVER" --school "$work/school" --web "$work/web" --port 0 --append-budget 0 \
+"$NUMBO_SERVER" --school "$work/school" --web "$work/web" --port 0 --append-budget 0 --school-append-budget 0 \
   --max-client-connections $((classes * pupils + 100)) >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 for _ in $(seq 100); do grep -q serving "$work/server.out" 2>/dev/null && break; sleep 0.05; done
