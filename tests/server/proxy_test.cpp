@@ -50,7 +50,10 @@ TEST(BehindNginx, ClientsAreToldApartByTheAddressTheProxyAdds) {
         return lines;
     }();
     EXPECT_EQ(send("/api/progress", full, pupil), 204);
-    EXPECT_EQ(send("/api/progress", "PUPIL : more\r\n", pupil), 429);
+    // A quarter of the budget more: the bucket refills 68 bytes a second, so
+    // this stays refused however slowly the machine runs the test.
+    const std::string more = full.substr(0, full.size() / 4);
+    EXPECT_EQ(send("/api/progress", more, pupil), 429);
     EXPECT_EQ(send("/api/progress", "TEACHER : line\r\n", teacher), 204);
     EXPECT_EQ(site.room.ReadFile("Progress"), full + "TEACHER : line\r\n");
 }
