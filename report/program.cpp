@@ -160,7 +160,8 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         if (!o.factsCsv.empty()) ReplaceFile(o.factsCsv, FactsCsv(factData));
         if (factData.unreadable > 0) {
             err << kProgram << factData.unreadable << (factData.unreadable == 1 ? " line" : " lines") << " of '"
-                << answers << "' could not be read and were left out\n";
+                << answers << "' could not be read and " << (factData.unreadable == 1 ? "was" : "were")
+                << " left out\n";
         }
         if (data.skippedCount > 0) {
             err << kProgram << data.skippedCount << (data.skippedCount == 1 ? " line" : " lines") << " of '"
