@@ -189,10 +189,25 @@ answers_runs() {
   big_page=$(stat -c %s "$work/report.html")
   big_csv=$(stat -c %s "$work/facts.csv")
   echo "  $seconds s, peak $(fmt_kb "$kb"), page $(mb "$big_page"), facts CSV $(mb "$big_csv")"
+  local big_seconds=$seconds big_kb=$kb
+  # Hostile: 2,000 names (past the 500 counted), operands over all 16 bits,
+  # so that the facts counted reach their limit of 100,000.
+  echo "hostile Answers of $megabytes MB"
+  awk -v bytes="$((megabytes * 1000000))" 'BEGIN { srand(7); size = 0
+    while (size < bytes) {
+      line = sprintf("2026-11-05\t10:37:12\tN%d\t3\t%dx%d\t5\t5\t%s\t%d\t1\r\n", int(rand() * 2000), \
+        int(rand() * 60000) - 30000, int(rand() * 60000) - 30000, rand() < 0.5 ? "right" : "wrong", int(rand() * 9000))
+      printf "%s", line; size += length(line) } }' >"$work/Answers"
+  local hostile_size hostile_page hostile_csv
+  hostile_size=$(stat -c %s "$work/Answers")
+  measure "$work/Progress" -o "$work/report.html" --facts-csv "$work/facts.csv"
+  hostile_page=$(stat -c %s "$work/report.html")
+  hostile_csv=$(stat -c %s "$work/facts.csv")
+  echo "  $seconds s, peak $(fmt_kb "$kb"), page $(mb "$hostile_page"), facts CSV $(mb "$hostile_csv")"
   rm -f "$work/Answers" "$work/Progress"
   local ok=yes
-  if [ "$year_best" -ge 1000 ] || ((kb * 1024 > 64000000 || year_kb * 1024 > 64000000)) ||
-    ((big_page > 10000000)); then ok=no; fi
+  if [ "$year_best" -ge 1000 ] || ((big_kb * 1024 > 64000000 || kb * 1024 > 64000000 || year_kb * 1024 > 64000000)) ||
+    ((big_page > 10000000 || hostile_page > 10000000)); then ok=no; fi
   local machine
   machine="$(nproc)-core $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), load average $(cut -d' ' -f1 /proc/loadavg)"
   local section="## Report with Answers
@@ -203,7 +218,7 @@ in All Mixed Up, one first try in seven wrong or out of time, and its
 retries), beside the 200,000-line class log of the section above. Answers
 is read a block at a time like the log; each pupil's fact keeps its counts,
 its last three asks and its latest 32 right first times (for the median),
-whatever the size of the file.
+whatever the size of the file, for the first 500 names and 100,000 facts.
 
 \`\`\`sh
 bash bench/report_bench.sh --answers        # an Answers of 100 MB
@@ -214,7 +229,8 @@ Measured on $(date +%F), $machine.
 | Answers | output | time | peak memory (goal <= 64 MB) | page (goal <= 10 MB) |
 |---|---|---|---|---|
 | a class's year: 300,000 lines, $(mb "$year_size") | page and facts CSV | best of three $year_best ms (goal: under one second) | $(fmt_kb "$year_kb") | $(mb "$year_page"), facts CSV $(mb "$year_csv") |
-| $big_lines lines, $(mb "$big_size") | page and facts CSV | $seconds s | $(fmt_kb "$kb") | $(mb "$big_page"), facts CSV $(mb "$big_csv") |
+| $big_lines lines, $(mb "$big_size") | page and facts CSV | $big_seconds s | $(fmt_kb "$big_kb") | $(mb "$big_page"), facts CSV $(mb "$big_csv") |
+| hostile: 2,000 names, operands over 16 bits, $(mb "$hostile_size") | page and facts CSV | $seconds s | $(fmt_kb "$kb") | $(mb "$hostile_page"), facts CSV $(mb "$hostile_csv") |
 
 Every goal met: $ok."
   printf '%s\n' "$section"

@@ -4,7 +4,6 @@
 #include <set>
 #include <tuple>
 
-#include "platform/cp437.h"
 #include "report/html_text.h"
 #include "report/log_model.h"
 
@@ -28,7 +27,6 @@ struct Span {
             high = std::max(high, v);
         }
     }
-    bool Has(int v) const { return v >= low && v <= high; }
     int Size() const { return Empty() ? 0 : high - low + 1; }
 };
 
