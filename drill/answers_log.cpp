@@ -51,8 +51,8 @@ void WriteWaiting() {
 }  // namespace
 
 std::string AnswerLine(int year, int month, int day, int hour, int minute, int second, std::string_view name,
-                       int drill, std::int16_t first, char sign, std::int16_t second_, std::int16_t answer,
-                       std::string_view typed, Verdict verdict, std::int64_t ms, int tryNumber_) {
+                       int drill, std::int16_t firstOperand, char sign, std::int16_t secondOperand,
+                       std::int16_t answer, std::string_view typed, Verdict verdict, std::int64_t ms, int ask) {
     std::string line = std::to_string(year) + "-";
     Two(line, month);
     line += '-';
@@ -67,9 +67,9 @@ std::string AnswerLine(int year, int month, int day, int hour, int minute, int s
     // A name from a foreign profile file may hold control codes; a tab or a
     // line end there would break the line's fields.
     for (const char c : name) line += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-    line += '\t' + std::to_string(drill) + '\t' + std::to_string(first) + sign + std::to_string(second_) + '\t' +
+    line += '\t' + std::to_string(drill) + '\t' + std::to_string(firstOperand) + sign + std::to_string(secondOperand) + '\t' +
             std::to_string(answer) + '\t' + std::string(typed) + '\t' + VerdictWord(verdict) + '\t' +
-            std::to_string(ms < 0 ? 0 : ms) + '\t' + std::to_string(tryNumber_);
+            std::to_string(ms < 0 ? 0 : ms) + '\t' + std::to_string(ask);
     return line;
 }
 

@@ -32,10 +32,10 @@ void RecordVerdict(std::int16_t p, std::string_view typed, Verdict verdict);
 // Tries once more to write lines that are still waiting (the drill's end).
 void FlushAnswers();
 
-// The line as written, without its CR LF (for the tests and the report's).
+// The line as it is written, without its CR LF; `ask` is the TRY field.
 std::string AnswerLine(int year, int month, int day, int hour, int minute, int second, std::string_view name,
-                       int drill, std::int16_t first, char sign, std::int16_t second_, std::int16_t answer,
-                       std::string_view typed, Verdict verdict, std::int64_t ms, int tryNumber);
+                       int drill, std::int16_t firstOperand, char sign, std::int16_t secondOperand,
+                       std::int16_t answer, std::string_view typed, Verdict verdict, std::int64_t ms, int ask);
 
 // Drops the lines still waiting (the drill engine's start-up).
 void ForgetWaitingAnswers();
