@@ -200,7 +200,16 @@ std::optional<GridShape> ShapeOfGrid(const PupilFacts& pupil, int operation) {
 }
 
 std::string PupilFactsHtml(const PupilFacts& pupil) {
-    std::string html = "<h3>Facts</h3>\n<div class=\"facts\">\n";
+    std::size_t fluent = 0, slow = 0, missed = 0;
+    for (const FactFigures& f : pupil.facts) {
+        fluent += f.state == FactState::kFluent;
+        slow += f.state == FactState::kSlow;
+        missed += f.state == FactState::kMissed;
+    }
+    std::string html = "<h3>Facts</h3>\n<p class=\"summary\"><span><b>" + std::to_string(fluent) +
+                       "</b> fluent</span><span><b>" + std::to_string(slow) + "</b> known but slow</span><span><b>" +
+                       std::to_string(missed) + "</b> missed</span><span>of " + std::to_string(pupil.facts.size()) +
+                       (pupil.facts.size() == 1 ? " fact" : " facts") + " asked</span></p>\n<div class=\"facts\">\n";
     std::string wide;
     for (int operation = 1; operation <= 4; ++operation) {
         if (const auto shape = ShapeOfGrid(pupil, operation)) {

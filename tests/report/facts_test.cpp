@@ -255,6 +255,9 @@ TEST(Facts, GridCellsCarryALetter) {
     EXPECT_NE(html.find("<td class=\"na\">\xC2\xB7</td>"), std::string::npos);
     EXPECT_NE(html.find("<caption>Multiplication: first number down, second across</caption>"), std::string::npos);
     EXPECT_NE(html.find("<h3>Facts to practise</h3>"), std::string::npos);
+    EXPECT_NE(html.find("<b>3</b> fluent</span><span><b>2</b> known but slow</span><span><b>2</b> missed</span>"
+                        "<span>of 7 facts asked</span>"),
+              std::string::npos);
     EXPECT_EQ(html.find("Subtraction"), std::string::npos);  // no subtraction asked
 }
 
