@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "drill/answers_log.h"
 #include "drill/hint_pictures.h"
 #include "drill/problem_board.h"
 #include "drill/problem_set.h"
@@ -171,6 +172,7 @@ void RunDrill() {
     const int currentFg = Foreground(profile::kCurrentProblem);
     const int currentBg = Background(profile::kCurrentProblem);
 
+    StartAnswers();
     while (completedCount < total && !escFlag) {
         const std::int16_t p = completedCount;
         // A hint picture may cover the current card; it stays as it is.
@@ -182,18 +184,25 @@ void RunDrill() {
         std::uint8_t key = ' ';
         std::int16_t digit = 0;
         bool timedOut = false;
+        // Every verdict is written to Answers before its sound plays, so the
+        // time it took is that of the pupil alone.
+        std::string typed;
+        ProblemAsked();
         WaitForAnswerKey(key, digit, timedOut);
         if (escFlag) break;
         if (timedOut) {
+            RecordVerdict(p, typed, Verdict::kTimeout);
             RejectAnswer("Time is up");
             continue;
         }
+        typed += static_cast<char>(key);
 
         const std::int16_t answer = problemSet.answer[p];
         if (answer > 9) {
             // Tens digit first, judged at once.
             WriteTypedKey(350, key);
             if (digit != answer / 10) {
+                RecordVerdict(p, typed, Verdict::kWrong);
                 RejectAnswer("Wrong");
                 continue;
             }
@@ -201,24 +210,31 @@ void RunDrill() {
             WaitForAnswerKey(key, digit, timedOut);
             if (escFlag) break;
             if (timedOut) {
+                RecordVerdict(p, typed, Verdict::kTimeout);
                 RejectAnswer("Time is up");
                 continue;
             }
+            typed += static_cast<char>(key);
             WriteTypedKey(445, key);
             if (digit == answer % 10) {
+                RecordVerdict(p, typed, Verdict::kRight);
                 AcceptAnswer();
             } else {
+                RecordVerdict(p, typed, Verdict::kWrong);
                 RejectAnswer("Wrong");
             }
         } else {
             WriteTypedKey(445, key);
             if (digit == answer) {
+                RecordVerdict(p, typed, Verdict::kRight);
                 AcceptAnswer();
             } else {
+                RecordVerdict(p, typed, Verdict::kWrong);
                 RejectAnswer("Wrong");
             }
         }
     }
+    FlushAnswers();
 }
 
 }  // namespace drill

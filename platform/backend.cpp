@@ -1,5 +1,7 @@
 #include "platform/backend.h"
 
+#include <chrono>
+
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/keyboard.h"
@@ -29,6 +31,11 @@ NoHost noHost;
 Backend* host = &noHost;
 
 }  // namespace
+
+std::int64_t Backend::Milliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void Attach(Backend* backend) {
     host = backend ? backend : &noHost;

@@ -64,6 +64,10 @@ public:
 
     virtual TimeOfDay Now() = 0;
     virtual Date Today() = 0;
+    // A millisecond count that only moves forward, for measuring how long
+    // something took; its zero means nothing. The default reads the
+    // system's steady clock; the runner gives its virtual time.
+    virtual std::int64_t Milliseconds();
 
     // The program is ending with a run-time error; `message` is the full text
     // ("Runtime error 2 at ..."). Already printed to stderr by the platform.

@@ -34,6 +34,10 @@ public:
     // Sleeps until the wait's deadline on the schedule, updating the picture
     // meanwhile.
     void Delay(int ms) final;
+    // The loop's own clock, so that measured times agree with its waits.
+    std::int64_t Milliseconds() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Time().time_since_epoch()).count();
+    }
 
 protected:
     // Blink phases count from `epoch`, in `rhythm`.

@@ -9,14 +9,17 @@
 
 #include <string>
 
+#include "report/fact_table.h"
 #include "report/log_parser.h"
 #include "report/log_source.h"
 #include "report/report_data.h"
 
 namespace report {
 
-// `sourceName` is the log's file name as shown to the reader (UTF-8).
-std::string ReportHtml(const ReportData& data, const std::string& sourceName);
+// `sourceName` is the log's file name as shown to the reader (UTF-8). With
+// `facts` (from Answers) the page also has the class's most missed facts and
+// each pupil's grids and facts to practise, as far as they fit.
+std::string ReportHtml(const ReportData& data, const std::string& sourceName, const FactData* facts = nullptr);
 
 // Reads the log from `fd` (from its offset to its end; the descriptor stays
 // the caller's) and makes its page. Throws std::system_error when a read fails.

@@ -12,8 +12,11 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "report/answers_file.h"
 #include "report/arguments.h"
 #include "report/csv_export.h"
+#include "report/fact_table.h"
+#include "report/facts_csv.h"
 #include "report/files.h"
 #include "report/html_report.h"
 #include "report/log_parser.h"
@@ -68,9 +71,11 @@ struct PageAndCsv : LogSink {
     ReportGatherer page;
     std::optional<OutputFile> csv;
     std::string rows;
+    FactCounter* facts = nullptr;  // takes the pupils' ranges from the drills
 
     void OnDrill(const Drill& drill) override {
         page.OnDrill(drill);
+        if (facts) facts->OnDrill(drill);
         if (csv) AppendCsvRow(rows, drill);
     }
     void OnSkipped(const SkippedLine& line) override { page.OnSkipped(line); }
@@ -112,10 +117,26 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << kProgram << "the report and the CSV file must be different files\n";
         return 2;
     }
+    const std::string answers = o.answers.empty() ? AnswersBeside(input) : o.answers;
+    const bool withAnswers = !o.answers.empty() || AnswersExist(answers);
+    for (const std::string& target : {html, o.csv, o.factsCsv}) {
+        if (!target.empty() && withAnswers && (target == answers || SameFile(pc::files::Resolve(target), answers))) {
+            err << kProgram << "will not write over the answers file '" << answers << "'\n";
+            return 2;
+        }
+    }
+    if (!o.factsCsv.empty() &&
+        (o.factsCsv == input || SameFile(pc::files::Resolve(o.factsCsv), input) || o.factsCsv == html ||
+         SameFile(o.factsCsv, html) || o.factsCsv == o.csv || (!o.csv.empty() && SameFile(o.factsCsv, o.csv)))) {
+        err << kProgram << "the CSV file of the facts must be a file of its own\n";
+        return 2;
+    }
 
     try {
         const OpenLog log(input);
         PageAndCsv files;
+        FactCounter facts(static_cast<std::int64_t>(o.fluentSeconds * 1000 + 0.5));
+        files.facts = &facts;
         if (!o.csv.empty()) {
             files.csv.emplace(o.csv);
             files.rows = kCsvHeader;
@@ -133,8 +154,15 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         reader.Finish();
         files.WriteRows();
         const ReportData data = files.page.Finish(reader.LineCount());
-        ReplaceFile(html, ReportHtml(data, BaseName(input)));
+        const FactData factData = withAnswers ? ReadAnswersFile(answers, facts) : facts.Finish(0, 0);
+        ReplaceFile(html, ReportHtml(data, BaseName(input), withAnswers ? &factData : nullptr));
         if (files.csv) files.csv->Commit();
+        if (!o.factsCsv.empty()) ReplaceFile(o.factsCsv, FactsCsv(factData));
+        if (factData.unreadable > 0) {
+            err << kProgram << factData.unreadable << (factData.unreadable == 1 ? " line" : " lines") << " of '"
+                << answers << "' could not be read and " << (factData.unreadable == 1 ? "was" : "were")
+                << " left out\n";
+        }
         if (data.skippedCount > 0) {
             err << kProgram << data.skippedCount << (data.skippedCount == 1 ? " line" : " lines") << " of '"
                 << input << "' could not be read; the report lists them\n";

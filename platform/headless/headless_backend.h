@@ -33,6 +33,7 @@ public:
     void Tone(int hz) override;
     TimeOfDay Now() override;
     Date Today() override;
+    std::int64_t Milliseconds() override { return elapsedMs_; }
     // Puts the leading `ahead` presses into the keyboard buffer.
     void Attached() override;
 

@@ -326,6 +326,12 @@ progress_shape() {
           s/ELAPSED TIME= .*$/ELAPSED TIME= T/' "$1"
 }
 
+# Answers with the date, the time and the milliseconds taken out, for the
+# same reason.
+answers_shape() {
+  cut -f3-8,10 "$1"
+}
+
 check_progress() {
   local label=$1 expected=$2
   local log=$win_room/Progress before=${#failures[@]}
@@ -333,6 +339,12 @@ check_progress() {
   if ! diff <(progress_shape "$head_room/Progress") <(progress_shape "$log") >"$work/progress.diff"; then
     fail "$label: Progress differs from the headless run (times left out):"
     sed 's/^/    /' "$work/progress.diff"
+  fi
+  if [[ ! -s $win_room/Answers ]]; then
+    fail "$label: the window run wrote no Answers file"
+  elif ! diff <(answers_shape "$head_room/Answers") <(answers_shape "$win_room/Answers") >"$work/answers.diff"; then
+    fail "$label: Answers differs from the headless run (times left out):"
+    sed 's/^/    /' "$work/answers.diff"
   fi
   # Every line ends in CR LF; the drill's date is today's.
   if grep -qv $'\r$' "$log"; then fail "$label: a Progress line does not end in CR LF"; fi

@@ -12,6 +12,7 @@
 #include "drill/program_state.h"
 #include "drill/tunes.h"
 #include "engine_support.h"
+#include "scratch_folder.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
@@ -36,6 +37,7 @@ struct Problem {
 
 // Runs a drill of `problems` on keys `script` with timer `timer`; what was announced.
 std::vector<std::string> Heard(std::string_view script, const std::vector<Problem>& problems, int timer) {
+    const enginetest::ScratchFolder folder;  // the drill writes Answers into its folder
     ListeningBackend backend(pc::headless::ParseKeyScript(script, "test"), pc::headless::Options{});
     pc::Attach(&backend);
     drill::InitTunes();
