@@ -14,7 +14,7 @@ import { createHost } from './host.js';
 import { onKeypadButton, onPageKeydown } from './keys.js';
 import { compileProgram, importProblem, instantiateProgram, problemWords, stoppedWords } from './loader.js';
 import { askHello } from './net.js';
-import { createOutbox } from './outbox.js';
+import { classTargets, createOutbox } from './outbox.js';
 import { createPanels } from './panels.js';
 import { registerWorker } from './register_worker.js';
 import { checkRoster, namesText, problemText } from './roster_check.js';
@@ -48,7 +48,7 @@ function makePage(program, programFiles, loading) {
   const $ = (id) => document.getElementById(id);
   let ended = false;
 
-  const outbox = createOutbox(window);
+  const outbox = createOutbox(window, classTargets(location.href));
   const storage = chooseStorage(askHello(window, HELLO_TRIES), createBrowserStorage(window), () =>
     createServerStorage(window, { program, outbox, isVisible: () => document.visibilityState === 'visible' }));
   const helpFile = fetch('numbo.hlp')

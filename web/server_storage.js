@@ -286,7 +286,7 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
 
   async function load() {
     const files = new Map();
-    outbox.start('api/progress');
+    outbox.start();
     if (program === 'setup') {
       holdLock(await logInAndLock('teacher-only'));
       setStatus(null);

@@ -75,7 +75,7 @@ function setUp(program, { session = false, lock = null, visible = true } = {}) {
   const { room, server } = classroomServer(clock);
   room.session = session;
   room.lock = lock;
-  const outbox = { lines: [], started: '', add: async (b) => outbox.lines.push(toText(b)), start: (url) => (outbox.started = url) };
+  const outbox = { lines: [], started: false, add: async (b) => outbox.lines.push(toText(b)), start: () => (outbox.started = true) };
   const { env } = createEnv({ clock, fetch: server.fetch });
   const page = { visible };
   const storage = createServerStorage(env, { program, outbox, isVisible: () => page.visible });
@@ -315,7 +315,7 @@ test('the drill: Progress goes to the outbox in whole lines; a new list reaches 
   storage.onChange((c) => changes.push(...c));
   const files = await Promise.all([storage.loadAll(), clock.advance(0)]).then((r) => r[0]);
   assert.deepEqual(files.get('numbo.cfg'), LIST);
-  assert.equal(outbox.started, 'api/progress');
+  assert.equal(outbox.started, true);
   await storage.put('Progress', toBytes('ANNA : Addition\r\nANNA fin'));
   await storage.append('Progress', toBytes('ished\r\n'), 24, null);
   await storage.append('Progress', toBytes('BEN'), 31, null);
