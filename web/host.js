@@ -4,7 +4,6 @@
 // those the program reads one at a time), the speaker, what a screen reader
 // is told, and the classroom folder in memory, filled from storage and
 // stored on every change.
-import { sameBytes } from './bytes.js';
 import { createKeyQueue } from './key_queue.js';
 import { KeyAnswer, ScreenState, StoreKind } from './protocol.js';
 
@@ -166,13 +165,20 @@ export function createHost(env, {
   storedFolder.catch(() => {}); // reported when the program asks for the folder
   let folderFilled = false;
 
+  // Other pages' changes into the program's folder: a file written whole
+  // ({ name, bytes }), erased (bytes null), appended to ({ name, added }) or
+  // moved ({ name, from }).
   function takeRemoteChanges(FS, dir) {
     if (!folderFilled) return; // kept until the stored folder is in
     while (changesFromElsewhere.length) {
-      const { name, bytes } = changesFromElsewhere.shift();
-      if (!isFolderName(name)) continue;
+      const { name, bytes, added, from } = changesFromElsewhere.shift();
+      if (!isFolderName(name) || (from !== undefined && !isFolderName(from))) continue;
       try {
-        if (bytes) {
+        if (added) {
+          FS.writeFile(dir + '/' + name, added, { flags: 'a' });
+        } else if (from !== undefined) {
+          FS.rename(dir + '/' + from, dir + '/' + name);
+        } else if (bytes) {
           FS.writeFile(dir + '/' + name, bytes);
         } else {
           FS.unlink(dir + '/' + name);
@@ -233,21 +239,22 @@ export function createHost(env, {
 
     takeRemoteChanges,
 
-    // The program changed the folder (a StoreKind). Answers 1 once storage
-    // holds the change, 0 when it failed.
-    async store(FS, dir, kind, name, from, bytes, at) {
+    // What storage needs of a change the program is about to hand it (a
+    // StoreNeed), before the program reads the file.
+    storeNeeds: (kind, name, from) => storage.needs(kind, name, from),
+
+    // The program changed the folder (a StoreKind): `bytes` the file's
+    // (Put, and Move when storage needs them) or the bytes added (Append).
+    // Answers 1 once storage holds the change, 0 when it failed.
+    async store(kind, name, from, bytes, at) {
       try {
         switch (kind) {
           case StoreKind.Put:
             await storage.put(name, bytes);
             break;
-          case StoreKind.Append: {
-            const path = dir + '/' + name;
-            const whole = FS.readFile(path);
-            const stored = await storage.append(name, bytes, at, whole);
-            if (!sameBytes(stored, whole)) FS.writeFile(path, stored); // other pages appended too
+          case StoreKind.Append:
+            await storage.append(name, bytes, at);
             break;
-          }
           case StoreKind.Remove:
             await storage.remove(name);
             break;

@@ -24,7 +24,7 @@ import { sameBytes, concatBytes } from './bytes.js';
 import { delay, fetchWithin } from './net.js';
 import { COPY_HEADER } from './offline.js';
 import { handOverPageId, takePageId } from './page_id.js';
-import { LockAnswer } from './protocol.js';
+import { LockAnswer, StoreKind, StoreNeed } from './protocol.js';
 import { createState } from './state.js';
 
 export const RENEW_MS = 20000; // the server lets a lock lapse after 60 s
@@ -362,6 +362,16 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
       return bytes;
     },
 
+    // Only Progress's lines and the list the save puts in place go to the
+    // server; the program's other files (numbo.cfg.new, its own numbo.cfx
+    // copy) stay in its memory, their bytes never handed over.
+    needs(kind, name) {
+      const used = kind === StoreKind.Append ? isProgress(name)
+        : kind === StoreKind.Put ? isProgress(name) || isRoster(name)
+        : kind === StoreKind.Move ? isRoster(name) : false;
+      return used ? StoreNeed.Bytes : StoreNeed.Nothing;
+    },
+
     async put(name, bytes) {
       if (isProgress(name)) {
         progressTail = new Uint8Array(0); // a new file
@@ -371,9 +381,8 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
       }
     },
 
-    async append(name, added, at, whole) {
+    async append(name, added) {
       if (isProgress(name)) await sendLines(added);
-      return whole;
     },
 
     async remove() {},

@@ -48,6 +48,18 @@ export function createClock() {
   };
 }
 
+// IDBKeyRange.bound, for the ranges of keys the pages read and delete.
+export class KeyRange {
+  constructor(lower, upper) {
+    this.lower = lower;
+    this.upper = upper;
+  }
+  static bound(lower, upper) {
+    return new KeyRange(lower, upper);
+  }
+}
+const within = (key, range) => range === undefined || (range.lower <= key && key <= range.upper);
+
 // IndexedDB with what the pages use. `refuseWrites = true` makes every
 // write fail as a full disk does (QuotaExceededError, the transaction aborts);
 // an error there makes them fail with it.
@@ -138,7 +150,8 @@ export function createIndexedDB() {
       if (name !== storeName) throw new Error('not in this transaction: ' + name);
       return {
         get: (key) => request(() => structuredClone(store.data.get(key))),
-        getAll: () => request(() => order(store.data.keys()).map((k) => structuredClone(store.data.get(k)))),
+        getAll: (range) => request(() => order(store.data.keys()).filter((k) => within(k, range))
+          .map((k) => structuredClone(store.data.get(k)))),
         getAllKeys: () => request(() => order(store.data.keys())),
         count: () => request(() => store.data.size),
         put: (value, key) => write(() => {
@@ -153,8 +166,11 @@ export function createIndexedDB() {
           return key;
         }),
         delete: (key) => write(() => {
-          remember(key);
-          store.data.delete(key);
+          const keys = key instanceof KeyRange ? order(store.data.keys()).filter((k) => within(k, key)) : [key];
+          for (const one of keys) {
+            remember(one);
+            store.data.delete(one);
+          }
         }),
         openCursor() {
           const req = newRequest();
@@ -283,6 +299,7 @@ export function createEnv({ clock = createClock(), indexedDB = createIndexedDB()
       setInterval: clock.setInterval,
       clearInterval: clock.clearInterval,
       indexedDB,
+      IDBKeyRange: KeyRange,
       navigator: { locks },
       BroadcastChannel,
       fetch,

@@ -317,8 +317,8 @@ test('the drill: Progress goes to the outbox in whole lines; a new list reaches 
   assert.deepEqual(files.get('numbo.cfg'), LIST);
   assert.equal(outbox.started, true);
   await storage.put('Progress', toBytes('ANNA : Addition\r\nANNA fin'));
-  await storage.append('Progress', toBytes('ished\r\n'), 24, null);
-  await storage.append('Progress', toBytes('BEN'), 31, null);
+  await storage.append('Progress', toBytes('ished\r\n'), 24);
+  await storage.append('Progress', toBytes('BEN'), 31);
   assert.deepEqual(outbox.lines, ['ANNA : Addition\r\n', 'ANNA finished\r\n']);
 
   room.roster = toBytes('E'.repeat(117));
