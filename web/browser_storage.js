@@ -25,7 +25,7 @@
 //     that the lines are not stored, and the page keeps what it could not
 //     store, to go with the next write of Progress that is stored.
 import { concatBytes } from './bytes.js';
-import { inTransaction, openDatabase } from './idb.js';
+import { inStep, inTransaction, openDatabase } from './idb.js';
 import { LockAnswer, StoreKind, StoreNeed } from './protocol.js';
 import { createState } from './state.js';
 
@@ -129,11 +129,11 @@ export function createBrowserStorage(env) {
   // Adds record `bytes` to `name`, after every record stored before.
   function addRecord(store, name, bytes) {
     const counter = store.get(counterKey(name));
-    counter.onsuccess = () => {
+    counter.onsuccess = () => inStep(store.transaction, () => {
       const number = typeof counter.result === 'number' ? counter.result : 0;
       store.put(number + 1, counterKey(name));
       store.put(bytes, appendKey(name, number));
-    };
+    });
   }
 
   // The whole of `name` in `store` (its value and its records), to `done`:
@@ -141,11 +141,11 @@ export function createBrowserStorage(env) {
   function readWhole(store, name, done) {
     const get = store.get(name);
     const records = store.getAll(recordsOf(name));
-    records.onsuccess = () => {
+    records.onsuccess = () => inStep(store.transaction, () => {
       const appended = records.result.filter((value) => value instanceof Uint8Array);
       if (get.result === undefined && !appended.length) done(null);
       else done(concatBytes(get.result || new Uint8Array(0), ...appended));
-    };
+    });
   }
 
   return {

@@ -7,8 +7,10 @@
 //     outbox (outbox.js), which keeps them while the server cannot be
 //     reached;
 //   - the editor's save (numbo.cfg.new written, then moved over numbo.cfg) is
-//     one PUT api/roster; the server keeps the previous list as numbo.cfx
-//     itself, so the program's own numbo.cfx copy stays in memory;
+//     one PUT api/roster, on the condition that the server's list is still
+//     the one this page read or saved last (If-Match with its ETag); the
+//     server keeps the previous list as numbo.cfx itself, so the program's
+//     own numbo.cfx copy and numbo.cfg.new stay in memory, never sent;
 //   - the editor's lock on numbo.lck is the server's lock (POST api/lock),
 //     taken after the teacher's password, before the list is read, and
 //     renewed while the editor runs. It belongs to this page (page_id.js):
@@ -49,7 +51,10 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
   let renewTimer = null;
   let editing = false; // the editor has its lock (or the program's warning)
   let keepLockOnLeave = false;
-  let baseline = null; // numbo.cfg as last read from or saved to the server
+  // The tag (ETag) of numbo.cfg as last read from or saved to the server: a
+  // save replaces only that list. null: the server had none; undefined: not
+  // known (a save then replaces any).
+  let rosterTag;
   let rosterSeen; // drill: numbo.cfg as last given to the program (undefined before the first read)
   let progressTail = new Uint8Array(0); // bytes after the last whole line
   let passwordWaiter = null;
@@ -65,24 +70,33 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
     return status !== null && (status.key === 'server-silent-retrying' || status.key === 'server-silent-changes-kept');
   };
 
-  // A file of the folder: its bytes, null when the folder has none, or
-  // undefined when the server did not answer. Offline, the pages' service
-  // worker answers with the last copy it kept (offline.js): good enough for
-  // a pupil's sign-on and for help, never for the teacher's list.
-  async function getFile(name) {
+  // A file of the folder: { bytes, tag } (its ETag), null when the folder
+  // has none, or undefined when the server did not answer. Offline, the
+  // pages' service worker answers with the last copy it kept (offline.js):
+  // good enough for a pupil's sign-on and for help, never for the teacher's
+  // list.
+  async function getTaggedFile(name) {
     const answer = await request('api/file/' + name);
     const copy = answer && answer.headers.get(COPY_HEADER) !== null;
     if (copy && program !== 'drill' && name !== 'numbo.hlp') return undefined;
-    if (answer && answer.status === 200) return new Uint8Array(await answer.arrayBuffer());
+    if (answer && answer.status === 200) {
+      return { bytes: new Uint8Array(await answer.arrayBuffer()), tag: answer.headers.get('ETag') || undefined };
+    }
     if (answer && answer.status === 404) return null;
     return undefined;
   }
 
-  // getFile, tried again until the server answers.
+  // A file's bytes, null or undefined as getTaggedFile says.
+  async function getFile(name) {
+    const file = await getTaggedFile(name);
+    return file ? file.bytes : file;
+  }
+
+  // getTaggedFile, tried again until the server answers.
   async function waitForFile(name) {
     for (let pause = FIRST_RETRY_MS; ; pause = Math.min(pause * 2, LONGEST_RETRY_MS)) {
-      const bytes = await getFile(name);
-      if (bytes !== undefined) return bytes;
+      const file = await getTaggedFile(name);
+      if (file !== undefined) return file;
       setStatus('waiting-for-file', { name });
       await delay(env, pause);
     }
@@ -195,12 +209,16 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
     if (held) request(lockUrl, { method: 'DELETE', keepalive });
   }
 
-  // One PUT of the roster: ['saved'], ['login'], ['lost'], ['refused', why]
-  // or ['failed', why].
-  async function putRoster(bytes) {
-    const answer = await request(rosterUrl, { method: 'PUT', body: bytes });
-    if (!answer) return ['failed', 'the classroom server does not answer'];
-    if (answer.status === 204) return ['saved'];
+  // One PUT of the roster, replacing only the list of tag `replaces` (null:
+  // only where there is none; undefined: any): ['saved', tag of the new
+  // list], ['changed'] (another list is there), ['login'], ['lost'],
+  // ['silent', why] (no answer), ['refused', why] or ['failed', why].
+  async function putRoster(bytes, replaces) {
+    const headers = replaces === null ? { 'If-None-Match': '*' } : replaces === undefined ? {} : { 'If-Match': replaces };
+    const answer = await request(rosterUrl, { method: 'PUT', body: bytes, headers });
+    if (!answer) return ['silent', 'the classroom server does not answer'];
+    if (answer.status === 204) return ['saved', answer.headers.get('ETag') || undefined];
+    if (answer.status === 412) return ['changed'];
     if (answer.status === 401) return ['login'];
     if (answer.status === 409) return ['lost'];
     const text = (await answer.text().catch(() => '')).trim();
@@ -224,10 +242,10 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
   }
 
   // Saves the list on the server; resolves once it is saved there. Never
-  // gives up by itself: the program waits in its save meanwhile. Before
-  // each try, the server's list must still be the one this page read or
-  // saved last: another list there means another editor saved while this
-  // page's lock had lapsed, and only the teacher decides to replace it.
+  // gives up by itself: the program waits in its save meanwhile. Each try
+  // is one request that replaces only the list this page read or saved
+  // last (If-Match): another list there means another editor saved while
+  // this page's lock had lapsed, and only the teacher decides to replace it.
   async function saveRoster(bytes) {
     let pause = FIRST_RETRY_MS;
     const later = async (reason, detail) => {
@@ -235,24 +253,25 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
       pause = Math.min(pause * 2, LONGEST_RETRY_MS);
     };
     for (;;) {
-      const current = await getFile('numbo.cfg');
-      if (current === undefined) {
-        await later('server-silent');
-        continue;
-      }
-      if (!sameBytes(current, baseline)) {
-        await waitForTeacher('changed-elsewhere', bytes);
-        baseline = current;
-        continue;
-      }
-      const [outcome, why] = await putRoster(bytes);
+      const [outcome, why] = await putRoster(bytes, rosterTag);
       if (outcome === 'saved') {
-        baseline = bytes;
+        rosterTag = why;
         lockState = 'held';
         state.set({ saveWaiting: null });
         return;
       }
-      if (outcome === 'login') {
+      if (outcome === 'silent') {
+        await later('server-silent');
+      } else if (outcome === 'changed') {
+        // The list there now is the one the teacher's word replaces.
+        const current = await getTaggedFile('numbo.cfg');
+        if (current === undefined) {
+          await later('server-silent');
+          continue;
+        }
+        await waitForTeacher('changed-elsewhere', bytes);
+        rosterTag = current === null ? null : current.tag;
+      } else if (outcome === 'login') {
         state.set({ saveWaiting: null });
         holdLock(await logInAndLock('session-ended-saving'));
       } else if (outcome === 'lost') {
@@ -295,9 +314,10 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
       if (lockState !== 'held') return files;
     }
     // (The help file may fail: the page's own copy is used then.)
-    const [roster, help] = await Promise.all([waitForFile('numbo.cfg'), getFile('numbo.hlp')]);
+    const [tagged, help] = await Promise.all([waitForFile('numbo.cfg'), getFile('numbo.hlp')]);
     setStatus(null);
-    baseline = roster;
+    const roster = tagged && tagged.bytes;
+    rosterTag = tagged ? tagged.tag : null;
     rosterSeen = roster;
     if (roster) files.set('numbo.cfg', roster);
     if (help) files.set('numbo.hlp', help);
@@ -400,7 +420,7 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
       if (outcome === 'login') throw new Error('the teacher session has ended: start the page again');
       if (outcome === 'lost') throw new Error('the student list is open in another editor');
       if (outcome !== 'saved') throw new Error(why);
-      baseline = bytes;
+      rosterTag = why;
       keepLockOnLeave = true; // the page starts again at once, in the same session
       return [{ name: 'numbo.cfg', bytes }];
     },

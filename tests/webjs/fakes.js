@@ -146,9 +146,17 @@ export function createIndexedDB() {
         continue: () => enqueue(req, () => cursorAt(keys, at + 1, req)),
       };
     };
+    tx.abort = () => {
+      if (finished) throw new DOMException('The transaction has finished.', 'InvalidStateError');
+      finished = true;
+      queue.length = 0;
+      while (undo.length) undo.pop()();
+      later(() => tx.onabort && tx.onabort());
+    };
     tx.objectStore = (name) => {
       if (name !== storeName) throw new Error('not in this transaction: ' + name);
       return {
+        transaction: tx,
         get: (key) => request(() => structuredClone(store.data.get(key))),
         getAll: (range) => request(() => order(store.data.keys()).filter((k) => within(k, range))
           .map((k) => structuredClone(store.data.get(k)))),
@@ -253,14 +261,15 @@ export function createChannels() {
 
 // A web server behind fetch: `answer(request)` gives { status, body,
 // headers } for { method, path, body (Uint8Array or null), at (clock time),
-// keepalive }, or throws for a network failure. Every request is kept in
+// keepalive, headers }, or throws for a network failure. Every request is kept in
 // `requests`.
 export function createServer(clock, answer) {
   const requests = [];
   async function fetch(url, options = {}) {
     const body = options.body === undefined || options.body === null ? null
       : typeof options.body === 'string' ? new TextEncoder().encode(options.body) : new Uint8Array(options.body);
-    const request = { method: options.method || 'GET', path: url, body, at: clock.now(), keepalive: Boolean(options.keepalive) };
+    const request = { method: options.method || 'GET', path: url, body, at: clock.now(), keepalive: Boolean(options.keepalive),
+      headers: options.headers || {} };
     requests.push(request);
     const reply = answer(request);
     const status = reply.status;
