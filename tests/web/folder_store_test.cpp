@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -106,15 +108,27 @@ TEST(FolderStore, KindOfAChangeIsKnownBeforeReading) {
     for (const auto& [change, kind] : cases) EXPECT_EQ(pc::web::KindOf(change), kind) << change.name << change.from;
 }
 
+// The names and answers of tests/web/folder_names.txt, which the pages'
+// copy of the rule (web/host.js's isFolderName) is checked against too.
 TEST(FolderStore, OnlyPlainNamesAreFolderNames) {
-    for (const char* good : {"Progress", "numbo.cfg", "NUMBO.CFX", "a b", "\x82t\x82"}) {
-        EXPECT_TRUE(pc::web::IsFolderName(good)) << good;
+    std::ifstream table(std::filesystem::path(__FILE__).parent_path() / "folder_names.txt");
+    ASSERT_TRUE(table) << "tests/web/folder_names.txt is missing";
+    int cases = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        const std::string answer = line.substr(0, space);
+        const std::string hex = line.substr(space + 1);
+        ASSERT_TRUE((answer == "yes" || answer == "no") && hex.size() % 2 == 0) << line;
+        std::string name;
+        for (std::size_t at = 0; at < hex.size(); at += 2) {
+            name += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+        }
+        EXPECT_EQ(pc::web::IsFolderName(name), answer == "yes") << line;
+        ++cases;
     }
-    for (const char* bad : {"", ".", "..", "../Progress", "a/b", "/etc/passwd", "a\\b", "tab\there", "nl\n"}) {
-        EXPECT_FALSE(pc::web::IsFolderName(bad)) << bad;
-    }
-    EXPECT_FALSE(pc::web::IsFolderName(std::string(256, 'a')));
-    EXPECT_TRUE(pc::web::IsFolderName(std::string(255, 'a')));
+    EXPECT_GT(cases, 0) << "the table holds no names";
 }
 
 }  // namespace
