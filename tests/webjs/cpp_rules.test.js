@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createBrowserStorage } from '../../web/browser_storage.js';
-import { isFolderName } from '../../web/host.js';
+import { isFolderName } from '../../web/folder_bridge.js';
 import { MAX_POST } from '../../web/outbox.js';
 import { PAGE_ID_DIGITS } from '../../web/page_id.js';
 import { MOST_RECORDS, NAME_CAPACITY, RECORD_SIZE } from '../../web/roster_check.js';
