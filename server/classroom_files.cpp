@@ -1,5 +1,7 @@
 #include "server/classroom_files.h"
 
+#include <sodium.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "folder/read.h"
 #include "folder/write.h"
 #include "server/body_checks.h"
+#include "server/web_files.h"
 #include "setup/roster.h"
 
 namespace server {
@@ -18,10 +21,28 @@ namespace {
 // ever replaced by the rename of a complete new file. The backup is copied
 // from the descriptor that was opened and checked: a link renamed over
 // "numbo.cfg" meanwhile cannot lead the copy to a file the server may read.
-folder::Result SaveWithBackup(int dir, std::string_view records) {
+// A list larger than any the server serves has no tag a page could know.
+constexpr std::size_t kMaxTaggedList = 1u << 20;
+
+// Whether the list opened as `previous` (not open: none) is the one `condition` names.
+bool Meets(const SaveCondition& condition, const folder::Opened& previous) {
+    if (condition.ifMatch.empty() && condition.ifNoneMatch.empty()) return true;
+    std::string tag;
+    if (previous.fd.IsOpen()) {
+        std::string bytes;
+        if (folder::ReadAll(previous.fd.get(), kMaxTaggedList, &bytes)) return false;
+        tag = ContentTag(bytes);
+    }
+    if (!condition.ifMatch.empty() && (tag.empty() || !MatchesEtag(condition.ifMatch, tag))) return false;
+    return condition.ifNoneMatch.empty() || tag.empty() || !MatchesEtag(condition.ifNoneMatch, tag);
+}
+
+folder::Result SaveWithBackup(int dir, std::string_view records, const SaveCondition& condition, bool* met) {
     const std::string roster = folder::FindName(dir, setup::kRosterFileName);
     const folder::Opened previous = folder::OpenPlainFile(dir, roster);
     if (previous.error && previous.error != std::errc::no_such_file_or_directory) return {previous.error, roster};
+    *met = Meets(condition, previous);
+    if (!*met) return {};
     if (previous.fd.IsOpen()) {
         const std::string backup = folder::FindName(dir, setup::kBackupFileName);
         if (folder::Result copied = folder::ReplaceWithCopy(dir, backup, previous.fd.get()); !copied) return copied;
@@ -55,11 +76,22 @@ std::string_view ServedFolderName(std::string_view requested) {
     return {};
 }
 
-bool SaveRosterFile(int dir, std::string_view records) {
-    if (!IsRosterBody(records.size())) return false;
-    const folder::Result saved = SaveWithBackup(dir, records);
+std::string ContentTag(std::string_view bytes) {
+    unsigned char hash[16];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
+                       0);
+    char hex[sizeof hash * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return std::string("\"") + hex + "\"";
+}
+
+SaveOutcome SaveRosterFile(int dir, std::string_view records, const SaveCondition& condition) {
+    if (!IsRosterBody(records.size())) return SaveOutcome::kFailed;
+    bool met = true;
+    const folder::Result saved = SaveWithBackup(dir, records, condition, &met);
     if (!saved) std::fprintf(stderr, "numbo-server: cannot save %s: %s\n", setup::kRosterFileName, saved.Text().c_str());
-    return static_cast<bool>(saved);
+    if (!saved) return SaveOutcome::kFailed;
+    return met ? SaveOutcome::kSaved : SaveOutcome::kChanged;
 }
 
 void ProvideHelpFile(int dir, std::string_view bytes) {

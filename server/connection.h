@@ -236,6 +236,7 @@ private:
         head_.cookie = std::string(request[http::field::cookie]);
         head_.acceptEncoding = std::string(request[http::field::accept_encoding]);
         head_.ifNoneMatch = std::string(request[http::field::if_none_match]);
+        head_.ifMatch = std::string(request[http::field::if_match]);
         if (const auto length = parser_->content_length()) head_.contentLength = *length;
         head_.chunked = parser_->chunked();
         head_.peer = ends_.peer.to_string();

@@ -37,6 +37,7 @@ struct RequestHead {
     std::string cookie;
     std::string acceptEncoding;
     std::string ifNoneMatch;
+    std::string ifMatch;
     std::optional<std::uint64_t> contentLength;
     bool chunked = false;
     std::string peer;    // the address of the connection's other end

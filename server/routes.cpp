@@ -167,6 +167,7 @@ Response FolderFileAnswer(int folder, std::string_view name) {
     }
     Response r;
     r.Set("Content-Type", "application/octet-stream");
+    r.Set("ETag", ContentTag(file.bytes));
     r.body = std::move(file.bytes);
     return r;
 }
@@ -305,20 +306,31 @@ void HandleFile(App& app, Classroom& room, const RequestHead& head, const Reply&
     boost::asio::post(app.pools->files, [folder, name, reply] { reply(FolderFileAnswer(folder, name)); });
 }
 
-void HandleRoster(App& app, Classroom& room, LockHolder page, std::string body, const Reply& reply) {
+void HandleRoster(App& app, Classroom& room, const RequestHead& head, LockHolder page, std::string body,
+                  const Reply& reply) {
     if (!IsRosterBody(body.size())) return reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
     auto records = std::make_shared<std::string>(std::move(body));
     EditorLock* lock = &room.lock;
     const int folder = room.folder;
-    boost::asio::post(app.pools->saves, [records, reply, lock, page = std::move(page), folder] {
+    SaveCondition condition{head.ifMatch, head.ifNoneMatch};
+    boost::asio::post(app.pools->saves, [records, reply, lock, page = std::move(page), folder,
+                                         condition = std::move(condition)] {
         // The lock is checked here, as the save begins, not when the request
         // came: the page may have given it up (and a desktop editor or
         // another page taken it) while the save waited its turn. A save
-        // counts as a sign of life of the editor, as a renewal does.
-        bool saved = false;
-        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
+        // counts as a sign of life of the editor, as a renewal does. The
+        // list it replaces is checked in the same step (If-Match).
+        SaveOutcome saved = SaveOutcome::kFailed;
+        const bool held =
+            SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records, condition); });
         if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
-        reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
+        if (saved == SaveOutcome::kChanged) {
+            return reply(StatusAnswer(412, "the student list was changed since this page read it"));
+        }
+        if (saved == SaveOutcome::kFailed) return reply(StatusAnswer(500, "the roster could not be saved"));
+        Response r = NoContent();
+        r.Set("ETag", ContentTag(*records));
+        reply(std::move(r));
     });
 }
 
@@ -473,7 +485,7 @@ void Handle(App& app, const RequestHead& head, const Admission& admission, std::
         const std::optional<std::string> page = PageOf(head);
         if (!page) return reply(StatusAnswer(400, "a page names itself with ?page= and 32 hex digits"));
         const LockHolder holder(*session, *page);
-        if (route == Route::kRoster) return HandleRoster(app, room, holder, std::move(body), reply);
+        if (route == Route::kRoster) return HandleRoster(app, room, head, holder, std::move(body), reply);
         if (head.method == http::verb::delete_) {
             ReleaseLock(room.lock, holder);
             return reply(NoContent());

@@ -367,8 +367,10 @@ test('a save the server does not take waits and asks; the teacher\'s list is sav
   });
   const context = await browser.newContext();
   const page = await context.newPage();
-  // The save after the server's restart: no session, then the lock elsewhere.
-  const saveAnswers = [{ path: '/api/roster', status: 401 }, { path: '/api/roster', status: 409 }];
+  // The save after the server's restart: no session, then the lock
+  // elsewhere, then another list there.
+  const saveAnswers = [{ path: '/api/roster', status: 401 }, { path: '/api/roster', status: 409 },
+    { path: '/api/roster', status: 412 }];
   watchPage(page, problems, [...SERVER_ANSWERS, ...DOWN, ...saveAnswers]);
   await page.goto(server.url + 'setup.html');
   await logIn(page);
@@ -397,15 +399,8 @@ test('a save the server does not take waits and asks; the teacher\'s list is sav
   desktop = await holdDesktopLock(room);
   server = await startNumboServer(room, WEB, port);
 
-  // The page tries again by itself; the list on the server is not the one
-  // it read: the teacher decides.
-  await trouble('The list on the server was changed elsewhere', /Another editor saved a different list/);
-  const download = page.waitForEvent('download');
-  await page.click('#trouble-download');
-  assert.deepEqual(fs.readFileSync(await (await download).path()), fs.readFileSync(path.join(ref, 'numbo.cfg')),
-    'Download does not give the list on show');
-  await page.click('#trouble-retry');
-  // The session ended with the server: the password again.
+  // The page tries again by itself. The session ended with the server: the
+  // password again.
   await page.waitForSelector('#login:not([hidden])');
   assert.match(await page.textContent('#login-text'), /session has ended/);
   await logIn(page);
@@ -414,6 +409,15 @@ test('a save the server does not take waits and asks; the teacher\'s list is sav
   assert.deepEqual(fs.readFileSync(path.join(room, 'numbo.cfg')), carlList);
   await desktop.release();
   desktop = null;
+  await page.click('#trouble-retry');
+  // The list on the server is not the one the page read (the save names it):
+  // the teacher decides.
+  await trouble('The list on the server was changed elsewhere', /Another editor saved a different list/);
+  assert.deepEqual(fs.readFileSync(path.join(room, 'numbo.cfg')), carlList);
+  const download = page.waitForEvent('download');
+  await page.click('#trouble-download');
+  assert.deepEqual(fs.readFileSync(await (await download).path()), fs.readFileSync(path.join(ref, 'numbo.cfg')),
+    'Download does not give the list on show');
   await page.click('#trouble-retry');
   await see(page, teacherOut, 'saved', 'teacher-saved', failures);
   assert.equal(await page.isVisible('#trouble'), false);

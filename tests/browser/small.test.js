@@ -41,6 +41,8 @@ test('small things of the drill page', { timeout: 120000 }, async (t) => {
     await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
     // Enter would have signed PIA on, who is not on the list: a warning.
     await whenWaitingForKey(page);
+    // (The screen's words are written a moment after the picture.)
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.split('\n')[16].trim() === 'pia');
     assert.equal(await nameRow(page), 'pia');
     assert.doesNotMatch(await page.textContent('#screen-text'), /WARNING/);
     assert.deepEqual(problems, []);

@@ -44,6 +44,7 @@ test('the script names every number as the program does', () => {
   const cases = [
     // JavaScript name, C++ file, C++ enum, whether the program has more (never sent to the page)
     ['StoreKind', 'platform/web/folder_store.h', 'Kind', true],
+    ['StoreNeed', 'platform/web/folder_store.h', 'StoreNeed', false],
     ['Modifier', 'platform/web/page_protocol.h', 'Modifier', false],
     ['KeyAnswer', 'platform/web/page_protocol.h', 'KeyAnswer', false],
     ['ScreenState', 'platform/web/page_protocol.h', 'ScreenState', false],
