@@ -17,7 +17,18 @@ async function press(page, keys) {
   }
 }
 
-const nameRow = (page) => page.evaluate(() => document.getElementById('screen-text').textContent.split('\n')[16].trim());
+const nameRow = (page) => page.evaluate(() => (document.getElementById('screen-text').textContent.split('\n')[16] || '').trim());
+
+// The page writes the screen's words into the hidden text a moment after the
+// picture changed (announce.js): waits until the name row reads `name`, as a
+// screen reader would; answers the row as it reads at the end.
+async function nameRowShows(page, name) {
+  await page.waitForFunction((want) => {
+    const row = document.getElementById('screen-text').textContent.split('\n')[16];
+    return row !== undefined && row.trim() === want;
+  }, name, { timeout: 5000 }).catch(() => {});
+  return nameRow(page);
+}
 
 test('small things of the drill page', { timeout: 120000 }, async (t) => {
   const server = await startServer(WEB);
@@ -40,8 +51,12 @@ test('small things of the drill page', { timeout: 120000 }, async (t) => {
     await page.keyboard.press('Alt+Enter');
     await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
     // Enter would have signed PIA on, who is not on the list: a warning.
-    await whenWaitingForKey(page);
-    assert.equal(await nameRow(page), 'pia');
+    // A Backspace after the two Alt+Enter shortens the name only if the
+    // name field still has the keys, so the hidden text is read after
+    // everything the Alt+Enter presses could have done.
+    assert.equal(await nameRowShows(page, 'pia'), 'pia');
+    await press(page, ['Backspace']);
+    assert.equal(await nameRowShows(page, 'pi'), 'pi');
     assert.doesNotMatch(await page.textContent('#screen-text'), /WARNING/);
     assert.deepEqual(problems, []);
     await page.close();
