@@ -35,6 +35,7 @@ export function createHost(env, {
   const changesFromElsewhere = []; // other pages' (and Import's), taken when the program looks
   let program = null; // the program's module, once it runs
   let keyWaiter = null;
+  let looked = false; // the program looked at an empty keyboard buffer since a key last went in
   let audio = null;
   let stage = 'loading'; // then 'running', then 'ended'
   let firstPicture = null;
@@ -203,7 +204,9 @@ export function createHost(env, {
     // queue goes in. Answers 1 when one did.
     takeQueued() {
       if (stage !== 'running') return 0;
-      return queue.takeOne(deliver) ? 1 : 0;
+      const took = queue.takeOne(deliver);
+      looked = !took;
+      return took ? 1 : 0;
     },
 
     screenChanged: () => onScreenChanged(),
@@ -270,6 +273,7 @@ export function createHost(env, {
     fatal: (message) => onFatal(message),
     ended(code) {
       stage = 'ended';
+      looked = false;
       queue.clear();
       onEnded(code);
     },
@@ -291,7 +295,10 @@ export function createHost(env, {
       if (stage !== 'running') return 0;
       if (queue.isEmpty()) {
         const answer = callWithStrings(program._numbo_web_key, [key, code], modifiers, 1);
-        if (answer & KeyAnswer.Typed) keyArrived();
+        if (answer & KeyAnswer.Typed) {
+          looked = false;
+          keyArrived();
+        }
         return answer;
       }
       const answer = callWithStrings(program._numbo_web_key, [key, code], modifiers, 0);
@@ -351,8 +358,10 @@ export function createHost(env, {
     },
 
     isRunning: () => stage === 'running',
-    // The program sleeps until the next key press, and none waits for it.
-    waitingForKey: () => keyWaiter !== null && queue.isEmpty(),
+    // The program is at the keyboard for its next key (it waits for one, or
+    // polls while its timer bar runs), and none waits in the queue: a press
+    // now is the one it reads.
+    waitingForKey: () => looked && queue.isEmpty(),
     // When the first picture that is not black was on show (performance.now()).
     firstPictureAt: () => firstPicture || null,
   };

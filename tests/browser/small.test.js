@@ -71,8 +71,10 @@ test('small things of the drill page', { timeout: 120000 }, async (t) => {
     page.on('pageerror', (error) => said.push('page error: ' + error.message));
     await page.addInitScript(() => {
       const Real = window.AudioContext;
+      window.__resumes = 0;
       window.AudioContext = class extends Real {
         resume() {
+          window.__resumes++;
           return Promise.reject(new DOMException('The AudioContext was not allowed to start.', 'NotAllowedError'));
         }
       };
@@ -82,9 +84,14 @@ test('small things of the drill page', { timeout: 120000 }, async (t) => {
     // A pupil not on the list drills with the default settings, sound
     // included: any answer plays the chirp or a tune.
     await press(page, ['z', 'o', 'e', 'Enter', 'Enter', '1']);
-    await page.waitForTimeout(2000); // the drill's first problem
-    await page.keyboard.press('5');
-    await page.waitForTimeout(2000);
+    // The drill's first problem, said in words (the hidden text of the
+    // graphics screen), then an answer: its sound asks the speaker to
+    // start, and once the program is back at the keyboard the sound is over.
+    await page.waitForFunction(() => / plus \d+$/.test(document.getElementById('screen-text').textContent), null,
+      { timeout: 15000 });
+    await press(page, ['5']);
+    await page.waitForFunction(() => window.__resumes > 0, null, { timeout: 15000 });
+    await whenWaitingForKey(page);
     assert.deepEqual(said.filter((s) => !/status of 404/.test(s)), []);
     await page.close();
   });
