@@ -147,9 +147,11 @@ test('a pupil drills, the teacher adds a pupil, the new pupil signs on', { timeo
 
     // Saved: the page goes and comes back without asking.
     let asked = 0;
+    let answered = () => {};
     page.on('dialog', async (dialog) => {
       if (dialog.type() === 'beforeunload') asked++;
       await dialog.dismiss();
+      answered();
     });
     await page.reload();
     await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
@@ -161,8 +163,9 @@ test('a pupil drills, the teacher adds a pupil, the new pupil signs on', { timeo
         // CARL is added but not saved: closing the page asks first, and
         // staying keeps the program as it was.
         'list-unsaved': async () => {
+          const question = new Promise((resolve) => (answered = resolve));
           await page.close({ runBeforeUnload: true });
-          for (let i = 0; i < 50 && asked === 0; i++) await new Promise((r) => setTimeout(r, 100));
+          await Promise.race([question, new Promise((resolve) => setTimeout(resolve, 10000))]);
           assert.equal(asked, 1, 'the page did not ask before leaving unsaved changes');
           assert.equal(page.isClosed(), false);
           await see(page, after, 'list-unsaved', 'teacher-after', failures);

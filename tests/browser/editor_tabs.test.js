@@ -111,11 +111,15 @@ test('the session ends in the editor: keys go to the password form only once the
   const page = await context.newPage();
   watchPage(page, problems, ANSWERS);
   const logins = [];
+  const marks = [];
   page.on('request', (r) => {
     if (r.url().endsWith('/api/login')) logins.push(r.postData());
+    if (r.url().includes('/api/hello?mark=')) marks.push(r.url());
   });
   await page.goto(server.url + 'setup.html');
+  const loginSent = page.waitForRequest((r) => r.url().endsWith('/api/login'));
   await logIn(page);
+  await loginSent;
   assert.equal(logins.length, 1);
   await play(page, TEACHER_KEYS, teacherOut, 'editor', { until: 'list', failures });
 
@@ -134,7 +138,10 @@ test('the session ends in the editor: keys go to the password form only once the
   assert.notEqual(await page.evaluate(() => document.activeElement && document.activeElement.id), 'password');
   // The teacher, looking at the editor, types on: nothing goes anywhere.
   for (const key of ['a', 'b', 'Enter', 'Escape', 'Enter']) await page.keyboard.press(key);
-  await new Promise((r) => setTimeout(r, 500));
+  // A request of the page's own after the keys: a login they had sent
+  // would have gone before it.
+  await page.evaluate(() => fetch('api/hello?mark=after-keys').then(() => {}));
+  await eventually(() => marks.length === 1, 'the page\'s request after the keys');
   assert.equal(logins.length, 1, 'keys typed for the editor were sent as a password');
   assert.equal(await page.inputValue('#password'), '');
   // (The list on show as it was, once its blinking highlight is in phase.)

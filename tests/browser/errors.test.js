@@ -21,10 +21,12 @@ const KEYS = path.join(SOURCE, 'tests/acceptance');
 // requests are taken, then its transaction aborts with QuotaExceededError.
 // (Chromium's own quota, set lower through the DevTools protocol, is not
 // checked again for small writes once a page has written: it would not
-// take effect in the middle of a page's life.) free() gives the room back.
+// take effect in the middle of a page's life.) free() gives the room back;
+// refused() answers how many writes were refused so far.
 async function fillStorage(page) {
   await page.evaluate(() => {
     window.__numboFull = true;
+    window.__numboRefused = window.__numboRefused || 0;
     if (window.__numboFullPatched) return;
     window.__numboFullPatched = true;
     const quota = new DOMException('The quota has been exceeded.', 'QuotaExceededError');
@@ -40,13 +42,17 @@ async function fillStorage(page) {
         const request = original.apply(this, args);
         if (window.__numboFull && !this.transaction.__numboQuota) {
           this.transaction.__numboQuota = true;
+          window.__numboRefused++;
           this.transaction.abort();
         }
         return request;
       };
     }
   });
-  return { free: () => page.evaluate(() => (window.__numboFull = false)) };
+  return {
+    free: () => page.evaluate(() => (window.__numboFull = false)),
+    refused: () => page.evaluate(() => window.__numboRefused),
+  };
 }
 
 const stored = (page, name) => page.evaluate((n) => numbo.storage.read(n).then((b) => b && Array.from(b)), name)
@@ -147,8 +153,10 @@ test('the browser\'s storage full: the drill goes on, the teacher\'s save waits,
     assert.equal((await download).suggestedFilename(), 'numbo.cfg');
     assert.deepEqual(fs.readFileSync(await (await download).path()), fs.readFileSync(path.join(setupRoom, 'numbo.cfg')),
       'Download does not give the list on show');
-    // Still full: it waits again.
+    // Still full: it tries, and waits again.
+    const refusedBefore = await full.refused();
     await page.click('#trouble-retry');
+    await page.waitForFunction((before) => window.__numboRefused > before, refusedBefore);
     await panel();
     assert.deepEqual(await stored(page, 'numbo.cfg'), firstList);
     assert.equal(await stored(page, 'numbo.cfx'), null);

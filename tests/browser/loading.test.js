@@ -86,7 +86,7 @@ for (const mode of ['web', 'server']) {
     await page.goto(site.url + 'drill.html');
     await site.setUp(page);
 
-    // A slow network: the program's code comes 3 s late.
+    // A slow network: the program's code comes only after the name is typed.
     let release;
     const released = new Promise((resolve) => (release = resolve));
     await page.route('**/numbo-drill.wasm', async (route) => {
@@ -100,7 +100,7 @@ for (const mode of ['web', 'server']) {
     if (SCREENS) await page.screenshot({ path: path.join(SCREENS, `loading-${mode}.png`) });
     for (const key of ['a', 'n', 'n', 'a', 'Enter']) await page.keyboard.press(key);
     assert.equal(await page.evaluate(() => numbo.host.isRunning()), false, 'the program ran before the keys were typed');
-    setTimeout(release, 3000);
+    release();
 
     await see(page, out, 'menu', 'loading ' + mode, failures);
     assert.equal(await page.isVisible('#loading'), false, '"loading" stays after the first picture');

@@ -193,8 +193,15 @@ test('a repeat visit takes the pages\' files from the cache without the worker',
   const page = await context.newPage();
   await page.goto(server.url + 'drill.html');
   await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
-  assert.deepEqual(await sources(page), Object.fromEntries(['drill.html', 'numbo.css', 'drill_page.js', 'numbo-drill.js',
-    'numbo-drill.wasm', 'numbo.hlp'].map((name) => [name, 'cache'])));
+  const files = ['drill.html', 'numbo.css', 'drill_page.js', 'numbo-drill.js', 'numbo-drill.wasm', 'numbo.hlp'];
+  // The program runs before the help file is in: the page's timing entries
+  // are read once every file has come.
+  await page.waitForFunction((names) => {
+    const loaded = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+      .map((entry) => new URL(entry.name).pathname.slice(1));
+    return names.every((name) => loaded.includes(name));
+  }, files, { timeout: 15000 }).catch(() => {});
+  assert.deepEqual(await sources(page), Object.fromEntries(files.map((name) => [name, 'cache'])));
 
   await context.setOffline(true);
   await page.goto(server.url + 'drill.html?pupil=1');

@@ -62,11 +62,8 @@ async function holdDesktopLock(room) {
   });
   // flock opens and locks before it starts sleep: wait until the lock is taken.
   const lockFile = path.join(room, 'numbo.lck');
-  for (let i = 0; i < 100; i++) {
-    const probe = spawnSync('flock', ['--nonblock', lockFile, 'true']);
-    if (probe.status !== 0) break;
-    await new Promise((r) => setTimeout(r, 20));
-  }
+  await eventually(() => child.exitCode === null && spawnSync('flock', ['--nonblock', lockFile, 'true']).status !== 0,
+    'the desktop editor\'s lock on ' + lockFile);
   return {
     release: () =>
       new Promise((done) => {
