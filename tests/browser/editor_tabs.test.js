@@ -1,4 +1,3 @@
-'use strict';
 // The teacher's editor on numbo-server, in tabs of one browser (one
 // session):
 //   1. the editor's lock belongs to one page: a second tab shows the
@@ -11,14 +10,14 @@
 //      once the teacher clicks into the form does it take the password; then
 //      the editor goes on and its save goes through.
 // Pictures are numbo-headless's, as in server.test.js.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play, see, whenWaitingForKey } = require('./play');
-const { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play, see, whenWaitingForKey } from './play.js';
+import { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;

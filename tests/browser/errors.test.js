@@ -1,4 +1,3 @@
-'use strict';
 // When the browser's storage refuses a write (full), no program ends with
 // the work in it:
 //   - the drill goes on; the status line says that the browser's storage is
@@ -6,12 +5,12 @@
 //   - the teacher's save waits and says why, with "Download the list" (the
 //     list on show) and "Try again", and is stored once there is room.
 // Every picture is compared with numbo-headless's, as in acceptance.test.js.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { SOURCE, startServer, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play, see, whenWaitingForKey } = require('./play');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { SOURCE, startServer, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play, see, whenWaitingForKey } from './play.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;

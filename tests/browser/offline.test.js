@@ -1,4 +1,3 @@
-'use strict';
 // The pages without the network, once opened: drill.html is opened, the
 // browser goes offline and the page is loaded again; the sign-on screen
 // shows, ANNA (of the last list the page read) signs on and drills.
@@ -7,13 +6,13 @@
 //     in order, once the browser is back online.
 // A new version of the pages reaches a browser that has the old one by the
 // load after the one that found it. Pictures are numbo-headless's.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { SOURCE, EXPECTED_ANSWERS, startServer, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play } = require('./play');
-const { setPassword, startNumboServer, eventually, readOrEmpty } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { SOURCE, EXPECTED_ANSWERS, startServer, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play } from './play.js';
+import { setPassword, startNumboServer, eventually, readOrEmpty } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;

@@ -1,4 +1,3 @@
-'use strict';
 // Types a key script of the acceptance run into a page with real key events
 // and waits, at each "snap NAME" (and "# see NAME" for a picture numbo-headless
 // took during a wait), until the canvas shows numbo-headless's picture NAME
@@ -11,9 +10,9 @@
 // timer bar: the pupils of these scripts drill without a time limit (ANNA) or
 // leave before the problems come up (BEN), so no moving bar is ever compared;
 // the board is compared only when it stands still, waiting for an answer.
-const fs = require('node:fs');
-const path = require('node:path');
-const { readPng, canvasDifference, saveCanvas } = require('./support');
+import fs from 'node:fs';
+import path from 'node:path';
+import { readPng, canvasDifference, saveCanvas } from './support.js';
 
 const SNAP_TIMEOUT_MS = 15000;
 // The longest the program may take to come to the keyboard for the next key.
@@ -119,4 +118,4 @@ async function play(page, keysFile, dir, label, { until = null, from = null, at 
   }
 }
 
-module.exports = { play, see, whenWaitingForKey };
+export { play, see, whenWaitingForKey };

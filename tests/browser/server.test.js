@@ -1,4 +1,3 @@
-'use strict';
 // The pages served by a real numbo-server (NUMBO_SERVER), on a scratch
 // classroom folder with the teacher's password set, in Debian's chromium:
 //   1. the full round: the teacher logs in to setup.html, adds BEN and saves;
@@ -20,20 +19,20 @@
 //      the teacher saves reaches a pupil's page that stays open.
 // Every canvas picture is compared with numbo-headless's, as in
 // acceptance.test.js. NUMBO_SCREENS: a folder for screenshots (optional).
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless, readPng, canvasDifference } = require('./support');
-const { play, see, whenWaitingForKey } = require('./play');
-const { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually, readOrEmpty } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless, readPng, canvasDifference } from './support.js';
+import { play, see, whenWaitingForKey } from './play.js';
+import { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually, readOrEmpty } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
 const SCREENS = process.env.NUMBO_SCREENS;
 const KEYS = path.join(SOURCE, 'tests/acceptance');
-const TEACHER_KEYS = path.join(__dirname, 'server-teacher.keys');
+const TEACHER_KEYS = path.join(SOURCE, 'tests/browser/server-teacher.keys');
 
 // Answers the pages expect from numbo-server, which chromium logs anyway:
 // the teacher's first lock request before logging in, a wrong password, the

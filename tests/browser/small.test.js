@@ -1,12 +1,11 @@
-'use strict';
 // Small things of the drill page: Alt+Enter turns full screen on and off, as
 // in the window, without typing Enter into the program; a speaker that the
 // browser will not start leaves the console quiet while the drill plays its
 // sounds.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const { startServer, launch, watchPage } = require('./support');
-const { whenWaitingForKey } = require('./play');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { startServer, launch, watchPage } from './support.js';
+import { whenWaitingForKey } from './play.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 
