@@ -151,6 +151,7 @@ test('the session ends in the editor: keys go to the password form only once the
   await page.keyboard.type(PASSWORD);
   await page.keyboard.press('Enter');
   await page.waitForSelector('#login', { state: 'hidden' });
+  await eventually(() => logins.length > 1, 'the password sent');
   assert.deepEqual(logins.slice(1), [PASSWORD]);
   await eventually(() => spawnSync('flock', ['--nonblock', path.join(room, 'numbo.lck'), 'true']).status !== 0,
     'the editor\'s lock taken again');
