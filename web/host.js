@@ -100,8 +100,9 @@ export function createHost(env, {
     readScreen: () => (running() ? readScreen(run.program) : null),
 
     isRunning: running,
-    // The program sleeps until the next key press, and none waits for it.
-    waitingForKey: () => wake.waitsForKey() && keys.isEmpty(),
+    // The program is at the keyboard for its next key, and none waits in the
+    // queue (program_keys.js).
+    waitingForKey: () => running() && keys.atKeyboard(),
     // When the first picture that is not black was on show (performance.now()).
     firstPictureAt: screen.firstPictureAt,
   };

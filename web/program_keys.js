@@ -12,6 +12,7 @@ import { KeyAnswer } from './protocol.js';
 // pressed or typed (the speaker may start).
 export function createProgramKeys(run, { wake, onActivity }) {
   const queue = createKeyQueue();
+  let looked = false; // the program looked at an empty keyboard buffer since a key last went in
 
   // Calls an exported C function with string arguments on the stack. The
   // program sleeps meanwhile (ASYNCIFY): the call runs below its stack and
@@ -47,7 +48,9 @@ export function createProgramKeys(run, { wake, onActivity }) {
     // queue goes in. Answers 1 when one did.
     takeQueued() {
       if (run.stage !== 'running') return 0;
-      return queue.takeOne(deliver) ? 1 : 0;
+      const took = queue.takeOne(deliver);
+      looked = !took;
+      return took ? 1 : 0;
     },
 
     // One key press (a DOM key and code, Modifier bits); answers the
@@ -64,7 +67,10 @@ export function createProgramKeys(run, { wake, onActivity }) {
       const { program } = run;
       if (queue.isEmpty()) {
         const answer = callWithStrings(program._numbo_web_key, [key, code], modifiers, 1);
-        if (answer & KeyAnswer.Typed) wake();
+        if (answer & KeyAnswer.Typed) {
+          looked = false;
+          wake();
+        }
         return answer;
       }
       const answer = callWithStrings(program._numbo_web_key, [key, code], modifiers, 0);
@@ -87,5 +93,9 @@ export function createProgramKeys(run, { wake, onActivity }) {
     // Presses waiting in the queue are dropped.
     forget: () => queue.clear(),
     isEmpty: () => queue.isEmpty(),
+    // The program is at the keyboard for its next key (it waits for one, or
+    // polls while its timer bar runs), and none waits in the queue: a press
+    // now is the one it reads.
+    atKeyboard: () => looked && queue.isEmpty(),
   };
 }

@@ -1,4 +1,3 @@
-'use strict';
 // Keyboard-only and screen-reader use of the pages:
 //   1. Tab and Shift+Tab move between the picture and the tool bar (the
 //      programs have no use for Tab); the picture has the keys from the
@@ -10,12 +9,12 @@
 //      time limit);
 //   3. a teacher moving through the student list and the edit screen hears
 //      the entry and the value the highlight moves to.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const { launch, watchPage, tempDir } = require('./support');
-const { whenWaitingForKey } = require('./play');
-const { prepareClassroom, serveClassroom } = require('./classroom');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { launch, watchPage, tempDir } from './support.js';
+import { whenWaitingForKey } from './play.js';
+import { prepareClassroom, serveClassroom } from './classroom.js';
 
 // Records every announcement added to the live region, from the page's start.
 function listen(page) {

@@ -1,4 +1,3 @@
-'use strict';
 // The teacher's editor on numbo-server, in tabs of one browser (one
 // session):
 //   1. the editor's lock belongs to one page: a second tab shows the
@@ -11,14 +10,14 @@
 //      once the teacher clicks into the form does it take the password; then
 //      the editor goes on and its save goes through.
 // Pictures are numbo-headless's, as in server.test.js.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play, see, whenWaitingForKey } = require('./play');
-const { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play, see, whenWaitingForKey } from './play.js';
+import { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
@@ -111,11 +110,15 @@ test('the session ends in the editor: keys go to the password form only once the
   const page = await context.newPage();
   watchPage(page, problems, ANSWERS);
   const logins = [];
+  const marks = [];
   page.on('request', (r) => {
     if (r.url().endsWith('/api/login')) logins.push(r.postData());
+    if (r.url().includes('/api/hello?mark=')) marks.push(r.url());
   });
   await page.goto(server.url + 'setup.html');
+  const loginSent = page.waitForRequest((r) => r.url().endsWith('/api/login'));
   await logIn(page);
+  await loginSent;
   assert.equal(logins.length, 1);
   await play(page, TEACHER_KEYS, teacherOut, 'editor', { until: 'list', failures });
 
@@ -134,7 +137,10 @@ test('the session ends in the editor: keys go to the password form only once the
   assert.notEqual(await page.evaluate(() => document.activeElement && document.activeElement.id), 'password');
   // The teacher, looking at the editor, types on: nothing goes anywhere.
   for (const key of ['a', 'b', 'Enter', 'Escape', 'Enter']) await page.keyboard.press(key);
-  await new Promise((r) => setTimeout(r, 500));
+  // A request of the page's own after the keys: a login they had sent
+  // would have gone before it.
+  await page.evaluate(() => fetch('api/hello?mark=after-keys').then(() => {}));
+  await eventually(() => marks.length === 1, 'the page\'s request after the keys');
   assert.equal(logins.length, 1, 'keys typed for the editor were sent as a password');
   assert.equal(await page.inputValue('#password'), '');
   // (The list on show as it was, once its blinking highlight is in phase.)
@@ -145,6 +151,7 @@ test('the session ends in the editor: keys go to the password form only once the
   await page.keyboard.type(PASSWORD);
   await page.keyboard.press('Enter');
   await page.waitForSelector('#login', { state: 'hidden' });
+  await eventually(() => logins.length > 1, 'the password sent');
   assert.deepEqual(logins.slice(1), [PASSWORD]);
   await eventually(() => spawnSync('flock', ['--nonblock', path.join(room, 'numbo.lck'), 'true']).status !== 0,
     'the editor\'s lock taken again');
