@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/keyboard.h"
 
 namespace pc::keys {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "report/html_text.h"
 #include "report/moment_text.h"
 #include "report/report_style.h"

@@ -11,7 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/files.h"
+#include "folder/descriptor.h"
+#include "folder/names.h"
 #include "report/arguments.h"
 #include "report/csv_export.h"
 #include "report/files.h"
@@ -25,6 +26,14 @@ namespace report {
 namespace {
 
 constexpr char kProgram[] = "numbo-report: ";
+
+// A name of the command line as the classroom programs find it: without
+// regard to letter case, in the current folder.
+std::string FindHere(const std::string& name) {
+    const folder::Opened here = folder::OpenFolder(AT_FDCWD, ".");
+    // A folder that may be entered but not listed: names are found as spelled.
+    return folder::FindName(here.fd.IsOpen() ? here.fd.get() : AT_FDCWD, name);
+}
 
 // True when both names lead to the same existing file.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -98,12 +107,12 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
 
-    const std::string input = pc::files::Resolve(o.input.empty() ? "Progress" : o.input);
+    const std::string input = FindHere(o.input.empty() ? "Progress" : o.input);
     const std::string html = o.html.empty() ? FolderOf(input) + "report.html" : o.html;
     // The log is the teacher's only record: never write over it, nor beside
     // it under a name that differs only in letter case.
     for (const std::string& target : {html, o.csv}) {
-        if (!target.empty() && (target == input || SameFile(pc::files::Resolve(target), input))) {
+        if (!target.empty() && (target == input || SameFile(FindHere(target), input))) {
             err << kProgram << "will not write over the log '" << input << "'\n";
             return 2;
         }

@@ -8,7 +8,7 @@
 #include "folder/read.h"
 #include "folder/write.h"
 #include "server/body_checks.h"
-#include "setup/roster.h"
+#include "profile/roster_file.h"
 
 namespace server {
 
@@ -19,11 +19,11 @@ namespace {
 // from the descriptor that was opened and checked: a link renamed over
 // "numbo.cfg" meanwhile cannot lead the copy to a file the server may read.
 folder::Result SaveWithBackup(int dir, std::string_view records) {
-    const std::string roster = folder::FindName(dir, setup::kRosterFileName);
+    const std::string roster = folder::FindName(dir, profile::kRosterFileName);
     const folder::Opened previous = folder::OpenPlainFile(dir, roster);
     if (previous.error && previous.error != std::errc::no_such_file_or_directory) return {previous.error, roster};
     if (previous.fd.IsOpen()) {
-        const std::string backup = folder::FindName(dir, setup::kBackupFileName);
+        const std::string backup = folder::FindName(dir, profile::kBackupFileName);
         if (folder::Result copied = folder::ReplaceWithCopy(dir, backup, previous.fd.get()); !copied) return copied;
     }
     return folder::ReplaceFile(dir, roster, records);
@@ -49,7 +49,7 @@ FolderFile ReadFolderFile(int dir, std::string_view name, std::size_t maxBytes) 
 }
 
 std::string_view ServedFolderName(std::string_view requested) {
-    for (std::string_view name : {std::string_view(setup::kRosterFileName), std::string_view(kHelpFileName)}) {
+    for (std::string_view name : {std::string_view(profile::kRosterFileName), std::string_view(kHelpFileName)}) {
         if (folder::SameIgnoringCase(requested, name)) return name;
     }
     return {};
@@ -58,7 +58,7 @@ std::string_view ServedFolderName(std::string_view requested) {
 bool SaveRosterFile(int dir, std::string_view records) {
     if (!IsRosterBody(records.size())) return false;
     const folder::Result saved = SaveWithBackup(dir, records);
-    if (!saved) std::fprintf(stderr, "numbo-server: cannot save %s: %s\n", setup::kRosterFileName, saved.Text().c_str());
+    if (!saved) std::fprintf(stderr, "numbo-server: cannot save %s: %s\n", profile::kRosterFileName, saved.Text().c_str());
     return static_cast<bool>(saved);
 }
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/graphics.h"
 #include "platform/monitor.h"
 #include "platform/monitor_blit.h"

@@ -11,7 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/close_request.h"
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/local_clock.h"

@@ -20,6 +20,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "profile/drill_colours.h"
+#include "toolkit/screen.h"
 
 namespace enginetest {
 
@@ -43,7 +44,7 @@ struct Machine {
         pc::Attach(backend.get());
         drill::InitTunes();
         drill::ResetDrillEngine();
-        profile::SetDrillColourScheme();
+        toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
     }
     ~Machine() { pc::Attach(nullptr); }
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/local_clock.h"
 #include "platform/paced_host.h"
