@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
+
 namespace pc {
 
 struct TimeOfDay {
@@ -35,13 +37,6 @@ struct FileChange {
     std::string name;              // the file's name in the folder
     std::string from;              // Renamed: the name it had before
     std::uint64_t appendedAt = 0;  // Appended: its size before this append
-};
-
-// The answer to a request for the exclusive lock on a name of the folder.
-enum class LockAnswer {
-    Held,       // this program holds it now
-    Busy,       // another program holds it
-    NoLocking,  // the folder takes no lock at all (nobody can hold one)
 };
 
 class Backend {
@@ -110,8 +105,5 @@ public:
 // available), random seed 0. Then calls backend->Attached().
 void Attach(Backend* backend);
 Backend& Host();
-
-// Passes words for a screen reader to the host (Backend::Announce).
-void Announce(const std::string& words);
 
 }  // namespace pc

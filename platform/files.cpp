@@ -106,6 +106,11 @@ int MoveOver(const std::string& from, const std::string& to) {
     return 0;
 }
 
+LockAnswer LockName(const std::string& name) { return Host().Lock(name); }
+void UnlockName(const std::string& name) { Host().Unlock(name); }
+
+void RemoveHalfWritten(const std::string& name) { folder::RemovePlainFile(Folder(), name); }
+
 bool LockForAppending(int fd, int waitMs) { return !folder::LockForAppending(fd, std::chrono::milliseconds(waitMs)); }
 
 int TryReadWhole(std::string_view name, std::string* bytes) {

@@ -12,6 +12,17 @@
 #include <string>
 #include <string_view>
 
+namespace pc {
+
+// The answer to a request for the exclusive lock on a name of the folder.
+enum class LockAnswer {
+    Held,       // this program holds it now
+    Busy,       // another program holds it
+    NoLocking,  // the folder takes no lock at all (nobody can hold one)
+};
+
+}  // namespace pc
+
 namespace pc::files {
 
 // The program's folder as an open descriptor.
@@ -41,6 +52,17 @@ int MoveOver(const std::string& from, const std::string& to);
 // Waits up to `waitMs` for another appender; false when the lock was not had
 // in time. A file system without locks counts as locked: nothing to wait for.
 bool LockForAppending(int fd, int waitMs);
+
+// The exclusive lock on `name` of the folder, held until UnlockName or the
+// end of the program, as the host keeps it (Backend::Lock): on a desktop an
+// advisory lock on a file of that name, in the browser the browser's own.
+LockAnswer LockName(const std::string& name);
+void UnlockName(const std::string& name);
+
+// Removes `name` when it is a plain file, without a word to the host: what
+// is half written of the program's own goes, what somebody else put there
+// (a folder, a pipe, a link) stays.
+void RemoveHalfWritten(const std::string& name);
 
 // The whole of an existing plain file, read from the one descriptor that was
 // opened and checked: a symbolic link in its place is refused, not followed.
