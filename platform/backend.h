@@ -1,7 +1,7 @@
 // The host side of our PC: what a backend supplies. Three hosts do: the
 // headless runner (platform/headless: key script, virtual clock), the window
 // (platform/sdl) and the browser page (platform/web/browser); the last two
-// share their waits, key reads and pictures (paced_host.h). The machine model
+// share their waits, key reads and pictures (platform/host/paced_host.h). The machine model
 // itself (screen memory, framebuffer, keyboard buffer, speaker state) lives in
 // the platform modules; a backend only shows it, feeds keys into the keyboard
 // buffer, sounds the tone and keeps time.

@@ -15,6 +15,7 @@ set(CMAKE_CXX_FLAGS_RELEASE "${NUMBO_WEB_OPT} -DNDEBUG")
 add_compile_options(-fexceptions -mbulk-memory)
 
 numbo_program_libraries()
+add_subdirectory(platform/host)
 add_subdirectory(platform/web)
 
 set(NUMBO_WEB_LINK

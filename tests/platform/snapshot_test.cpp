@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/palette.h"
+#include "platform/host/palette.h"
 #include "platform/text_screen.h"
 #include "tests/platform/machine.h"
 

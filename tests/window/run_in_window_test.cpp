@@ -16,9 +16,9 @@
 #include "platform/close_request.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/palette.h"
+#include "platform/host/palette.h"
 #include "platform/runtime.h"
-#include "platform/monitor.h"
+#include "platform/host/monitor.h"
 #include "platform/speaker.h"
 #include "platform/text_screen.h"
 
