@@ -28,9 +28,10 @@ root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 declare -A may_use=(
   [folder]=""
   [cp437]=""
+  [calendar]=""
   [platform]="folder cp437"
   [platform/host]="platform folder cp437"
-  [platform/headless]="platform/host platform folder cp437"
+  [platform/headless]="platform/host platform folder cp437 calendar"
   [platform/sdl]="platform/host platform folder cp437"
   [platform/web]="platform/host platform folder cp437"
   [platform/web/browser]="platform/web platform/host platform folder cp437"
@@ -38,8 +39,8 @@ declare -A may_use=(
   [profile]=""
   [drill]="toolkit profile machine"
   [setup]="toolkit profile machine"
-  [report]="folder cp437"
-  [server]="report profile folder cp437"
+  [report]="folder cp437 calendar"
+  [server]="report profile folder cp437 calendar"
 )
 # platform/'s headers that are not the programs' to use: the host contract
 # and the machine's own internals.
