@@ -4,6 +4,7 @@
 
 #include "cp437/cp437.h"
 #include "report/html_text.h"
+#include "report/page_budget.h"
 #include "report/moment_text.h"
 #include "report/report_style.h"
 #include "report/svg_chart.h"
@@ -282,12 +283,6 @@ constexpr char kDrillsHead[] =
     "<th class=\"n\">Accuracy</th><th class=\"n\">Time</th><th class=\"n\">Per problem</th></tr></thead>\n"
     "<tbody>\n";
 constexpr char kDrillsFoot[] = "</tbody>\n</table>\n</section>\n";
-// Room kept for a section's note on its drill list or its charts.
-constexpr std::size_t kSectionNoteBytes = 256;
-// Room kept for the header's notes on what the page leaves out.
-constexpr std::size_t kHeaderBytes = 4096;
-// The drill lists get at least this much of the page, the charts the rest.
-constexpr std::size_t kDrillRowsBytes = 3'000'000;
 
 // A section's drill list: the rows kept for it, with a note when the pupil
 // has more drills than that.
@@ -348,12 +343,12 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName) {
     AppendSkipped(tail, data);
     tail += "<footer>Made by numbo-report from the drill log. Settings: range 1 low/high, range 2 low/high, total, "
             "order, timer, sound.</footer>\n</body>\n</html>\n";
-    std::size_t used = std::char_traits<char>::length(kReportCss) + kHeaderBytes + overview.size() + tail.size();
+    PageBudget budget(data.limits.pageBytes);
+    budget.Count(std::char_traits<char>::length(kReportCss) + PageBudget::kHeaderBytes + overview.size() +
+                 tail.size());
     for (const std::string& head : heads) {
-        used += head.size() + sizeof kDrillsHead + sizeof kDrillsFoot + kSectionNoteBytes;
+        budget.Count(head.size() + sizeof kDrillsHead + sizeof kDrillsFoot + PageBudget::kSectionNoteBytes);
     }
-    const std::size_t limit = data.limits.pageBytes;
-    auto room = [&](std::size_t reserve) { return limit > used + reserve ? limit - used - reserve : 0; };
 
     // Then the charts, pupil by pupil while they fit beside the drill lists'
     // share, then as many of the latest drills as fit.
@@ -361,8 +356,7 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName) {
     std::vector<std::string> charts(pupils);
     for (std::size_t i = 0; i < pupils; ++i) {
         std::string chart = ChartsHtml(f.pupils[i], f.dayWidth);
-        if (chart.size() <= room(kDrillRowsBytes)) {
-            used += chart.size();
+        if (budget.TakeCharts(chart.size())) {
             charts[i] = std::move(chart);
         } else {
             ++shortfall.chartsLeftOut;
@@ -375,16 +369,14 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName) {
     for (auto it = data.latest.rbegin(); it != data.latest.rend(); ++it) {
         row.clear();
         AppendDrillRow(row, it->drill);
-        const std::size_t size = row.size();
-        if (size > room(0)) break;
-        used += size;
+        if (!budget.Take(row.size())) break;
         rows[it->pupil].push_back(&it->drill);
         ++shortfall.drillsListed;
     }
     for (auto& list : rows) std::reverse(list.begin(), list.end());
 
     std::string html;
-    html.reserve(std::min(used, limit) + 4096);
+    html.reserve(std::min(budget.Used(), budget.Limit()) + 4096);
     AppendHead(html);
     AppendHeader(html, data, shortfall, sourceName);
     html += overview;
@@ -398,32 +390,6 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName) {
     }
     html += tail;
     return html;
-}
-
-std::string ReportPage(int fd, const std::string& sourceName, const ReportLimits& limits) {
-    LogSource source(fd);
-    return ReportHtml(ReadReport(source, limits), sourceName);
-}
-
-bool PageStream::Next(std::string& chunk) {
-    chunk.clear();
-    if (!read_) {
-        const std::string_view piece = source_.Next(LogSource::kBlockBytes);
-        if (!piece.empty()) {
-            reader_.Feed(piece);
-            return true;
-        }
-        reader_.Finish();
-        page_ = ReportHtml(gatherer_.Finish(reader_.LineCount()), sourceName_);
-        read_ = true;
-    }
-    if (sent_ >= page_.size()) {
-        page_ = std::string();
-        return false;
-    }
-    chunk.assign(page_, sent_, kChunkBytes);
-    sent_ += chunk.size();
-    return true;
 }
 
 }  // namespace report
