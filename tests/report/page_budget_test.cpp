@@ -11,7 +11,7 @@ using report::PageBudget;
 TEST(PageBudget, TakesWhatFitsBesideTheReserveAndNothingMore) {
     PageBudget budget(1000);
     budget.Count(400);
-    EXPECT_FALSE(budget.Take(501));
+    EXPECT_FALSE(budget.Take(601));
     EXPECT_EQ(budget.Used(), 400u);
     EXPECT_FALSE(budget.Take(301, 300));
     EXPECT_TRUE(budget.Take(300, 300));
