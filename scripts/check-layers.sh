@@ -55,12 +55,13 @@ check() {
     for file in "$tree/$dir"/*.h "$tree/$dir"/*.cpp; do
       [[ -f "$file" ]] || continue
       while IFS= read -r include; do
-        target="$(dirname "$include")"
+        target="${include%/*}"
+        [[ "$include" == */* ]] || target=.
         [[ "$target" == "$dir" ]] && continue
         ok=0
         for allowed in ${may_use[$dir]}; do
           if [[ "$allowed" == machine ]]; then
-            if [[ "$target" == platform ]] && ! printf '%s\n' "${not_machine[@]}" | grep -qxF "$include"; then
+            if [[ "$target" == platform && " ${not_machine[*]} " != *" $include "* ]]; then
               ok=1
             fi
           elif [[ "$target" == "$allowed" ]]; then
