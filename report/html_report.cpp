@@ -4,8 +4,8 @@
 
 #include "cp437/cp437.h"
 #include "report/html_text.h"
-#include "report/page_budget.h"
 #include "report/moment_text.h"
+#include "report/page_budget.h"
 #include "report/report_style.h"
 #include "report/svg_chart.h"
 

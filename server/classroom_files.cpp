@@ -7,8 +7,8 @@
 #include "folder/names.h"
 #include "folder/read.h"
 #include "folder/write.h"
-#include "server/body_checks.h"
 #include "profile/roster_file.h"
+#include "server/body_checks.h"
 
 namespace server {
 

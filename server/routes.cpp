@@ -11,13 +11,13 @@
 #include <span>
 
 #include "folder/names.h"
+#include "profile/roster_file.h"
 #include "server/body_checks.h"
 #include "server/class_list_page.h"
 #include "server/classroom_files.h"
 #include "server/password.h"
 #include "server/report_answers.h"
 #include "server/school.h"
-#include "profile/roster_file.h"
 
 namespace server {
 

@@ -16,10 +16,10 @@
 
 #include "platform/close_request.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/host/palette.h"
-#include "platform/runtime.h"
 #include "platform/host/monitor.h"
+#include "platform/host/palette.h"
+#include "platform/keyboard.h"
+#include "platform/runtime.h"
 #include "platform/speaker.h"
 #include "platform/text_screen.h"
 #include "tests/support/scratch_folder.h"
