@@ -31,6 +31,7 @@ declare -A may_use=(
   [calendar]=""
   [platform]="folder cp437"
   [platform/host]="platform folder cp437"
+  [platform/host/template]="platform/host platform folder cp437"
   [platform/headless]="platform/host platform folder cp437 calendar"
   [platform/sdl]="platform/host platform folder cp437"
   [platform/web]="platform/host platform folder cp437"
