@@ -5,7 +5,6 @@
 
 #include "drill/problem_set.h"
 #include "drill/program_state.h"
-#include "folder/append.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -17,7 +16,7 @@ namespace {
 constexpr std::size_t kMostWaiting = 4096;
 // How long a line waits for another appender's lock before it is kept for
 // the next try: short, since the drill stands still meanwhile.
-constexpr std::chrono::milliseconds kLockWait{200};
+constexpr int kLockWaitMs = 200;
 
 std::int64_t askedAt = 0;
 int tryNumber = 1;
@@ -42,10 +41,7 @@ void WriteWaiting() {
     if (waiting.empty()) return;
     std::string lines;
     for (const std::string& line : waiting) lines += line;
-    const std::string name = pc::files::Resolve(kAnswersName);
-    const folder::Appended appended =
-        folder::AppendLines(pc::files::Folder(), name, lines, kLockWait, folder::Missing::kCreate);
-    if (!appended.error) waiting.clear();
+    if (pc::files::AppendLines(kAnswersName, lines, kLockWaitMs) == 0) waiting.clear();
 }
 
 }  // namespace

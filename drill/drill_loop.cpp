@@ -9,10 +9,10 @@
 #include "drill/problem_set.h"
 #include "drill/program_state.h"
 #include "drill/tunes.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/screen_reader.h"
 #include "platform/speaker.h"
 #include "profile/drill_colours.h"
 

@@ -80,7 +80,7 @@ void SignOn() {
         profile::StudentRecord record = FindRecord(pupilName);
         if (record.name != pupilName) {
             record.profile = profile::DefaultProfile();
-            profile::SetDrillColourScheme();
+            toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
             record.colours = toolkit::currentScheme.attributes;
             ShowNotFoundWarning();
         }

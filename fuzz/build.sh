@@ -27,7 +27,7 @@ common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root"
         -fsanitize=address,undefined -fno-sanitize-recover=all)
 # Folders whose code the targets may use; a folder that does not exist yet is skipped.
 code_dirs=()
-for dir in folder platform platform/headless toolkit profile drill setup report server; do
+for dir in folder cp437 calendar platform platform/host platform/headless toolkit profile drill setup report server; do
   [[ -d "$root/$dir" ]] && code_dirs+=("$dir")
 done
 

@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "platform/power_on.h"
 #include "platform/runtime.h"
+#include "platform/screen_reader.h"
 #include "platform/text_screen.h"
 
 namespace pc {

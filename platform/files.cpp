@@ -106,12 +106,23 @@ int MoveOver(const std::string& from, const std::string& to) {
     return 0;
 }
 
+LockAnswer LockName(const std::string& name) { return Host().Lock(name); }
+void UnlockName(const std::string& name) { Host().Unlock(name); }
+
+void RemoveHalfWritten(const std::string& name) { folder::RemovePlainFile(Folder(), name); }
+
 bool LockForAppending(int fd, int waitMs) { return !folder::LockForAppending(fd, std::chrono::milliseconds(waitMs)); }
 
 int TryReadWhole(std::string_view name, std::string* bytes) {
     const folder::Opened file = folder::OpenPlainFile(Folder(), Resolve(name));
     if (file.error) return ErrorNumber(file.error);
     return folder::ReadAll(file.fd.get(), SIZE_MAX, bytes) ? kDiskReadError : 0;
+}
+
+int AppendLines(std::string_view name, std::string_view lines, int waitMs) {
+    const folder::Appended appended = folder::AppendLines(Folder(), Resolve(name), lines,
+                                                          std::chrono::milliseconds(waitMs), folder::Missing::kCreate);
+    return appended.error ? ErrorNumber(appended.error) : 0;
 }
 
 namespace {

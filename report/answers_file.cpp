@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/files.h"
+#include "folder/descriptor.h"
+#include "folder/names.h"
 #include "report/answers_parser.h"
 #include "report/log_source.h"
 
@@ -26,7 +27,9 @@ std::runtime_error CannotRead(const std::string& path, int error) {
 std::string AnswersBeside(const std::string& logPath) {
     const auto slash = logPath.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : logPath.substr(0, slash + 1);
-    return pc::files::Resolve(folder + "Answers");
+    // Found as the classroom programs find it: without regard to letter case.
+    const folder::Opened here = folder::OpenFolder(AT_FDCWD, ".");
+    return folder::FindName(here.fd.IsOpen() ? here.fd.get() : AT_FDCWD, folder + "Answers");
 }
 
 bool AnswersExist(const std::string& path) {

@@ -1,6 +1,6 @@
 #include "report/facts_csv.h"
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "report/csv_export.h"
 #include "report/moment_text.h"
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "report/fact_grid.h"
 #include "report/html_text.h"
 #include "report/moment_text.h"
+#include "report/page_budget.h"
 #include "report/report_style.h"
 #include "report/svg_chart.h"
 
@@ -296,12 +297,6 @@ constexpr char kDrillsHead[] =
     "<th class=\"n\">Accuracy</th><th class=\"n\">Time</th><th class=\"n\">Per problem</th></tr></thead>\n"
     "<tbody>\n";
 constexpr char kDrillsFoot[] = "</tbody>\n</table>\n</section>\n";
-// Room kept for a section's note on its drill list or its charts.
-constexpr std::size_t kSectionNoteBytes = 256;
-// Room kept for the header's notes on what the page leaves out.
-constexpr std::size_t kHeaderBytes = 4096;
-// The drill lists get at least this much of the page, the charts the rest.
-constexpr std::size_t kDrillRowsBytes = 3'000'000;
 
 // A section's drill list: the rows kept for it, with a note when the pupil
 // has more drills than that.
@@ -403,24 +398,23 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName, co
     AppendSkipped(tail, data);
     tail += "<footer>Made by numbo-report from the drill log. Settings: range 1 low/high, range 2 low/high, total, "
             "order, timer, sound.</footer>\n</body>\n</html>\n";
-    std::size_t used = std::char_traits<char>::length(kReportCss) + kHeaderBytes + overview.size() + tail.size();
+    PageBudget budget(data.limits.pageBytes);
+    budget.Count(std::char_traits<char>::length(kReportCss) + PageBudget::kHeaderBytes + overview.size() +
+                 tail.size());
     for (const std::string& head : heads) {
-        used += head.size() + sizeof kDrillsHead + sizeof kDrillsFoot + kSectionNoteBytes;
+        budget.Count(head.size() + sizeof kDrillsHead + sizeof kDrillsFoot + PageBudget::kSectionNoteBytes);
     }
-    const std::size_t limit = data.limits.pageBytes;
-    auto room = [&](std::size_t reserve) { return limit > used + reserve ? limit - used - reserve : 0; };
 
     // Then the facts of Answers, then the charts, pupil by pupil while they
     // fit beside the drill lists' share, then as many of the latest drills as fit.
     Shortfall shortfall;
-    FactSections factSections = facts ? PlaceFacts(*facts, f, room(kDrillRowsBytes)) : FactSections{};
-    used += factSections.bytes;
+    FactSections factSections = facts ? PlaceFacts(*facts, f, budget.Room(PageBudget::kDrillRowsBytes)) : FactSections{};
+    budget.Count(factSections.bytes);
     shortfall.factsLeftOut = factSections.leftOut;
     std::vector<std::string> charts(pupils);
     for (std::size_t i = 0; i < pupils; ++i) {
         std::string chart = ChartsHtml(f.pupils[i], f.dayWidth);
-        if (chart.size() <= room(kDrillRowsBytes)) {
-            used += chart.size();
+        if (budget.TakeCharts(chart.size())) {
             charts[i] = std::move(chart);
         } else {
             ++shortfall.chartsLeftOut;
@@ -433,16 +427,14 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName, co
     for (auto it = data.latest.rbegin(); it != data.latest.rend(); ++it) {
         row.clear();
         AppendDrillRow(row, it->drill);
-        const std::size_t size = row.size();
-        if (size > room(0)) break;
-        used += size;
+        if (!budget.Take(row.size())) break;
         rows[it->pupil].push_back(&it->drill);
         ++shortfall.drillsListed;
     }
     for (auto& list : rows) std::reverse(list.begin(), list.end());
 
     std::string html;
-    html.reserve(std::min(used, limit) + 4096);
+    html.reserve(std::min(budget.Used(), budget.Limit()) + 4096);
     AppendHead(html, facts != nullptr);
     AppendHeader(html, data, shortfall, sourceName);
     html += overview;
@@ -458,32 +450,6 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName, co
     for (const std::string& section : factSections.others) html += section;
     html += tail;
     return html;
-}
-
-std::string ReportPage(int fd, const std::string& sourceName, const ReportLimits& limits) {
-    LogSource source(fd);
-    return ReportHtml(ReadReport(source, limits), sourceName);
-}
-
-bool PageStream::Next(std::string& chunk) {
-    chunk.clear();
-    if (!read_) {
-        const std::string_view piece = source_.Next(LogSource::kBlockBytes);
-        if (!piece.empty()) {
-            reader_.Feed(piece);
-            return true;
-        }
-        reader_.Finish();
-        page_ = ReportHtml(gatherer_.Finish(reader_.LineCount()), sourceName_);
-        read_ = true;
-    }
-    if (sent_ >= page_.size()) {
-        page_ = std::string();
-        return false;
-    }
-    chunk.assign(page_, sent_, kChunkBytes);
-    sent_ += chunk.size();
-    return true;
 }
 
 }  // namespace report

@@ -11,7 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/files.h"
+#include "folder/descriptor.h"
+#include "folder/names.h"
 #include "report/answers_file.h"
 #include "report/arguments.h"
 #include "report/csv_export.h"
@@ -28,6 +29,14 @@ namespace report {
 namespace {
 
 constexpr char kProgram[] = "numbo-report: ";
+
+// A name of the command line as the classroom programs find it: without
+// regard to letter case, in the current folder.
+std::string FindHere(const std::string& name) {
+    const folder::Opened here = folder::OpenFolder(AT_FDCWD, ".");
+    // A folder that may be entered but not listed: names are found as spelled.
+    return folder::FindName(here.fd.IsOpen() ? here.fd.get() : AT_FDCWD, name);
+}
 
 // True when both names lead to the same existing file.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -103,12 +112,12 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
 
-    const std::string input = pc::files::Resolve(o.input.empty() ? "Progress" : o.input);
+    const std::string input = FindHere(o.input.empty() ? "Progress" : o.input);
     const std::string html = o.html.empty() ? FolderOf(input) + "report.html" : o.html;
     // The log is the teacher's only record: never write over it, nor beside
     // it under a name that differs only in letter case.
     for (const std::string& target : {html, o.csv}) {
-        if (!target.empty() && (target == input || SameFile(pc::files::Resolve(target), input))) {
+        if (!target.empty() && (target == input || SameFile(FindHere(target), input))) {
             err << kProgram << "will not write over the log '" << input << "'\n";
             return 2;
         }
@@ -120,13 +129,13 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const std::string answers = o.answers.empty() ? AnswersBeside(input) : o.answers;
     const bool withAnswers = !o.answers.empty() || AnswersExist(answers);
     for (const std::string& target : {html, o.csv, o.factsCsv}) {
-        if (!target.empty() && withAnswers && (target == answers || SameFile(pc::files::Resolve(target), answers))) {
+        if (!target.empty() && withAnswers && (target == answers || SameFile(FindHere(target), answers))) {
             err << kProgram << "will not write over the answers file '" << answers << "'\n";
             return 2;
         }
     }
     if (!o.factsCsv.empty() &&
-        (o.factsCsv == input || SameFile(pc::files::Resolve(o.factsCsv), input) || o.factsCsv == html ||
+        (o.factsCsv == input || SameFile(FindHere(o.factsCsv), input) || o.factsCsv == html ||
          SameFile(o.factsCsv, html) || o.factsCsv == o.csv || (!o.csv.empty() && SameFile(o.factsCsv, o.csv)))) {
         err << kProgram << "the CSV file of the facts must be a file of its own\n";
         return 2;

@@ -9,9 +9,9 @@
 #include "folder/names.h"
 #include "folder/read.h"
 #include "folder/write.h"
+#include "profile/roster_file.h"
 #include "server/body_checks.h"
 #include "server/web_files.h"
-#include "setup/roster.h"
 
 namespace server {
 
@@ -38,13 +38,13 @@ bool Meets(const SaveCondition& condition, const folder::Opened& previous) {
 }
 
 folder::Result SaveWithBackup(int dir, std::string_view records, const SaveCondition& condition, bool* met) {
-    const std::string roster = folder::FindName(dir, setup::kRosterFileName);
+    const std::string roster = folder::FindName(dir, profile::kRosterFileName);
     const folder::Opened previous = folder::OpenPlainFile(dir, roster);
     if (previous.error && previous.error != std::errc::no_such_file_or_directory) return {previous.error, roster};
     *met = Meets(condition, previous);
     if (!*met) return {};
     if (previous.fd.IsOpen()) {
-        const std::string backup = folder::FindName(dir, setup::kBackupFileName);
+        const std::string backup = folder::FindName(dir, profile::kBackupFileName);
         if (folder::Result copied = folder::ReplaceWithCopy(dir, backup, previous.fd.get()); !copied) return copied;
     }
     return folder::ReplaceFile(dir, roster, records);
@@ -70,7 +70,7 @@ FolderFile ReadFolderFile(int dir, std::string_view name, std::size_t maxBytes) 
 }
 
 std::string_view ServedFolderName(std::string_view requested) {
-    for (std::string_view name : {std::string_view(setup::kRosterFileName), std::string_view(kHelpFileName)}) {
+    for (std::string_view name : {std::string_view(profile::kRosterFileName), std::string_view(kHelpFileName)}) {
         if (folder::SameIgnoringCase(requested, name)) return name;
     }
     return {};
@@ -89,7 +89,7 @@ SaveOutcome SaveRosterFile(int dir, std::string_view records, const SaveConditio
     if (!IsRosterBody(records.size())) return SaveOutcome::kFailed;
     bool met = true;
     const folder::Result saved = SaveWithBackup(dir, records, condition, &met);
-    if (!saved) std::fprintf(stderr, "numbo-server: cannot save %s: %s\n", setup::kRosterFileName, saved.Text().c_str());
+    if (!saved) std::fprintf(stderr, "numbo-server: cannot save %s: %s\n", profile::kRosterFileName, saved.Text().c_str());
     if (!saved) return SaveOutcome::kFailed;
     return met ? SaveOutcome::kSaved : SaveOutcome::kChanged;
 }

@@ -11,13 +11,13 @@
 #include <span>
 
 #include "folder/names.h"
+#include "profile/roster_file.h"
 #include "server/body_checks.h"
 #include "server/class_list_page.h"
 #include "server/classroom_files.h"
 #include "server/password.h"
 #include "server/report_answers.h"
 #include "server/school.h"
-#include "setup/roster.h"
 
 namespace server {
 
@@ -297,9 +297,9 @@ void HandleFile(App& app, Classroom& room, const RequestHead& head, const Reply&
     std::string_view name = ServedFolderName(requested);
     // The list before the last save or import, for the teacher's Export (to
     // undo a mistaken import); to anybody else it is not there.
-    if (name.empty() && folder::SameIgnoringCase(requested, setup::kBackupFileName)) {
+    if (name.empty() && folder::SameIgnoringCase(requested, profile::kBackupFileName)) {
         const std::lock_guard<std::mutex> guard(room.mutex);
-        if (SessionOf(room, head)) name = setup::kBackupFileName;
+        if (SessionOf(room, head)) name = profile::kBackupFileName;
     }
     if (name.empty()) return reply(StatusAnswer(404));
     const int folder = room.folder;

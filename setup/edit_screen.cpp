@@ -87,7 +87,7 @@ void DrawEditScreen(const EditFields& fields) {
 
 // The pupil's colours, edited as the drill colour scheme.
 void EditPupilColours() {
-    profile::SetDrillColourScheme();
+    toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
     std::copy(workingRecord.colours.begin(), workingRecord.colours.end(), toolkit::currentScheme.attributes.begin());
     toolkit::EditColourScheme();
     std::copy(toolkit::currentScheme.attributes.begin(), toolkit::currentScheme.attributes.end(),

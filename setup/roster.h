@@ -6,14 +6,15 @@
 #include <array>
 #include <cstdint>
 
+#include "profile/roster_file.h"
 #include "profile/student_record.h"
 
 namespace setup {
 
-constexpr std::int16_t kRosterCapacity = 200;
+using profile::kBackupFileName;
+using profile::kRosterCapacity;
+using profile::kRosterFileName;
 
-inline constexpr char kRosterFileName[] = "numbo.cfg";
-inline constexpr char kBackupFileName[] = "numbo.cfx";
 inline constexpr char kDefaultRecordName[] = "*** DEFAULT PROFILE";
 
 struct Roster {

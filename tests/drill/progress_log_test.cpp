@@ -15,6 +15,7 @@
 #include "engine_support.h"
 #include "platform/runtime.h"
 #include "profile/student_record.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ namespace fs = std::filesystem;
 class ProgressLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "numbo-progress-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        dir_ = std::make_unique<testsupport::CurrentScratchFolder>("progress");
         machine_ = std::make_unique<enginetest::Machine>();
         drill::pupilName = "ANNA";
         drill::operationNumber = 1;
@@ -37,9 +34,7 @@ protected:
     }
     void TearDown() override {
         machine_.reset();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        dir_.reset();
     }
 
     static std::string ReadLog() {
@@ -50,8 +45,7 @@ protected:
     }
 
     std::unique_ptr<enginetest::Machine> machine_;
-    fs::path previous_;
-    fs::path dir_;
+    std::unique_ptr<testsupport::CurrentScratchFolder> dir_;
 };
 
 TEST_F(ProgressLogTest, StartAndFinishLinesGoToOneFile) {

@@ -18,6 +18,7 @@
 #include "platform/headless/key_script.h"
 #include "platform/runtime.h"
 #include "profile/drill_colours.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<std::string> Heard(std::string_view script, const std::vector<Proble
     pc::Attach(&backend);
     drill::InitTunes();
     drill::ResetDrillEngine();
-    profile::SetDrillColourScheme();
+    toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
     pc::gfx::RegisterDriver();
     pc::gfx::Init();
     for (std::size_t i = 0; i < problems.size(); ++i) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "server/options.h"
 #include "server/school.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -37,9 +39,8 @@ std::string Slurp(const fs::path& path) {
 class SchoolFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "numbo-school-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base_ = pattern;
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("school");
+        base_ = scratch_->path();
         dir_ = base_ / "school";
         fs::create_directory(dir_);
         fd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -47,9 +48,9 @@ protected:
     }
     void TearDown() override {
         ::close(fd_);
-        std::error_code ignored;
-        fs::remove_all(base_, ignored);
+        scratch_.reset();
     }
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path base_;
     fs::path dir_;
     int fd_ = -1;

@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
+#include "cp437/cp437.h"
 #include "platform/backend.h"
-#include "platform/cp437.h"
+#include "platform/host/local_clock.h"
+#include "platform/host/paced_host.h"
+#include "platform/host/pc_keys.h"
 #include "platform/keyboard.h"
-#include "platform/local_clock.h"
-#include "platform/paced_host.h"
-#include "platform/pc_keys.h"
 #include "platform/runtime.h"
 #include "platform/web/canvas_picture.h"
 #include "platform/web/dom_keys.h"

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "platform/monitor.h"
+#include "platform/host/monitor.h"
 
 namespace pc::monitor {
 

@@ -1,4 +1,4 @@
-#include "platform/paced_host.h"
+#include "platform/host/paced_host.h"
 
 #include <algorithm>
 

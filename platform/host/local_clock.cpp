@@ -1,4 +1,4 @@
-#include "platform/local_clock.h"
+#include "platform/host/local_clock.h"
 
 #include <algorithm>
 #include <chrono>

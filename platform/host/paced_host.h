@@ -10,9 +10,9 @@
 #include <chrono>
 
 #include "platform/backend.h"
-#include "platform/display_refresh.h"
-#include "platform/monitor.h"
-#include "platform/wait_schedule.h"
+#include "platform/host/display_refresh.h"
+#include "platform/host/monitor.h"
+#include "platform/host/wait_schedule.h"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
-#include "platform/pc_keys.h"
+#include "platform/host/pc_keys.h"
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/keyboard.h"
 
 namespace pc::keys {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/monitor.h"
+#include "platform/host/monitor.h"
 
 namespace pc::monitor {
 
