@@ -3,12 +3,15 @@
 // time, Host names and origins.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/append_budget.h"
 #include "server/client_key.h"
 #include "server/host_check.h"
+#include "server/http_types.h"
 
 namespace {
 
@@ -188,6 +191,34 @@ TEST(HostCheck, OnlyNamesOfThisServerAreAnswered) {
         {"127.0.0.1 evil.example", "127.0.0.1", false},
     };
     for (const Case& c : cases) EXPECT_EQ(HostAllowed(hosts, c.host, c.local), c.allowed) << c.host << " on " << c.local;
+}
+
+// Header values are compared where they lie, and one may end where its
+// buffer ends: the comparison reads nothing beyond either text (the
+// sanitizer build sees any byte past these exact-size copies).
+TEST(CaseBlindEqual, ComparesLettersOfEitherCaseAndNothingBeyondTheTexts) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"https", "https", true},  {"HTTPS", "https", true}, {"hTtPs", "HtTpS", true},  {"https", "http", false},
+        {"https", "httpx", false}, {"gzip", "GZIP", true},   {"x-gzip", "X-GZIQ", false}, {"", "", true},
+        {"@", "`", false},         {"[", "{", false},        {"Z", "z", true},
+    };
+    auto exact = [](const char* text) {
+        const std::size_t size = std::char_traits<char>::length(text);
+        auto copy = std::make_unique<char[]>(size == 0 ? 1 : size);
+        std::char_traits<char>::copy(copy.get(), text, size);
+        return std::make_pair(std::move(copy), size);
+    };
+    for (const Case& c : cases) {
+        const auto [a, aSize] = exact(c.a);
+        const auto [b, bSize] = exact(c.b);
+        EXPECT_EQ(CaseBlindEqual(std::string_view(a.get(), aSize), std::string_view(b.get(), bSize)), c.same)
+            << c.a << " / " << c.b;
+    }
 }
 
 // The origin of a page names its port only when it is not the scheme's
