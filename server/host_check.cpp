@@ -61,6 +61,7 @@ std::optional<Authority> SplitAuthority(std::string_view text) {
 }
 
 std::optional<IpAddress> AddressOf(const Authority& a) {
+    if (!IsAddressText(a.name)) return std::nullopt;
     boost::system::error_code ec;
     const IpAddress address = boost::asio::ip::make_address(std::string(a.name), ec);
     if (ec || address.is_v6() != a.bracketed) return std::nullopt;

@@ -80,6 +80,8 @@ TEST(ClientKey, OnlyATrustedProxyNamesTheClientInXForwardedFor) {
         {"192.0.2.1", "203.0.113.9,", "", "", false},
         {"192.0.2.1", "203.0.113.9:4711", "", "", false},
         {"192.0.2.1", "999.0.0.1", "", "", false},
+        {"192.0.2.1", "203.0.113.9%eth0", "", "", false},
+        {"192.0.2.1", "[2001:db8::7%25x]", "", "", false},
     };
     for (const Case& c : cases) {
         const RequestClient client = IdentifyClient(proxies, Address(c.peer), false, c.forwardedFor, c.forwardedProto);
@@ -87,6 +89,8 @@ TEST(ClientKey, OnlyATrustedProxyNamesTheClientInXForwardedFor) {
         EXPECT_EQ(client.key, expected) << c.peer << " / " << c.forwardedFor;
         EXPECT_EQ(client.https, c.https) << c.peer << " / " << c.forwardedProto;
     }
+    // An address followed by a NUL byte and more is no address.
+    EXPECT_EQ(IdentifyClient(proxies, Address("192.0.2.1"), false, std::string("203.0.113.9\0junk", 16), "").key, "");
     // A TLS connection of a client of its own is HTTPS.
     EXPECT_TRUE(IdentifyClient(proxies, Address("198.51.100.5"), true, "", "http").https);
 }
@@ -189,8 +193,13 @@ TEST(HostCheck, OnlyNamesOfThisServerAreAnswered) {
         {"[127.0.0.1]", "127.0.0.1", false},
         {"user@127.0.0.1", "127.0.0.1", false},
         {"127.0.0.1 evil.example", "127.0.0.1", false},
+        // An address is its digits alone: no zone of any bytes after it.
+        {"[::1%eth0]", "127.0.0.1", false},
+        {"[::1%25evil.example]:8080", "127.0.0.1", false},
     };
     for (const Case& c : cases) EXPECT_EQ(HostAllowed(hosts, c.host, c.local), c.allowed) << c.host << " on " << c.local;
+    // Nor what follows a NUL byte, where the system's parser stops.
+    EXPECT_FALSE(HostAllowed(hosts, std::string("[::1\0evil]", 10), "127.0.0.1"));
 }
 
 // Header values are compared where they lie, and one may end where its
