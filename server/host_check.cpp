@@ -42,6 +42,7 @@ std::optional<Authority> SplitAuthority(std::string_view text) {
         if (close == std::string_view::npos) return std::nullopt;
         a.name = text.substr(1, close - 1);
         a.bracketed = true;
+        if (!IsAddressText(a.name)) return std::nullopt;
         rest = text.substr(close + 1);
     } else {
         const auto colon = text.find(':');
@@ -61,7 +62,6 @@ std::optional<Authority> SplitAuthority(std::string_view text) {
 }
 
 std::optional<IpAddress> AddressOf(const Authority& a) {
-    if (!IsAddressText(a.name)) return std::nullopt;
     boost::system::error_code ec;
     const IpAddress address = boost::asio::ip::make_address(std::string(a.name), ec);
     if (ec || address.is_v6() != a.bracketed) return std::nullopt;

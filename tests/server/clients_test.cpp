@@ -262,6 +262,9 @@ TEST(HostCheck, AnOriginMatchesItsHostWithOrWithoutTheDefaultPort) {
         {"", "127.0.0.1", false, false},
         {"http://127.0.0.1/", "127.0.0.1", false, false},
         {"http://127.0.0.1:", "127.0.0.1", false, false},
+        // What stands in brackets is an IPv6 address, not any text.
+        {"http://[::1/evil]", "[::1/evil]", false, false},
+        {"http://[evil.example]:80", "[evil.example]", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SameOrigin(c.origin, c.host, c.https), c.same)
