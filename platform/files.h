@@ -121,6 +121,10 @@ public:
     // until Close; after 2 s of waiting it writes without it rather than
     // stop the program. Runtime error on failure (2 when missing).
     void Append(std::string_view name);
+    // Opens for appending as Append does, making the file when it is missing
+    // but never emptying one: lines that another appender wrote since the
+    // caller looked for the file stay. Runtime error on failure.
+    void CreateForAppending(std::string_view name);
     bool Eof();
     // Reads one line (without its line end; CR LF, LF or CR alone end a line);
     // a longer line counts as its first 255 characters.
@@ -131,6 +135,8 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
 
 private:
+    void OpenAppending(std::string_view name, bool create, const std::string& place);
+
     std::FILE* file_ = nullptr;
     std::string name_;
     enum class Mode { Reading, Creating, Appending } mode_ = Mode::Reading;

@@ -15,6 +15,7 @@
 #include "server/body_checks.h"
 #include "server/class_list_page.h"
 #include "server/classroom_files.h"
+#include "server/page_id.h"
 #include "server/password.h"
 #include "server/report_answers.h"
 #include "server/school.h"
@@ -170,26 +171,6 @@ Response FolderFileAnswer(int folder, std::string_view name) {
     r.Set("ETag", ContentTag(file.bytes));
     r.body = std::move(file.bytes);
     return r;
-}
-
-// The page a lock or save request comes from: the editor's lock belongs to
-// one page of a session, which names itself with "?page=" and 32 hex digits
-// of its own (lower case), made at random as it starts. A request without
-// a query is the session's one unnamed page; any other query is refused.
-constexpr std::size_t kPageIdLength = 32;
-
-std::optional<std::string> PageOf(const RequestHead& head) {
-    const std::string_view target(head.target);
-    const std::size_t mark = target.find('?');
-    if (mark == std::string_view::npos) return std::string();
-    const std::string_view query = target.substr(mark + 1);
-    constexpr std::string_view kKey = "page=";
-    if (query.size() != kKey.size() + kPageIdLength || query.substr(0, kKey.size()) != kKey) return std::nullopt;
-    const std::string_view id = query.substr(kKey.size());
-    for (const char c : id) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
-    }
-    return std::string(id);
 }
 
 Response AppendAnswer(AppendOutcome outcome) {
@@ -482,7 +463,7 @@ void Handle(App& app, const RequestHead& head, const Admission& admission, std::
     }
     if (!session) return reply(LoginFirst(route));
     if (route == Route::kLock || route == Route::kRoster) {
-        const std::optional<std::string> page = PageOf(head);
+        const std::optional<std::string> page = PageIdOf(head.target);
         if (!page) return reply(StatusAnswer(400, "a page names itself with ?page= and 32 hex digits"));
         const LockHolder holder(*session, *page);
         if (route == Route::kRoster) return HandleRoster(app, room, head, holder, std::move(body), reply);

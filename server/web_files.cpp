@@ -196,7 +196,9 @@ const WebFile* FindWebFile(const WebFiles& web, std::string_view path) {
 
 bool AcceptsGzip(std::string_view header) {
     // An explicit gzip (or x-gzip) decides; otherwise "*" does. A weight of
-    // 0 refuses, wherever "q" stands among the parameters.
+    // 0 refuses, wherever "q" stands among the parameters; a "q" without a
+    // value is none (Beast's list drops such a parameter before a comma, so
+    // it must not count at the end either).
     std::optional<bool> gzip, any;
     for (const auto& [codingView, params] : http::ext_list(beast::string_view(header.data(), header.size()))) {
         const std::string_view coding(codingView.data(), codingView.size());
@@ -205,7 +207,7 @@ bool AcceptsGzip(std::string_view header) {
         const bool last = coding.data() + coding.size() == header.data() + header.size();
         bool refused = false;
         for (const auto& [name, value] : last ? http::param_list() : params) {
-            if (CaseBlindEqual(std::string_view(name.data(), name.size()), "q")) {
+            if (CaseBlindEqual(std::string_view(name.data(), name.size()), "q") && !value.empty()) {
                 refused = IsZeroWeight(std::string_view(value.data(), value.size()));
             }
         }

@@ -100,6 +100,24 @@ TEST_F(FileChanges, TheHostLearnsOfEachCompletedChangeOnly) {
                          }));
 }
 
+// A log made for appending is a new file to the host when this program made
+// it, and an append when another program had made it first: the browser
+// stores the one whole and adds the other's lines to what it has.
+TEST_F(FileChanges, ALogMadeForAppendingIsNewOnlyWhenThisProgramMadeIt) {
+    pc::files::TextFile log;
+    log.CreateForAppending("Progress");
+    log.WriteLine("start");
+    log.Close();
+    log.CreateForAppending("PROGRESS");  // there by now: appended, whatever the case
+    log.WriteLine("finish");
+    log.Close();
+    log.OpenRead("Progress");
+    EXPECT_EQ(log.ReadLine(), "start");
+    EXPECT_EQ(log.ReadLine(), "finish");
+    log.Close();
+    EXPECT_EQ(host.told, (std::vector<std::string>{"written Progress", "appended Progress at 7"}));
+}
+
 TEST_F(FileChanges, AChangeTheHostCannotStoreEndsTheProgramWithError101) {
     host.storing = false;
     testing::internal::CaptureStderr();

@@ -390,6 +390,8 @@ TEST(WebFiles, GzipIsUsedWhenTheClientAcceptsIt) {
         {"gzip;foo=1;q=0", false}, {"gzip; level=9 ; Q=0.0", false}, {"gzip;q=0.", false},
         {"gzip;foo=\"q=0\"", true}, {"gzip;q=0.001", true}, {"deflate;q=0, gzip", true},
         {"x-gzip;q=0.5, *;q=0", true},
+        // A "q" without a value is no weight, at the end of the list or not.
+        {"gzip;q=0;q", false}, {"gzip;q=0;q, br", false}, {"gzip;q=0.5;Q ", true},
     };
     for (const auto& [header, expected] : cases) EXPECT_EQ(AcceptsGzip(header), expected) << header;
 }
