@@ -80,7 +80,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             o.school = value;
         } else if (name == "--add-class" || name == "--class") {
             if (!IsClassName(value)) {
-                return fail(name + " needs a class name: 1 to 32 lower-case letters, digits and '-'");
+                return fail(name + " needs a class name: 1 to 32 lower-case letters, digits and '-', "
+                                "the first a letter or a digit");
             }
             (name == "--add-class" ? o.addClass : o.className) = value;
         } else if (name == "--web") {

@@ -16,6 +16,7 @@
 #include "server/classroom_files.h"
 #include "server/password.h"
 #include "server/report_answers.h"
+#include "server/request_target.h"
 #include "server/school.h"
 #include "setup/roster.h"
 
@@ -388,6 +389,8 @@ Admission Admit(App& app, RequestHead& head) {
         return refuse(StatusAnswer(421, "this server does not answer for that host name"));
     }
     if (head.client.empty()) return refuse(StatusAnswer(400, "the proxy named no client in X-Forwarded-For"));
+    // Before a class is picked: a proxy in front may read the path otherwise.
+    if (!IsNormalTarget(head.target)) return refuse(StatusAnswer(400, "the address is not in its plain spelling"));
     if (app.school) {
         if (auto refused = PlaceInSchool(app, head, admission)) return refuse(std::move(*refused));
         if (admission.room == nullptr) return admission;

@@ -200,4 +200,39 @@ TEST_F(SchoolPathTricks, AClassSwappedForALinkToAnotherNeverReachesIt) {
     EXPECT_EQ(site.Read("4b", "Progress"), progressOfB);
 }
 
+// A proxy in front routes by the normalised path: "/staff/../4a/" reaches
+// the server that holds 4a, whose first segment names another class. Any
+// target a normalisation would change gets 400 before a class is picked, so
+// the class it names is never opened (a class opened for the first time
+// gets its help file).
+TEST(SchoolTargets, ATargetThatANormalisationWouldChangeIsRefusedBeforeAClassIsOpened) {
+    namespace fs = std::filesystem;
+    SchoolSite site({"4a"}, {}, false);
+    fs::create_directory(site.Class("staff"));
+    site.Start();
+    ASSERT_TRUE(site.server->Started());
+    const std::vector<std::string> refused = {
+        "/staff/../4a/drill.html", "/staff/./../4a/", "/staff/%2e%2e/4a/", "/staff/.%2E/4a/",
+        "/staff%2F..%2F4a/",       "/staff%2f..%2f4a/", "/staff/..%5C4a/", "/%73taff/",
+        "//staff/",                "/staff//drill.html", "/staff/drill.html/..", "/staff/.",
+        "/staff/api/file/numbo.cf%67", "/staff/%zz", "/staff/%2", "/staff/%3f",
+    };
+    for (const std::string& target : refused) {
+        for (const char* method : {"GET", "POST"}) {
+            const std::string answer = RawExchange(site.port(), Request(method, target, "", kLine), 15000);
+            EXPECT_EQ(StatusOf(answer), 400) << method << " " << target;
+        }
+    }
+    EXPECT_FALSE(fs::exists(site.Class("staff") / "numbo.hlp")) << "a refused target opened the class staff";
+    EXPECT_FALSE(fs::exists(site.Class("staff") / "Progress"));
+    // Plain spellings are served; a query is no part of the path, and an
+    // encoded byte that must stay encoded is plain.
+    for (const char* target : {"/4a/drill.html", "/4a/drill.html?x=/../..%2e", "/4a/"}) {
+        EXPECT_EQ(StatusOf(RawExchange(site.port(), Request("GET", target), 15000)), 200) << target;
+    }
+    EXPECT_EQ(StatusOf(RawExchange(site.port(), Request("GET", "/4a/drill%20page.html"), 15000)), 404);
+    EXPECT_EQ(StatusOf(RawExchange(site.port(), Request("GET", "/staff/"), 15000)), 200);
+    EXPECT_TRUE(fs::exists(site.Class("staff") / "numbo.hlp"));
+}
+
 }  // namespace
