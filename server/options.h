@@ -13,6 +13,8 @@ inline constexpr char kUsage[] =
     "                    [--tls-cert FILE --tls-key FILE] [--password-file FILE]\n"
     "                    [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                    [--append-budget KB] [--max-client-connections N]\n"
+    "       numbo-server --dir CLASSROOM --web WEBDIR --listen-unix PATH\n"
+    "                    [--unix-mode MODE] [--unix-group GROUP] [--host NAME]... [...]\n"
     "       numbo-server --dir CLASSROOM --set-password [--password-file FILE]\n"
     "       numbo-server --school DIR --web WEBDIR [the options of --dir but --password-file]\n"
     "       numbo-server --school DIR --add-class NAME [--web WEBDIR]\n"
@@ -32,6 +34,14 @@ inline constexpr char kUsage[] =
     "  --append-budget KB  what one client may append to Progress a minute\n"
     "                      (default 64; 0: no budget; else at least 4)\n"
     "  --max-client-connections N  open connections of one client (default 256)\n"
+    "  --listen-unix PATH  listen on a Unix socket at PATH, for a reverse proxy on this\n"
+    "                      machine, instead of an IP address and port: whoever connects\n"
+    "                      there is the proxy, and the client is the last address of\n"
+    "                      X-Forwarded-For\n"
+    "  --unix-mode MODE    the socket's mode, in octal (default 0660: the server's user\n"
+    "                      and group may connect)\n"
+    "  --unix-group GROUP  the socket's group (default the server's), e.g. one the\n"
+    "                      proxy's user is in and no one else\n"
     "  --set-password      read the teacher's new password (at least 8 characters)\n"
     "                      from standard input, store its hash and end\n"
     "\n"
@@ -45,6 +55,7 @@ inline constexpr char kUsage[] =
 
 constexpr std::uint64_t kMaxAppendBudgetKb = 1u << 30;
 constexpr std::size_t kMaxClientConnectionsLimit = 1u << 20;
+constexpr unsigned kDefaultUnixMode = 0660;
 
 struct Options {
     std::string dir;     // one classroom folder ...
@@ -61,6 +72,9 @@ struct Options {
     std::vector<std::string> trustedProxies;
     std::uint64_t appendBudgetKb = 64;  // 0: no budget
     std::size_t maxClientConnections = 256;
+    std::string listenUnix;  // a Unix socket instead of bind and port
+    unsigned unixMode = kDefaultUnixMode;
+    std::string unixGroup;   // empty: the server's own group
     bool setPassword = false;
     bool help = false;
     bool version = false;
@@ -75,7 +89,9 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
 
 // What the admin is warned of when the server starts with these options:
-// the password and sessions crossing a network in the clear, running as root.
+// the password and sessions crossing a network in the clear, running as root,
+// a trusted proxy at a loopback address (every local program would count as
+// the proxy), a Unix socket every local user may connect to.
 std::vector<std::string> StartWarnings(const Options& options, bool runningAsRoot);
 
 }  // namespace server

@@ -191,6 +191,7 @@ int Listen(const Options& o, App& app) {
     listen.tlsCertificate = o.tlsCertificate;
     listen.tlsKey = o.tlsKey;
     listen.maxClientConnections = o.maxClientConnections;
+    listen.unixSocket = {o.listenUnix, o.unixMode, o.unixGroup};
     return Serve(app, listen);
 }
 

@@ -466,6 +466,18 @@ TEST(Options, CommandLines) {
         {{"--dir", "c", "--web", "w", "--max-client-connections", "many"}, false},
         {{"--dir", "c", "--set-password", "--host", "classroom.school"}, false},
         {{"--dir", "c", "--set-password", "--append-budget", "8"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "/run/numbo/numbo.sock"}, true},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--unix-mode", "0600", "--unix-group", "www-data"}, true},
+        {{"--school", "s", "--web", "w", "--listen-unix", "s.sock", "--host", "numbo.school"}, true},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--port", "8080"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--bind", "0.0.0.0"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--tls-cert", "a", "--tls-key", "b"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--trust-proxy", "127.0.0.1"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--unix-mode", "0999"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--unix-mode", "1777"}, false},
+        {{"--dir", "c", "--web", "w", "--unix-mode", "0600"}, false},
+        {{"--dir", "c", "--web", "w", "--unix-group", "www-data"}, false},
+        {{"--dir", "c", "--set-password", "--listen-unix", "s"}, false},
     };
     for (const Case& c : cases) {
         std::string line;

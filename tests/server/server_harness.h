@@ -49,8 +49,8 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    bool Started() const { return port_ > 0; }
-    int port() const { return port_; }
+    bool Started() const { return started_; }
+    int port() const { return port_; }  // 0 on a Unix socket (--listen-unix)
     pid_t pid() const { return pid_; }
     // Ends it with SIGTERM; its exit status (0 for a clean end, no sanitizer report).
     int Stop();
@@ -60,6 +60,7 @@ public:
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    bool started_ = false;
     fs::path errPath_;
 };
 
@@ -78,6 +79,9 @@ struct Site {
 // on failure).
 std::string Login(const Site& site, const std::string& password = kPassword);
 httplib::Headers WithCookie(const std::string& cookie);
+
+// The same over the Unix socket at `path` (--listen-unix).
+std::string UnixExchange(const fs::path& path, const std::string& request, int timeoutMs = 5000);
 
 // Sends raw bytes and returns everything the server sends back until it
 // closes the connection or `timeoutMs` passes. `source` picks the local
