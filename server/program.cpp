@@ -6,9 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -156,7 +158,7 @@ int SchoolCommand(const Options& o) {
         return 1;
     }
     const std::string shown = o.school + "/" + o.className + "/" + kPasswordFileName;
-    return SetPassword({room.fd.get(), kPasswordFileName, shown});
+    return SetPassword({room.fd.get(), kPasswordFileName, shown, ClassOwner(o.className)});
 }
 
 // What a server of one folder and a school's server share: the pages, the
@@ -207,7 +209,8 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
         std::fprintf(stderr, "%sno teacher password is set yet: the teacher's pages stay closed until "
                      "numbo-server --dir FOLDER --set-password\n", kProgram);
     } else if (stored.state == StoredPassword::State::kUnusable) {
-        std::fprintf(stderr, "%sthe password file is refused: %s\n", kProgram, stored.problem.c_str());
+        std::fprintf(stderr, "%sthe password file is refused: %s (numbo-server --dir %s --set-password)\n", kProgram,
+                     stored.problem.c_str(), o.dir.c_str());
     }
     return Listen(o, app);
 }
@@ -230,13 +233,15 @@ int ServeSchool(const Options& o) {
     for (const std::string& name : classes) {
         const folder::Opened room = OpenClassFolder(school.fd.get(), name);
         if (room.error) continue;
-        const StoredPassword stored = ReadPasswordFile({room.fd.get(), kPasswordFileName, name});
+        const StoredPassword stored = ReadPasswordFile(
+            {room.fd.get(), kPasswordFileName, o.school + "/" + name + "/" + kPasswordFileName, ClassOwner(name)});
         if (stored.state == StoredPassword::State::kMissing) {
             std::fprintf(stderr, "%sthe class %s has no teacher password yet: its teacher's pages stay closed until "
                          "numbo-server --school DIR --class %s --set-password\n", kProgram, name.c_str(), name.c_str());
         } else if (stored.state == StoredPassword::State::kUnusable) {
-            std::fprintf(stderr, "%sthe password file of the class %s is refused: %s\n", kProgram, name.c_str(),
-                         stored.problem.c_str());
+            std::fprintf(stderr, "%sthe password file of the class %s is refused: %s (numbo-server --school %s "
+                         "--class %s --set-password)\n", kProgram, name.c_str(), stored.problem.c_str(),
+                         o.school.c_str(), name.c_str());
         }
     }
     return Listen(o, app);
@@ -276,7 +281,17 @@ int RunServerProgram(const std::vector<std::string>& args) {
                      classroom.error.message().c_str());
         return 1;
     }
-    PasswordPlace passwordFile{classroom.fd.get(), kPasswordFileName, kPasswordFileName};
+    // The password belongs to this folder wherever it is named from: its
+    // real path, as --set-password and the server both find it.
+    char* real = ::realpath(o.dir.c_str(), nullptr);
+    if (real == nullptr) {
+        std::fprintf(stderr, "%scannot find the real path of the classroom folder %s: %s\n", kProgram, o.dir.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    const std::string owner = FolderOwner(real);
+    std::free(real);
+    PasswordPlace passwordFile{classroom.fd.get(), kPasswordFileName, o.dir + "/" + kPasswordFileName, owner};
     folder::Place passwordFolder;
     if (!o.passwordFile.empty()) {
         passwordFolder = folder::OpenPlace(AT_FDCWD, o.passwordFile);
@@ -285,7 +300,7 @@ int RunServerProgram(const std::vector<std::string>& args) {
                          passwordFolder.error.message().c_str());
             return 1;
         }
-        passwordFile = {passwordFolder.folder.get(), passwordFolder.name, o.passwordFile};
+        passwordFile = {passwordFolder.folder.get(), passwordFolder.name, o.passwordFile, owner};
     }
     if (o.setPassword) return SetPassword(passwordFile);
     return ServeFolder(o, classroom.fd.get(), passwordFile);

@@ -80,7 +80,7 @@ folder::Result AddClass(int school, std::string_view name, const NewClass& start
             return undo(written);
         }
     }
-    const std::string hashFile = start.passwordHash + "\n";
+    const std::string hashFile = PasswordFileText(start.passwordHash, ClassOwner(name));
     if (folder::Result written = folder::ReplacePrivateFile(made.fd.get(), kPasswordFileName, hashFile); !written) {
         return undo(written);
     }

@@ -37,7 +37,7 @@ std::vector<std::string> ListClasses(int school);
 // What a new class starts with.
 struct NewClass {
     std::string helpFile;      // numbo.hlp's bytes; empty: none yet
-    std::string passwordHash;  // stored as numbo.pwd, mode 0600
+    std::string passwordHash;  // stored as numbo.pwd, mode 0600, naming the class
 };
 
 // Makes class `name`: its folder, its help file and its password file. A

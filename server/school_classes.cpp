@@ -35,7 +35,8 @@ Classroom* FindClass(SchoolClasses& school, std::string_view name, const boost::
     const int dir = open->fd.get();
     auto room = std::make_unique<Classroom>(dir);
     room->name = std::string(name);
-    room->passwordFile = {dir, kPasswordFileName, school.shown + "/" + room->name + "/" + kPasswordFileName};
+    room->passwordFile = {dir, kPasswordFileName, school.shown + "/" + room->name + "/" + kPasswordFileName,
+                          ClassOwner(name)};
     room->appends.bytesPerMinute = school.appendBytesPerMinute;
     if (!school.helpFile.empty()) ProvideHelpFile(dir, school.helpFile);
     RepairProgress(dir);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "folder/write.h"
 #include "server/append_budget.h"
 #include "server/body_checks.h"
 #include "server/client_key.h"
@@ -335,7 +336,7 @@ protected:
     }
     void TearDown() override { ::close(folder_); }
     std::string Path() const { return room_.Path("numbo.pwd").string(); }
-    PasswordPlace Place() const { return {folder_, "numbo.pwd", Path()}; }
+    PasswordPlace Place() const { return {folder_, "numbo.pwd", Path(), ClassOwner("4a")}; }
     testsupport::Classroom room_;
     int folder_ = -1;
 };
@@ -378,6 +379,42 @@ TEST_F(PasswordFile, OnlyAPrivateFileOfTheServersUserIsUsed) {
     { std::ofstream(Path()) << "plain-text-password\n"; }
     ::chmod(Path().c_str(), 0600);
     EXPECT_EQ(ReadPasswordFile(Place()).state, StoredPassword::State::kUnusable);
+}
+
+// A file is valid only for the owner it names; one that names none (as the
+// first numbo-server wrote them) is refused with a word to set it again.
+TEST_F(PasswordFile, OnlyTheClassOrFolderItWasSetForMayUseIt) {
+    const std::string hash = HashPassword("right-password");
+    struct Case {
+        std::string text;
+        std::string owner;  // the place's
+        bool ok;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4a"), true, ""},
+        {PasswordFileText(hash, FolderOwner("/srv/numbo")), FolderOwner("/srv/numbo"), true, ""},
+        {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4b"), false, "was set for the class 4a, not for the class 4b"},
+        {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4a-old"), false, "was set for the class 4a"},
+        {PasswordFileText(hash, FolderOwner("/srv/a")), FolderOwner("/srv/b"), false, "folder /srv/a"},
+        {PasswordFileText(hash, ClassOwner("4a")), FolderOwner("/srv/4a"), false, "was set for the class 4a"},
+        {hash + "\n", ClassOwner("4a"), false, "set the password again"},
+        {hash, ClassOwner("4a"), false, "set the password again"},
+        {hash + "\nclass 4a\n", ClassOwner("4a"), false, "not a password file"},
+        {hash + "\nfor class 4a\nfor class 4b\n", ClassOwner("4a"), false, "not a password file"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path());
+        ASSERT_TRUE(folder::ReplacePrivateFile(folder_, "numbo.pwd", c.text));
+        PasswordPlace place = Place();
+        place.owner = c.owner;
+        const StoredPassword stored = ReadPasswordFile(place);
+        EXPECT_EQ(stored.state == StoredPassword::State::kOk, c.ok) << c.text << stored.problem;
+        EXPECT_NE(stored.problem.find(c.why), std::string::npos) << stored.problem;
+        if (!c.ok) {
+            EXPECT_NE(stored.problem.find(Path()), std::string::npos) << stored.problem;
+        }
+    }
 }
 
 TEST(WebFiles, GzipIsUsedWhenTheClientAcceptsIt) {

@@ -521,6 +521,36 @@ TEST(HostilePassword, AnUnsafePasswordFileIsRefusedAndTheAnswerSaysWhy) {
     EXPECT_EQ(client.Post("/api/login", "another-password", "text/plain")->status, 204);
 }
 
+// Two classroom folders, each served by a server of its own: the password
+// file of one moved into the other lets neither password in there.
+TEST(HostilePassword, APasswordFileMovedToAnotherFolderLogsInNowhere) {
+    testsupport::Classroom mine, other;
+    const auto web = mine.dir().parent_path() / "web";
+    MakeWebFolder(web);
+    SetPassword(mine.dir());
+    SetPassword(other.dir(), "other-password");
+    fs::rename(other.Path("numbo.pwd"), mine.Path("numbo.pwd"));
+    ServerProcess server(mine.dir(), web);
+    ASSERT_TRUE(server.Started());
+    httplib::Client client("127.0.0.1", server.port());
+    for (const char* password : {kPassword, "other-password"}) {
+        const auto r = client.Post("/api/login", password, "text/plain");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 503) << password;
+        EXPECT_NE(r->body.find("was set for the folder " + fs::canonical(other.dir()).string()), std::string::npos)
+            << r->body;
+    }
+    EXPECT_NE(server.Stderr().find("--dir " + mine.dir().string() + " --set-password"), std::string::npos)
+        << server.Stderr();
+    // The same folder by another spelling is the same folder.
+    std::string err;
+    ASSERT_EQ(RunServerCommand({"--dir", (mine.dir() / ".." / mine.dir().filename()).string(), "--set-password"},
+                               std::string(kPassword) + "\n", &err),
+              0)
+        << err;
+    EXPECT_EQ(client.Post("/api/login", kPassword, "text/plain")->status, 204);
+}
+
 TEST(HostilePassword, SetPasswordRefusesShortOnes) {
     testsupport::Classroom room;
     std::string err;

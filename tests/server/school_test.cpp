@@ -129,7 +129,7 @@ TEST_F(SchoolFolder, AClassIsMadeWithItsHelpFileAndAPrivatePasswordFileOnce) {
     ASSERT_TRUE(AddClass(fd_, "4a", start));
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir_ / "4a")));
     EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.hlp"), "help text\r\n");
-    EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.pwd"), start.passwordHash + "\n");
+    EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.pwd"), start.passwordHash + "\nfor class 4a\n");
     EXPECT_EQ(fs::status(dir_ / "4a" / "numbo.pwd").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
@@ -137,7 +137,7 @@ TEST_F(SchoolFolder, AClassIsMadeWithItsHelpFileAndAPrivatePasswordFileOnce) {
     std::ofstream(dir_ / "4a" / "numbo.cfg") << "list";
     const folder::Result again = AddClass(fd_, "4a", {"other help", "$argon2id$other"});
     EXPECT_EQ(again.error, std::errc::file_exists);
-    EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.pwd"), start.passwordHash + "\n");
+    EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.pwd"), start.passwordHash + "\nfor class 4a\n");
     EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.cfg"), "list");
 
     // No help file yet: the running server puts it there.
