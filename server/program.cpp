@@ -24,6 +24,7 @@
 #include "server/progress_writer.h"
 #include "server/routes.h"
 #include "server/school.h"
+#include "server/web_folder.h"
 
 namespace server {
 
@@ -163,8 +164,14 @@ int SchoolCommand(const Options& o) {
 
 // What a server of one folder and a school's server share: the pages, the
 // names it answers to, the proxies it trusts. False, with the reason on
-// standard error, when the pages cannot be read.
-bool SetUpShared(const Options& o, App& app) {
+// standard error, when the pages cannot be read, or the web folder is no
+// pages' folder (`classroom` and `school`: the served folder's descriptor,
+// the other -1).
+bool SetUpShared(const Options& o, App& app, int classroom, int school) {
+    if (const std::string problem = WebFolderProblem(o.web, classroom, school); !problem.empty()) {
+        std::fprintf(stderr, "%s%s\n", kProgram, problem.c_str());
+        return false;
+    }
     app.hosts.names = o.hosts;
     for (const std::string& proxy : o.trustedProxies) app.proxies.addresses.push_back(boost::asio::ip::make_address(proxy));
     try {
@@ -201,7 +208,7 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
     App app(classroom);
     app.passwordFile = passwordFile;
     app.appends.bytesPerMinute = o.appendBudgetKb * 1024;
-    if (!SetUpShared(o, app)) return 1;
+    if (!SetUpShared(o, app, classroom, -1)) return 1;
     if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help);
     RepairProgress(classroom);
     const StoredPassword stored = ReadPasswordFile(passwordFile);
@@ -221,7 +228,7 @@ int ServeSchool(const Options& o) {
     const folder::Opened school = OpenSchoolFolder(o);
     if (school.error) return 1;
     App app(-1);
-    if (!SetUpShared(o, app)) return 1;
+    if (!SetUpShared(o, app, -1, school.fd.get())) return 1;
     app.school = std::make_unique<SchoolClasses>();
     app.school->folder = school.fd.get();
     app.school->shown = o.school;

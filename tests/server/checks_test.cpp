@@ -449,22 +449,56 @@ TEST(WebFiles, EntityTagsMatchAsListed) {
     for (const Case& c : cases) EXPECT_EQ(MatchesEtag(c.header, "\"abc\""), c.matches) << c.header;
 }
 
-TEST(WebFiles, OnlyPlainFilesWithPlainNamesAreServed) {
+TEST(WebFiles, OnlyTheFilesTheListNamesAreServed) {
     testsupport::Classroom room;
-    const auto dir = room.dir();
+    const auto dir = room.dir().parent_path() / "web";
+    std::filesystem::create_directory(dir);
     std::filesystem::create_directory(dir / "folder");
-    { std::ofstream(dir / ".hidden") << "x"; }
-    { std::ofstream(dir / "odd name.html") << "x"; }
-    { std::ofstream(dir / "folder" / "inner.js") << "x"; }
+    for (const char* name : {".hidden", "odd name.html", "folder/inner.js", "index.html", "numbo.hlp", "extra.js"}) {
+        std::ofstream(dir / name) << "x";
+    }
+    std::ofstream(dir / "numbo-web.list") << "index.html\r\n\nnumbo.hlp\n";
     const WebFiles web = LoadWebFiles(dir.string());
     std::set<std::string> names;
     for (const WebFile& f : web.files) names.insert(f.name);
-    EXPECT_EQ(names, std::set<std::string>{"numbo.hlp"});
+    EXPECT_EQ(names, (std::set<std::string>{"index.html", "numbo.hlp"}));
     EXPECT_NE(FindWebFile(web, "/numbo.hlp"), nullptr);
-    for (const char* path : {"/", "/.hidden", "/folder/inner.js", "/folder", "/odd name.html", "numbo.hlp",
-                             "//numbo.hlp", "/NUMBO.HLP"}) {
+    EXPECT_NE(FindWebFile(web, "/"), nullptr);
+    for (const char* path : {"/extra.js", "/numbo-web.list", "/.hidden", "/folder/inner.js", "/folder",
+                             "/odd name.html", "numbo.hlp", "//numbo.hlp", "/NUMBO.HLP"}) {
         EXPECT_EQ(FindWebFile(web, path), nullptr) << path;
     }
+
+    // Lists, and folders, that are refused: the reason names the file.
+    struct Case {
+        std::string list;
+        std::string why;
+    };
+    std::filesystem::create_symlink(room.Path("numbo.hlp"), dir / "linked.hlp");
+    const std::vector<Case> refused = {
+        {"index.html\nmissing.js\n", "missing.js"},
+        {"folder\n", "no plain file"},
+        {"linked.hlp\n", "no plain file"},
+        {"../numbo.pwd\n", "no page's file name"},
+        {".hidden\n", "no page's file name"},
+        {"folder/inner.js\n", "no page's file name"},
+        {"odd name.html\n", "no page's file name"},
+        {"numbo.pwd\n", "a file of a classroom folder"},
+        {"NUMBO.CFG\n", "a file of a classroom folder"},
+        {"progress\n", "a file of a classroom folder"},
+        {"index.html\nindex.html\n", "twice"},
+    };
+    for (const Case& c : refused) {
+        std::ofstream(dir / "numbo-web.list", std::ios::trunc) << c.list;
+        try {
+            LoadWebFiles(dir.string());
+            ADD_FAILURE() << c.list << " was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << c.list << ": " << e.what();
+        }
+    }
+    std::filesystem::remove(dir / "numbo-web.list");
+    EXPECT_THROW(LoadWebFiles(dir.string()), std::runtime_error);
 }
 
 TEST(Options, CommandLines) {

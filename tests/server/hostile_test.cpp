@@ -551,6 +551,55 @@ TEST(HostilePassword, APasswordFileMovedToAnotherFolderLogsInNowhere) {
     EXPECT_EQ(client.Post("/api/login", kPassword, "text/plain")->status, 204);
 }
 
+// A wrong --web serves no class's files: the server does not start on a
+// folder that is a class, a classroom or a school folder or holds a
+// classroom's files, and from the pages' folder it serves only what the
+// pages' list names.
+TEST(HostileWeb, AWebFolderWithClassDataOrInAClassIsRefusedAndOnlyListedFilesAreServed) {
+    testsupport::Classroom room;
+    const fs::path base = room.dir().parent_path();
+    const fs::path web = base / "web";
+    MakeWebFolder(web);
+    SetPassword(room.dir());
+    fs::create_directories(base / "school" / "4a");
+    fs::copy_file(room.Path("numbo.pwd"), base / "school" / "4a" / "numbo.pwd");
+    fs::create_directory(base / "school" / "new");
+    const fs::path spoiled = base / "spoiled";
+    fs::copy(web, spoiled, fs::copy_options::recursive);
+    std::ofstream(spoiled / "Progress") << "EVE : a drill\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string why;
+    };
+    const std::string dir = room.dir().string(), school = (base / "school").string();
+    const std::vector<Case> refused = {
+        {{"--dir", dir, "--web", dir}, "is the classroom folder"},
+        {{"--dir", dir, "--web", dir + "/."}, "is the classroom folder"},
+        {{"--school", school, "--web", school}, "is the school folder"},
+        {{"--school", school, "--web", school + "/4a"}, "a class"},
+        {{"--school", school, "--web", school + "/new"}, "a class"},
+        {{"--dir", dir, "--web", school + "/4a"}, "holds numbo.pwd"},
+        {{"--dir", dir, "--web", spoiled.string()}, "holds Progress"},
+        {{"--dir", dir, "--web", base.string()}, "has no numbo-web.list"},
+    };
+    for (const Case& c : refused) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", "0"});
+        std::string err;
+        EXPECT_EQ(RunServerCommand(args, "", &err), 1) << c.args.back();
+        EXPECT_NE(err.find(c.why), std::string::npos) << c.args.back() << ": " << err;
+    }
+
+    ServerProcess server(room.dir(), web);
+    ASSERT_TRUE(server.Started());
+    for (const char* listed : {"/", "/drill.html", "/numbo.hlp", "/icon.png"}) {
+        EXPECT_EQ(StatusOf(RawExchange(server.port(), Request("GET", listed), 15000)), 200) << listed;
+    }
+    for (const char* unlisted : {"/notes.txt", "/numbo-web.list", "/.htpasswd", "/sub/inner.html"}) {
+        EXPECT_EQ(StatusOf(RawExchange(server.port(), Request("GET", unlisted), 15000)), 404) << unlisted;
+    }
+}
+
 TEST(HostilePassword, SetPasswordRefusesShortOnes) {
     testsupport::Classroom room;
     std::string err;

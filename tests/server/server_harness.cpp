@@ -84,6 +84,10 @@ void MakeWebFolder(const fs::path& dir) {
                   fs::copy_options::overwrite_existing);
     Put(dir / ".htpasswd", "not for anyone\n");
     Put(dir / "sub" / "inner.html", "<p>inner</p>\n");
+    Put(dir / "notes.txt", "a file the pages' list does not name\n");
+    // The list of the pages' files, as the pages' build writes it.
+    Put(dir / "numbo-web.list", "index.html\ndrill.html\nsetup.html\ndrill.js\ndrill.wasm\nnumbo.webmanifest\n"
+                                "style.css\nicon.png\nnumbo.hlp\n");
 }
 
 int RunServerCommand(const std::vector<std::string>& arguments, const std::string& input, std::string* err) {

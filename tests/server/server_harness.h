@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 inline constexpr char kPassword[] = "teacher-pass";
 
 // A web folder like the pages' build: the three pages, script, WebAssembly,
-// help file, icon, manifest and style sheet, plus things never to be served
-// (a dotfile, a subfolder).
+// help file, icon, manifest and style sheet, and the list of them
+// (numbo-web.list), plus things never to be served (a dotfile, a subfolder,
+// a file the list does not name).
 void MakeWebFolder(const fs::path& dir);
 
 // Runs numbo-server with these arguments, `input` on its standard input;
