@@ -55,17 +55,21 @@ std::string_view ServedFolderName(std::string_view requested) {
     return {};
 }
 
-bool SaveRosterFile(int dir, std::string_view records) {
+bool SaveRosterFile(int dir, std::string_view records, const std::string& shown) {
     if (!IsRosterBody(records.size())) return false;
     const folder::Result saved = SaveWithBackup(dir, records);
-    if (!saved) std::fprintf(stderr, "numbo-server: cannot save %s: %s\n", setup::kRosterFileName, saved.Text().c_str());
+    if (!saved) {
+        std::fprintf(stderr, "numbo-server: cannot save %s%s: %s\n", shown.empty() ? "" : (shown + "/").c_str(),
+                     setup::kRosterFileName, saved.Text().c_str());
+    }
     return static_cast<bool>(saved);
 }
 
-void ProvideHelpFile(int dir, std::string_view bytes) {
+void ProvideHelpFile(int dir, std::string_view bytes, const std::string& shown) {
     if (bytes.empty() || folder::Exists(dir, folder::FindName(dir, kHelpFileName))) return;
     if (const folder::Result written = folder::ReplaceFile(dir, kHelpFileName, bytes); !written) {
-        std::fprintf(stderr, "numbo-server: cannot provide %s: %s\n", kHelpFileName, written.Text().c_str());
+        std::fprintf(stderr, "numbo-server: cannot provide %s%s: %s\n", shown.empty() ? "" : (shown + "/").c_str(),
+                     kHelpFileName, written.Text().c_str());
     }
 }
 

@@ -31,11 +31,12 @@ std::string_view ServedFolderName(std::string_view requested);
 // "numbo.cfx", copied from the very descriptor that was checked, and the new
 // one is written under a temporary name, flushed and renamed over
 // "numbo.cfg". False, with the previous "numbo.cfg" in place and the failure
-// on the log, when that fails or "numbo.cfg" is not a plain file.
-bool SaveRosterFile(int folder, std::string_view records);
+// on the log (naming the file in `shown`, the folder's path), when that
+// fails or "numbo.cfg" is not a plain file.
+bool SaveRosterFile(int folder, std::string_view records, const std::string& shown = {});
 
 // Puts the help file into the folder when it has none, as the desktop
 // launcher does, so the programs in the browser find it there.
-void ProvideHelpFile(int folder, std::string_view bytes);
+void ProvideHelpFile(int folder, std::string_view bytes, const std::string& shown = {});
 
 }  // namespace server

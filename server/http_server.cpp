@@ -21,6 +21,7 @@
 #include "server/connection.h"
 #include "server/pools.h"
 #include "server/progress_writer.h"
+#include "server/tls_context.h"
 #include "server/unix_socket.h"
 
 namespace server {
@@ -38,13 +39,6 @@ constexpr auto kTickEvery = std::chrono::seconds(5);
 // A school's classes flush their Progress files side by side, this many at
 // once: a flush mostly waits for the disk.
 constexpr int kSchoolAppendThreads = 8;
-
-// TLS 1.2 suites offered: forward secret (ECDHE) and authenticated
-// encryption (AES-GCM, ChaCha20-Poly1305) only. TLS 1.3 has no others.
-constexpr char kTls12Ciphers[] =
-    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
-    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
-    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 // Threads that serve the connections: one a core, at least two (so that a
 // thread held up by a slow step never stops the others) and at most eight.
@@ -155,29 +149,6 @@ void TickEvery(net::steady_timer& timer, App& app) {
 
 namespace {
 
-// The TLS context of the certificate and key, or none, with the reason on
-// standard error, when they cannot be used.
-std::optional<ssl::context> MakeTlsContext(const ListenSettings& settings, bool* failed) {
-    std::optional<ssl::context> tls;
-    *failed = false;
-    try {
-        tls.emplace(ssl::context::tls_server);
-        tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                         ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
-        SSL_CTX_set_options(tls->native_handle(), SSL_OP_NO_RENEGOTIATION);
-        if (SSL_CTX_set_cipher_list(tls->native_handle(), kTls12Ciphers) != 1) {
-            throw boost::system::system_error(net::error::invalid_argument, "no usable TLS 1.2 cipher");
-        }
-        tls->use_certificate_chain_file(settings.tlsCertificate);
-        tls->use_private_key_file(settings.tlsKey, ssl::context::pem);
-    } catch (const boost::system::system_error& e) {
-        std::fprintf(stderr, "numbo-server: cannot use the TLS certificate or key: %s\n", e.what());
-        *failed = true;
-        tls.reset();
-    }
-    return tls;
-}
-
 // Serves on the listener until SIGINT or SIGTERM, once it listens; `serving`
 // is the line that says where.
 template <class Protocol>
@@ -187,7 +158,9 @@ int Run(App& app, net::io_context& io, unsigned threads, Listener<Protocol>& lis
     Pools pools(app.school ? kSchoolAppendThreads : 1);
     app.pools = &pools;
     // A school's classes get their writers as they are first asked for.
-    if (!app.school) app.writer = std::make_unique<ProgressWriter>(app.folder, pools.appends.get_executor());
+    if (!app.school) {
+        app.writer = std::make_unique<ProgressWriter>(app.folder, pools.appends.get_executor(), app.shown);
+    }
     Accept(listener);
     net::steady_timer ticker(listener.strand);
     TickEvery(ticker, app);
@@ -258,9 +231,12 @@ int Serve(App& app, const ListenSettings& settings) {
 
     std::optional<ssl::context> tls;
     if (!settings.tlsCertificate.empty()) {
-        bool failed = false;
-        tls = MakeTlsContext(settings, &failed);
-        if (failed) return 1;
+        std::string problem;
+        tls = MakeTlsContext(settings.tlsCertificate, settings.tlsKey, &problem);
+        if (!tls) {
+            std::fprintf(stderr, "numbo-server: %s\n", problem.c_str());
+            return 1;
+        }
         state.tls = true;
     }
 

@@ -18,12 +18,14 @@
 #include "folder/names.h"
 #include "folder/read.h"
 #include "server/classroom_files.h"
+#include "server/folder_warnings.h"
 #include "server/http_server.h"
 #include "server/options.h"
 #include "server/password.h"
 #include "server/progress_writer.h"
 #include "server/routes.h"
 #include "server/school.h"
+#include "server/tls_context.h"
 #include "server/web_folder.h"
 
 namespace server {
@@ -190,9 +192,14 @@ std::string_view HelpFileOf(const App& app) {
     return {};
 }
 
+void Say(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::fprintf(stderr, "%s%s\n", kProgram, line.c_str());
+}
+
 int Listen(const Options& o, App& app) {
-    for (const std::string& warning : StartWarnings(o, geteuid() == 0)) {
-        std::fprintf(stderr, "%s%s\n", kProgram, warning.c_str());
+    Say(StartWarnings(o, geteuid() == 0));
+    if (!o.tlsKey.empty()) {
+        if (const std::string warning = KeyFileWarning(o.tlsKey); !warning.empty()) Say({warning});
     }
     ListenSettings listen;
     listen.address = o.bind;
@@ -206,11 +213,13 @@ int Listen(const Options& o, App& app) {
 
 int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFile) {
     App app(classroom);
+    app.shown = o.dir;
     app.passwordFile = passwordFile;
     app.appends.bytesPerMinute = o.appendBudgetKb * 1024;
     if (!SetUpShared(o, app, classroom, -1)) return 1;
-    if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help);
-    RepairProgress(classroom);
+    if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help, o.dir);
+    RepairProgress(classroom, o.dir);
+    Say(FolderWarnings(classroom, "the classroom folder " + o.dir));
     const StoredPassword stored = ReadPasswordFile(passwordFile);
     if (stored.state == StoredPassword::State::kMissing) {
         std::fprintf(stderr, "%sno teacher password is set yet: the teacher's pages stay closed until "
@@ -237,9 +246,16 @@ int ServeSchool(const Options& o) {
     const std::vector<std::string> classes = ListClasses(school.fd.get());
     std::fprintf(stderr, "%s%zu class%s in %s\n", kProgram, classes.size(), classes.size() == 1 ? "" : "es",
                  o.school.c_str());
+    Say(FolderWarnings(school.fd.get(), "the school folder " + o.school));
     for (const std::string& name : classes) {
+        const std::string shown = o.school + "/" + name;
         const folder::Opened room = OpenClassFolder(school.fd.get(), name);
-        if (room.error) continue;
+        if (room.error) {
+            std::fprintf(stderr, "%scannot open the class %s (%s): %s; it is not served while that lasts\n", kProgram,
+                         name.c_str(), shown.c_str(), room.error.message().c_str());
+            continue;
+        }
+        Say(FolderWarnings(room.fd.get(), "the class " + name + " (" + shown + ")"));
         const StoredPassword stored = ReadPasswordFile(
             {room.fd.get(), kPasswordFileName, o.school + "/" + name + "/" + kPasswordFileName, ClassOwner(name)});
         if (stored.state == StoredPassword::State::kMissing) {

@@ -282,11 +282,11 @@ void HandleLogin(App& app, Classroom& room, const RequestHead& head, std::string
 void HandleReport(App& app, const Classroom& room, bool csv, const Reply& reply) {
     Pools* pools = app.pools;
     const int folder = room.folder;
-    boost::asio::post(pools->reports, [pools, folder, csv, reply] {
+    boost::asio::post(pools->reports, [pools, folder, csv, reply, shown = room.shown] {
         try {
             reply(ReportAnswer(folder, csv, *pools));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "numbo-server: the report failed: %s\n", e.what());
+            std::fprintf(stderr, "numbo-server: the report of %s/Progress failed: %s\n", shown.c_str(), e.what());
             reply(StatusAnswer(500, "the report failed"));
         }
     });
@@ -311,13 +311,13 @@ void HandleRoster(App& app, Classroom& room, LockHolder page, std::string body, 
     auto records = std::make_shared<std::string>(std::move(body));
     EditorLock* lock = &room.lock;
     const int folder = room.folder;
-    boost::asio::post(app.pools->saves, [records, reply, lock, page = std::move(page), folder] {
+    boost::asio::post(app.pools->saves, [records, reply, lock, page = std::move(page), folder, shown = room.shown] {
         // The lock is checked here, as the save begins, not when the request
         // came: the page may have given it up (and a desktop editor or
         // another page taken it) while the save waited its turn. A save
         // counts as a sign of life of the editor, as a renewal does.
         bool saved = false;
-        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
+        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records, shown); });
         if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
         reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
     });
