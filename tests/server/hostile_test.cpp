@@ -457,7 +457,10 @@ TEST_F(Hostile, AFailedSaveSaysWhatFailedOnTheLog) {
     EXPECT_EQ(client.Put("/api/roster", WithCookie(cookie), RosterBytes(NumberedPupils(1)), "x")->status, 500);
     EXPECT_EQ(site.room.ReadFile("numbo.cfg"), before.at("numbo.cfg"));
     const std::string log = site.server->Stderr();
-    EXPECT_NE(log.find("numbo-server: cannot save numbo.cfg: numbo.cfg.new: Is a directory\n"), std::string::npos)
+    // The folder and the file are named.
+    EXPECT_NE(log.find("numbo-server: cannot save " + site.room.dir().string() +
+                       "/numbo.cfg: numbo.cfg.new: Is a directory\n"),
+              std::string::npos)
         << log;
     EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
 }
