@@ -389,10 +389,18 @@ private:
         }
     }
 
+    // The answer being sent, for the log: its path, and the folder of its
+    // class (a school's class has its address taken off the path).
+    std::string WhatIsSent() const {
+        const std::string path(head_.Path());
+        return admission_.room == nullptr || admission_.room->shown.empty() ? path
+                                                                            : path + " of " + admission_.room->shown;
+    }
+
     void MakePiece() {
         std::shared_ptr<BodyStream> body = streaming_->body;
         body->Post([held = Held<Connection>(this->shared_from_this()), body, gone = streaming_->gone,
-                    path = std::string(head_.Path())]() mutable {
+                    path = WhatIsSent()]() mutable {
             std::string piece;
             bool more = false;
             bool failed = false;

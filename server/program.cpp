@@ -222,8 +222,8 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
     Say(FolderWarnings(classroom, "the classroom folder " + o.dir));
     const StoredPassword stored = ReadPasswordFile(passwordFile);
     if (stored.state == StoredPassword::State::kMissing) {
-        std::fprintf(stderr, "%sno teacher password is set yet: the teacher's pages stay closed until "
-                     "numbo-server --dir FOLDER --set-password\n", kProgram);
+        std::fprintf(stderr, "%sno teacher password is set yet in %s: the teacher's pages stay closed until "
+                     "numbo-server --dir %s --set-password\n", kProgram, passwordFile.shown.c_str(), o.dir.c_str());
     } else if (stored.state == StoredPassword::State::kUnusable) {
         std::fprintf(stderr, "%sthe password file is refused: %s (numbo-server --dir %s --set-password)\n", kProgram,
                      stored.problem.c_str(), o.dir.c_str());
@@ -257,7 +257,7 @@ int ServeSchool(const Options& o) {
         }
         Say(FolderWarnings(room.fd.get(), "the class " + name + " (" + shown + ")"));
         const StoredPassword stored = ReadPasswordFile(
-            {room.fd.get(), kPasswordFileName, o.school + "/" + name + "/" + kPasswordFileName, ClassOwner(name)});
+            {room.fd.get(), kPasswordFileName, shown + "/" + kPasswordFileName, ClassOwner(name)});
         if (stored.state == StoredPassword::State::kMissing) {
             std::fprintf(stderr, "%sthe class %s has no teacher password yet: its teacher's pages stay closed until "
                          "numbo-server --school DIR --class %s --set-password\n", kProgram, name.c_str(), name.c_str());

@@ -317,7 +317,8 @@ void HandleRoster(App& app, Classroom& room, LockHolder page, std::string body, 
         // another page taken it) while the save waited its turn. A save
         // counts as a sign of life of the editor, as a renewal does.
         bool saved = false;
-        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records, shown); });
+        const bool held =
+            SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records, shown); });
         if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
         reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
     });
