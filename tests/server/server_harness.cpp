@@ -111,7 +111,14 @@ int RunServerCommand(const std::vector<std::string>& arguments, const std::strin
     close(in[0]);
     (void)!write(in[1], input.data(), input.size());
     close(in[1]);
-    const int status = WaitFor(pid, 60);
+    int status = WaitFor(pid, 60);
+    if (status < 0) {
+        // Still running (a command that should have ended serves instead):
+        // it goes with the test.
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        status = -1;
+    }
     close(errFd);
     if (err) *err = Slurp(errPattern);
     unlink(errPattern);
