@@ -3,7 +3,8 @@
 #   bash scripts/build-web.sh OUTDIR
 # index.html (start page), drill.html and setup.html with their .js/.wasm,
 # the page scripts (web/*.js, one file for each page) and style, numbo.hlp,
-# the icons, the web app manifest and the service worker for offline use.
+# the icons, the web app manifest and the service worker for offline use, and
+# numbo-web.list, the list of those files, which numbo-server serves alone.
 # Needs emscripten and esbuild (scripts/install-deps.sh emscripten esbuild);
 # the build itself is build/web (CMake under emcmake, Release).
 set -euo pipefail
@@ -72,4 +73,7 @@ version=$(cd "$out" && for f in "${files[@]}"; do printf '%s\n' "$f"; sha256sum 
 list=$(printf '"%s",' "${files[@]}")
 esbuild web/service_worker.js --bundle --format=iife --target=es2020 --minify --log-level=warning \
   "--define:NUMBO_VERSION=\"$version\"" "--define:NUMBO_FILES=[${list%,}]" --outfile="$out/service_worker.js"
+# The list of the pages' files: numbo-server serves these and nothing else
+# of the folder.
+printf '%s\n' "${files[@]}" service_worker.js >"$out/numbo-web.list"
 echo "build-web: pages in $out (version $version)"

@@ -85,19 +85,24 @@ std::string ContentTag(std::string_view bytes) {
     return std::string("\"") + hex + "\"";
 }
 
-SaveOutcome SaveRosterFile(int dir, std::string_view records, const SaveCondition& condition) {
+SaveOutcome SaveRosterFile(int dir, std::string_view records, const SaveCondition& condition,
+                           const std::string& shown) {
     if (!IsRosterBody(records.size())) return SaveOutcome::kFailed;
     bool met = true;
     const folder::Result saved = SaveWithBackup(dir, records, condition, &met);
-    if (!saved) std::fprintf(stderr, "numbo-server: cannot save %s: %s\n", profile::kRosterFileName, saved.Text().c_str());
-    if (!saved) return SaveOutcome::kFailed;
+    if (!saved) {
+        std::fprintf(stderr, "numbo-server: cannot save %s%s: %s\n", shown.empty() ? "" : (shown + "/").c_str(),
+                     profile::kRosterFileName, saved.Text().c_str());
+        return SaveOutcome::kFailed;
+    }
     return met ? SaveOutcome::kSaved : SaveOutcome::kChanged;
 }
 
-void ProvideHelpFile(int dir, std::string_view bytes) {
+void ProvideHelpFile(int dir, std::string_view bytes, const std::string& shown) {
     if (bytes.empty() || folder::Exists(dir, folder::FindName(dir, kHelpFileName))) return;
     if (const folder::Result written = folder::ReplaceFile(dir, kHelpFileName, bytes); !written) {
-        std::fprintf(stderr, "numbo-server: cannot provide %s: %s\n", kHelpFileName, written.Text().c_str());
+        std::fprintf(stderr, "numbo-server: cannot provide %s%s: %s\n", shown.empty() ? "" : (shown + "/").c_str(),
+                     kHelpFileName, written.Text().c_str());
     }
 }
 

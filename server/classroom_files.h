@@ -47,11 +47,13 @@ enum class SaveOutcome { kSaved, kChanged, kFailed };
 // descriptor that was checked, and the new one is written under a temporary
 // name, flushed and renamed over "numbo.cfg". kFailed, with the previous
 // "numbo.cfg" in place and the failure on the log, when that fails or
-// "numbo.cfg" is not a plain file.
-SaveOutcome SaveRosterFile(int folder, std::string_view records, const SaveCondition& condition = {});
+// "numbo.cfg" is not a plain file (the log names the file in `shown`, the
+// folder's path).
+SaveOutcome SaveRosterFile(int folder, std::string_view records, const SaveCondition& condition = {},
+                           const std::string& shown = {});
 
 // Puts the help file into the folder when it has none, as the desktop
 // launcher does, so the programs in the browser find it there.
-void ProvideHelpFile(int folder, std::string_view bytes);
+void ProvideHelpFile(int folder, std::string_view bytes, const std::string& shown = {});
 
 }  // namespace server

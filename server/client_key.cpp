@@ -76,12 +76,18 @@ std::optional<IpAddress> LastForwardedAddress(std::string_view forwardedFor) {
 
 RequestClient IdentifyClient(const TrustedProxies& proxies, const IpAddress& peer, bool tls,
                              std::string_view forwardedFor, std::string_view forwardedProto) {
-    RequestClient client;
-    client.https = tls;
     if (!IsTrustedProxy(proxies, peer)) {
+        RequestClient client;
+        client.https = tls;
         client.key = ClientKey(peer);
         return client;
     }
+    return ForwardedClient(tls, forwardedFor, forwardedProto);
+}
+
+RequestClient ForwardedClient(bool tls, std::string_view forwardedFor, std::string_view forwardedProto) {
+    RequestClient client;
+    client.https = tls;
     if (const auto forwarded = LastForwardedAddress(forwardedFor)) client.key = ClientKey(*forwarded);
     const std::string_view proto = LastElement(forwardedProto);
     if (CaseBlindEqual(proto, "https")) client.https = true;

@@ -58,4 +58,9 @@ struct RequestClient {
 RequestClient IdentifyClient(const TrustedProxies& proxies, const IpAddress& peer, bool tls,
                              std::string_view forwardedFor, std::string_view forwardedProto);
 
+// The client of a request that came from a trusted proxy, as it names it in
+// X-Forwarded-For and X-Forwarded-Proto: for a trusted proxy's address above,
+// and for every request through the proxy's Unix socket (--listen-unix).
+RequestClient ForwardedClient(bool tls, std::string_view forwardedFor, std::string_view forwardedProto);
+
 }  // namespace server

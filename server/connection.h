@@ -118,6 +118,7 @@ struct Ends {
     IpAddress peer;
     std::string local;
     std::string client;  // its key for the connection cap; empty for a trusted proxy
+    bool proxySocket = false;  // came through the proxy's Unix socket (--listen-unix)
 };
 
 // A hold on a connection from a job on another thread (a reply waiting for
@@ -177,10 +178,13 @@ private:
         std::string piece;    // being written
     };
 
-    static constexpr bool kTls = !std::is_same_v<Stream, connection::beast::tcp_stream>;
+    // A TLS stream is a layer over the connection; a plain one (TCP, or the
+    // proxy's Unix socket) is the lowest layer itself.
+    static constexpr bool kTls = !std::is_same_v<
+        std::remove_cvref_t<decltype(connection::beast::get_lowest_layer(std::declval<Stream&>()))>, Stream>;
 
-    // The TCP connection under TLS, or the connection itself.
-    connection::beast::tcp_stream& Tcp() { return connection::beast::get_lowest_layer(stream_); }
+    // The connection under TLS, or the connection itself.
+    auto& Tcp() { return connection::beast::get_lowest_layer(stream_); }
 
     void Begin() {
         using namespace connection;
@@ -242,8 +246,10 @@ private:
         head_.peer = ends_.peer.to_string();
         head_.local = ends_.local;
         const RequestClient client =
-            IdentifyClient(state_.app.proxies, ends_.peer, kTls, AllValues(request, "X-Forwarded-For"),
-                           AllValues(request, "X-Forwarded-Proto"));
+            ends_.proxySocket
+                ? ForwardedClient(kTls, AllValues(request, "X-Forwarded-For"), AllValues(request, "X-Forwarded-Proto"))
+                : IdentifyClient(state_.app.proxies, ends_.peer, kTls, AllValues(request, "X-Forwarded-For"),
+                                 AllValues(request, "X-Forwarded-Proto"));
         head_.client = client.key;
         head_.https = client.https;
         keepAlive_ = request.keep_alive();
@@ -370,7 +376,7 @@ private:
         if constexpr (!kTls) {
             watching_ = true;
             Tcp().socket().async_wait(
-                tcp::socket::wait_read,
+                net::socket_base::wait_read,
                 [self = this->shared_from_this(), gone = streaming_->gone](beast::error_code ec) {
                     if (ec) return;
                     char byte;
@@ -384,10 +390,18 @@ private:
         }
     }
 
+    // The answer being sent, for the log: its path, and the folder of its
+    // class (a school's class has its address taken off the path).
+    std::string WhatIsSent() const {
+        const std::string path(head_.Path());
+        return admission_.room == nullptr || admission_.room->shown.empty() ? path
+                                                                            : path + " of " + admission_.room->shown;
+    }
+
     void MakePiece() {
         std::shared_ptr<BodyStream> body = streaming_->body;
         body->Post([held = Held<Connection>(this->shared_from_this()), body, gone = streaming_->gone,
-                    path = std::string(head_.Path())]() mutable {
+                    path = WhatIsSent()]() mutable {
             std::string piece;
             bool more = false;
             bool failed = false;
@@ -462,7 +476,7 @@ private:
             stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
         } else {
             beast::error_code ignored;
-            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            stream_.socket().shutdown(net::socket_base::shutdown_send, ignored);
         }
     }
 

@@ -13,12 +13,15 @@ inline constexpr char kUsage[] =
     "                    [--tls-cert FILE --tls-key FILE] [--password-file FILE]\n"
     "                    [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                    [--append-budget KB] [--max-client-connections N]\n"
+    "       numbo-server --dir CLASSROOM --web WEBDIR --listen-unix PATH\n"
+    "                    [--unix-mode MODE] [--unix-group GROUP] [--host NAME]... [...]\n"
     "       numbo-server --dir CLASSROOM --set-password [--password-file FILE]\n"
     "       numbo-server --school DIR --web WEBDIR [the options of --dir but --password-file]\n"
     "       numbo-server --school DIR --add-class NAME [--web WEBDIR]\n"
     "       numbo-server --school DIR --class NAME --set-password\n"
     "\n"
-    "Serves the Numbo pages of WEBDIR and the classroom folder CLASSROOM to browsers.\n"
+    "Serves the Numbo pages of WEBDIR (the files its list numbo-web.list names, as\n"
+    "scripts/build-web.sh writes them) and the classroom folder CLASSROOM to browsers.\n"
     "  --bind ADDRESS      the address to listen on (default 127.0.0.1, this machine only)\n"
     "  --port PORT         the port (default 8080; 0 takes any free port)\n"
     "  --tls-cert FILE     serve HTTPS with this certificate chain (PEM) ...\n"
@@ -32,12 +35,20 @@ inline constexpr char kUsage[] =
     "  --append-budget KB  what one client may append to Progress a minute\n"
     "                      (default 64; 0: no budget; else at least 4)\n"
     "  --max-client-connections N  open connections of one client (default 256)\n"
+    "  --listen-unix PATH  listen on a Unix socket at PATH, for a reverse proxy on this\n"
+    "                      machine, instead of an IP address and port: whoever connects\n"
+    "                      there is the proxy, and the client is the last address of\n"
+    "                      X-Forwarded-For\n"
+    "  --unix-mode MODE    the socket's mode, in octal (default 0660: the server's user\n"
+    "                      and group may connect)\n"
+    "  --unix-group GROUP  the socket's group (default the server's), e.g. one the\n"
+    "                      proxy's user is in and no one else\n"
     "  --set-password      read the teacher's new password (at least 8 characters)\n"
     "                      from standard input, store its hash and end\n"
     "\n"
     "A school: every subfolder of DIR named with 1 to 32 lower-case letters, digits\n"
-    "and '-' is a class, a classroom folder with its own teacher's password, served\n"
-    "at /NAME/; / lists the classes.\n"
+    "and '-', the first a letter or a digit, is a class, a classroom folder with its\n"
+    "own teacher's password, served at /NAME/; / lists the classes.\n"
     "  --school DIR        serve every class of DIR (instead of --dir)\n"
     "  --add-class NAME    make the class NAME in DIR (its folder, its help file from\n"
     "                      WEBDIR when given) with the password read from standard input\n"
@@ -45,6 +56,7 @@ inline constexpr char kUsage[] =
 
 constexpr std::uint64_t kMaxAppendBudgetKb = 1u << 30;
 constexpr std::size_t kMaxClientConnectionsLimit = 1u << 20;
+constexpr unsigned kDefaultUnixMode = 0660;
 
 struct Options {
     std::string dir;     // one classroom folder ...
@@ -61,6 +73,9 @@ struct Options {
     std::vector<std::string> trustedProxies;
     std::uint64_t appendBudgetKb = 64;  // 0: no budget
     std::size_t maxClientConnections = 256;
+    std::string listenUnix;  // a Unix socket instead of bind and port
+    unsigned unixMode = kDefaultUnixMode;
+    std::string unixGroup;   // empty: the server's own group
     bool setPassword = false;
     bool help = false;
     bool version = false;
@@ -75,7 +90,9 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
 
 // What the admin is warned of when the server starts with these options:
-// the password and sessions crossing a network in the clear, running as root.
+// the password and sessions crossing a network in the clear, running as root,
+// a trusted proxy at a loopback address (every local program would count as
+// the proxy), a Unix socket every local user may connect to.
 std::vector<std::string> StartWarnings(const Options& options, bool runningAsRoot);
 
 }  // namespace server

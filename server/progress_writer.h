@@ -21,18 +21,20 @@ enum class AppendOutcome { kWritten, kFailed, kBusy };
 // line that a writer left unfinished when it died, flushed to the disk. On
 // failure the file is left as it was. kBusy when another program held the
 // lock too long.
-AppendOutcome AppendToProgress(int folder, std::string_view lines);
+// `shown` is the folder's path for messages ("S/4a/Progress").
+AppendOutcome AppendToProgress(int folder, std::string_view lines, const std::string& shown = {});
 
 // Cuts an unfinished last line off "Progress" (under the lock); for start-up.
-void RepairProgress(int folder);
+void RepairProgress(int folder, const std::string& shown = {});
 
 class ProgressWriter {
 public:
     using Done = std::function<void(AppendOutcome)>;
 
-    // Appends to "Progress" of the classroom folder `folder`; the writing
-    // runs as jobs of `executor`, one at a time.
-    ProgressWriter(int folder, boost::asio::any_io_executor executor);
+    // Appends to "Progress" of the classroom folder `folder` (its path
+    // `shown`, for messages); the writing runs as jobs of `executor`, one at
+    // a time.
+    ProgressWriter(int folder, boost::asio::any_io_executor executor, std::string shown = {});
     ProgressWriter(const ProgressWriter&) = delete;
     ProgressWriter& operator=(const ProgressWriter&) = delete;
 
@@ -51,6 +53,7 @@ private:
 
     int folder_;
     boost::asio::any_io_executor executor_;
+    std::string shown_;
     std::mutex mutex_;
     std::vector<Job> waiting_;
     bool writing_ = false;  // a WriteWaiting is posted or running

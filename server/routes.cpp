@@ -18,6 +18,7 @@
 #include "server/page_id.h"
 #include "server/password.h"
 #include "server/report_answers.h"
+#include "server/request_target.h"
 #include "server/school.h"
 
 namespace server {
@@ -263,11 +264,11 @@ void HandleLogin(App& app, Classroom& room, const RequestHead& head, std::string
 void HandleReport(App& app, const Classroom& room, bool csv, const Reply& reply) {
     Pools* pools = app.pools;
     const int folder = room.folder;
-    boost::asio::post(pools->reports, [pools, folder, csv, reply] {
+    boost::asio::post(pools->reports, [pools, folder, csv, reply, shown = room.shown] {
         try {
             reply(ReportAnswer(folder, csv, *pools));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "numbo-server: the report failed: %s\n", e.what());
+            std::fprintf(stderr, "numbo-server: the report of %s/Progress failed: %s\n", shown.c_str(), e.what());
             reply(StatusAnswer(500, "the report failed"));
         }
     });
@@ -295,15 +296,15 @@ void HandleRoster(App& app, Classroom& room, const RequestHead& head, LockHolder
     const int folder = room.folder;
     SaveCondition condition{head.ifMatch, head.ifNoneMatch};
     boost::asio::post(app.pools->saves, [records, reply, lock, page = std::move(page), folder,
-                                         condition = std::move(condition)] {
+                                         condition = std::move(condition), shown = room.shown] {
         // The lock is checked here, as the save begins, not when the request
         // came: the page may have given it up (and a desktop editor or
         // another page taken it) while the save waited its turn. A save
         // counts as a sign of life of the editor, as a renewal does. The
         // list it replaces is checked in the same step (If-Match).
         SaveOutcome saved = SaveOutcome::kFailed;
-        const bool held =
-            SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records, condition); });
+        const bool held = SaveUnderLock(*lock, page, Clock::now(),
+                                        [&] { saved = SaveRosterFile(folder, *records, condition, shown); });
         if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
         if (saved == SaveOutcome::kChanged) {
             return reply(StatusAnswer(412, "the student list was changed since this page read it"));
@@ -381,6 +382,8 @@ Admission Admit(App& app, RequestHead& head) {
         return refuse(StatusAnswer(421, "this server does not answer for that host name"));
     }
     if (head.client.empty()) return refuse(StatusAnswer(400, "the proxy named no client in X-Forwarded-For"));
+    // Before a class is picked: a proxy in front may read the path otherwise.
+    if (!IsNormalTarget(head.target)) return refuse(StatusAnswer(400, "the address is not in its plain spelling"));
     if (app.school) {
         if (auto refused = PlaceInSchool(app, head, admission)) return refuse(std::move(*refused));
         if (admission.room == nullptr) return admission;

@@ -35,11 +35,13 @@ Classroom* FindClass(SchoolClasses& school, std::string_view name, const boost::
     const int dir = open->fd.get();
     auto room = std::make_unique<Classroom>(dir);
     room->name = std::string(name);
-    room->passwordFile = {dir, kPasswordFileName, school.shown + "/" + room->name + "/" + kPasswordFileName};
+    room->shown = school.shown + "/" + room->name;
+    room->passwordFile = {dir, kPasswordFileName, school.shown + "/" + room->name + "/" + kPasswordFileName,
+                          ClassOwner(name)};
     room->appends.bytesPerMinute = school.appendBytesPerMinute;
-    if (!school.helpFile.empty()) ProvideHelpFile(dir, school.helpFile);
-    RepairProgress(dir);
-    room->writer = std::make_unique<ProgressWriter>(dir, writing);
+    if (!school.helpFile.empty()) ProvideHelpFile(dir, school.helpFile, room->shown);
+    RepairProgress(dir, room->shown);
+    room->writer = std::make_unique<ProgressWriter>(dir, writing, room->shown);
     open->room = std::move(room);
     Classroom* served = open->room.get();
     school.open.emplace(std::string(name), std::move(open));

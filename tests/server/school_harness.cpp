@@ -28,6 +28,7 @@ SchoolSite::SchoolSite(const std::vector<std::string>& classes, std::vector<std:
     // The school's list page uses the start page's style sheet and icon.
     std::ofstream(web / "numbo.css") << ".start { margin: auto; }\n";
     fs::copy_file(web / "icon.png", web / "numbo.png");
+    std::ofstream(web / "numbo-web.list", std::ios::app) << "numbo.css\nnumbo.png\n";
     for (const std::string& name : classes) AddSchoolClass(school, name, web);
     if (start) Start(std::move(extra));
 }
