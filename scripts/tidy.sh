@@ -6,28 +6,79 @@
 #   bash scripts/tidy.sh BUILD_DIR
 #
 # BUILD_DIR is a configured build with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON;
-# it need not be built.
+# it need not be built. A source found clean is not checked again until its
+# preprocessed text (with every header it includes, comments kept for NOLINT),
+# its flags or .clang-tidy change: BUILD_DIR/tidy-clean remembers it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 (($# == 1)) || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
-commands=$(realpath "$1")/compile_commands.json
-[[ -f $commands ]] || { echo "tidy: no $commands (configure with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)" >&2; exit 2; }
+build=$(realpath "$1")
+[[ -f $build/compile_commands.json ]] ||
+  { echo "tidy: no $build/compile_commands.json (configure with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)" >&2; exit 2; }
 command -v clang-tidy-14 >/dev/null || bash scripts/install-deps.sh clang-tidy-14
-root=$PWD
+# clang-tidy-14 brings python3 (its run-clang-tidy is a Python script).
+exec python3 - "$PWD" "$build" <<'PY'
+import concurrent.futures, hashlib, json, os, shlex, subprocess, sys
 
-mapfile -t files < <(sed -n 's|^ *"file": "\(.*\)",\?$|\1|p' "$commands" | sort -u |
-  grep "^$root/" | grep -Ev "^$root/(apps|tests|bench|fuzz)/")
-((${#files[@]} > 0)) || { echo "tidy: no library sources in $commands" >&2; exit 2; }
+root, build = sys.argv[1], sys.argv[2]
+clean_dir = os.path.join(build, 'tidy-clean')
+os.makedirs(clean_dir, exist_ok=True)
+config = open(os.path.join(root, '.clang-tidy'), 'rb').read()
+version = subprocess.run(['clang-tidy-14', '--version'], capture_output=True).stdout
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-# The build's flags are g++'s; clang does not know some of its warnings.
-status=0
-printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" clang-tidy-14 -p "$(dirname "$commands")" --quiet \
-  --extra-arg=-Wno-unknown-warning-option --header-filter="^$root/" >"$log" 2>&1 || status=$?
-if ((status != 0)); then
-  grep -Ev '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$log" >&2
-  echo "tidy: clang-tidy found the above in the libraries (.clang-tidy lists the checks)" >&2
-  exit 1
-fi
-echo "tidy: ${#files[@]} library sources clean"
+entries = {}
+for entry in json.load(open(os.path.join(build, 'compile_commands.json'))):
+    path = os.path.relpath(entry['file'], root)
+    if path.startswith('..') or path.split(os.sep)[0] in ('apps', 'tests', 'bench', 'fuzz'):
+        continue
+    entries[path] = entry
+if not entries:
+    sys.exit(f'tidy: no library sources in {build}/compile_commands.json')
+
+
+def key(entry):
+    """What the source's findings depend on: its text with every header, its flags, the checks."""
+    args = shlex.split(entry['command']) if 'command' in entry else entry['arguments']
+    pre, skip = [], False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg == '-o':
+            skip = True
+        elif arg != '-c':
+            pre.append(arg)
+    text = subprocess.run(pre + ['-E', '-C', '-o', '-'], cwd=entry['directory'], capture_output=True)
+    if text.returncode != 0:
+        return None  # clang-tidy says why
+    h = hashlib.sha256()
+    for part in (config, version, ' '.join(args).encode(), text.stdout):
+        h.update(hashlib.sha256(part).digest())
+    return h.hexdigest()
+
+
+def tidy(path):
+    r = subprocess.run(['clang-tidy-14', '-p', build, '--quiet', '--extra-arg=-Wno-unknown-warning-option',
+                        f'--header-filter=^{root}/', os.path.join(root, path)], capture_output=True, text=True)
+    # The build's flags are g++'s: clang does not know some of its warnings.
+    noise = [line for line in (r.stdout + r.stderr).splitlines() if not line.endswith(' generated.')]
+    return r.returncode == 0, '\n'.join(noise)
+
+
+jobs = os.cpu_count() or 2
+with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+    keys = dict(zip(entries, pool.map(key, entries.values())))
+    todo = [p for p in sorted(entries) if not (keys[p] and os.path.exists(os.path.join(clean_dir, keys[p])))]
+    results = dict(zip(todo, pool.map(tidy, todo)))
+
+failed = []
+for path, (ok, output) in results.items():
+    if ok and keys[path]:
+        open(os.path.join(clean_dir, keys[path]), 'w').close()
+    elif not ok:
+        failed.append(path)
+        print(output, file=sys.stderr)
+if failed:
+    sys.exit(f'tidy: clang-tidy found the above in {len(failed)} of the libraries\' sources '
+             '(.clang-tidy lists the checks)')
+print(f'tidy: {len(entries)} library sources clean ({len(todo)} checked, the rest unchanged since)')
+PY
