@@ -30,10 +30,11 @@ esac
 # emscripten and esbuild for the pages, node for the pages' script; dpkg-dev,
 # lintian and systemd (systemd-analyze) for the Debian package, strace to
 # check the server's system calls against its unit's filter; nginx to run
-# the classroom server behind a reverse proxy; clang-format, clang-tidy and
-# npm (for ESLint) for the checks of step 0.
+# the classroom server behind a reverse proxy; clang-format and clang-tidy
+# for the checks of step 0 (ESLint comes from npm, which comes with nodejs
+# here; scripts/lint-web.sh installs npm where it does not).
 bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten esbuild nodejs \
-  dpkg-dev lintian systemd strace curl nginx clang-format-14 clang-tidy-14 npm
+  dpkg-dev lintian systemd strace curl nginx clang-format-14 clang-tidy-14
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
