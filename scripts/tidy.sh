@@ -64,7 +64,7 @@ def tidy(path):
     return r.returncode == 0, '\n'.join(noise)
 
 
-jobs = os.cpu_count() or 2
+jobs = len(os.sched_getaffinity(0))  # the CPUs this run may use (taskset)
 with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
     keys = dict(zip(entries, pool.map(key, entries.values())))
     todo = [p for p in sorted(entries) if not (keys[p] and os.path.exists(os.path.join(clean_dir, keys[p])))]
