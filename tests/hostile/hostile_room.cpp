@@ -80,13 +80,16 @@ Outcome Room::Run(const std::string& program, const std::string& keys, long maxM
         const int null = ::open("/dev/null", O_WRONLY);
         if (err >= 0) dup2(err, 2);
         if (null >= 0) dup2(null, 1);
+        // Opened while still root: the build folder need not be open to
+        // "nobody" (a checkout under /root is not), the program file is.
+        const int headless = ::open(NUMBO_HEADLESS, O_RDONLY | O_CLOEXEC);
         if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kTeacherGid) != 0 || ::setuid(kTeacherUid) != 0)) {
             const char message[] = "cannot leave root for an ordinary user\n";
             (void)!::write(2, message, sizeof message - 1);
             _exit(126);
         }
         alarm(kRealTimeLimitSeconds);
-        execv(NUMBO_HEADLESS, argv.data());
+        if (headless >= 0) ::fexecve(headless, argv.data(), environ);
         _exit(127);
     }
     Outcome outcome;
