@@ -18,6 +18,7 @@ command -v clang-format-14 >/dev/null || bash scripts/install-deps.sh clang-form
 # JavaScript inside EM_JS, which clang-format would take apart.
 mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' |
   grep -vx 'bench/web/wasm_floor.cpp' | while read -r f; do [[ -f $f ]] && echo "$f"; done)
+((${#files[@]} > 0)) || { echo "format: no C++ files found (it needs a git checkout)" >&2; exit 2; }
 
 if ! $check; then
   printf '%s\0' "${files[@]}" | xargs -0 -n 20 -P "$(nproc)" clang-format-14 -i --style=file
