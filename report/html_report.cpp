@@ -19,8 +19,6 @@ namespace {
 constexpr double kLowAccuracy = 0.8;
 // The overview's trend line shows this many of the latest days with drills.
 constexpr std::size_t kTrendDays = 30;
-// Skipped lines listed with their text; the rest by number only.
-constexpr std::size_t kSkippedWithText = 500;
 
 std::string Cell(const std::string& text) { return "<td class=\"n\">" + text + "</td>"; }
 std::string NoneCell() { return "<td class=\"n none\">\xE2\x80\x94</td>"; }  // an em dash
