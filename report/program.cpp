@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -144,7 +145,7 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     try {
         const OpenLog log(input);
         PageAndCsv files;
-        FactCounter facts(static_cast<std::int64_t>(o.fluentSeconds * 1000 + 0.5));
+        FactCounter facts(std::llround(o.fluentSeconds * 1000));
         files.facts = &facts;
         if (!o.csv.empty()) {
             files.csv.emplace(o.csv);

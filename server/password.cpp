@@ -90,12 +90,10 @@ StoredPassword ReadPasswordFile(const PasswordPlace& place) {
         const bool named = owner.rfind(kOwnerPrefix, 0) == 0 && owner.find('\n') == std::string::npos;
         if (error) {
             problem = "cannot read " + path + ": " + error.message();
-        } else if (hash.rfind("$argon2id$", 0) != 0 || hash.size() >= crypto_pwhash_STRBYTES) {
-            problem = path + " is not a password file";
-        } else if (owner.empty()) {
+        } else if (hash.rfind("$argon2id$", 0) == 0 && hash.size() < crypto_pwhash_STRBYTES && owner.empty()) {
             problem = path + " names no class it was set for (an earlier numbo-server wrote it): set the "
                              "password again";
-        } else if (!named) {
+        } else if (hash.rfind("$argon2id$", 0) != 0 || hash.size() >= crypto_pwhash_STRBYTES || !named) {
             problem = path + " is not a password file";
         } else if (owner.substr(sizeof kOwnerPrefix - 1) != place.owner) {
             problem = path + " was set for the " + owner.substr(sizeof kOwnerPrefix - 1) + ", not for the " +
