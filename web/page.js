@@ -80,6 +80,20 @@ function makePage(program, programFiles, loading) {
     $('loading').hidden = true;
   }
 
+  // The picture takes the keys when the program starts and when a panel of
+  // the page closes, unless the person put the focus elsewhere meanwhile (the
+  // tool bar, the key pad's field).
+  function focusPicture() {
+    const canvas = $('screen');
+    const active = document.activeElement;
+    const free = !active || active === document.body || Boolean(active.closest && active.closest('.panel'));
+    if (free && !canvas.hidden && !panels.isOpen()) canvas.focus({ preventScroll: true });
+  }
+  function firstPicture() {
+    loaded();
+    focusPicture();
+  }
+
   function showEnded(code) {
     ended = true;
     loaded();
@@ -104,7 +118,7 @@ function makePage(program, programFiles, loading) {
     region: $('announce'), screenText: $('screen-text'), readScreen: () => host.readScreen(),
   });
   const host = createHost(window, {
-    canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: loaded,
+    canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: firstPicture,
     onScreenChanged: announcer.screenChanged, onAnnounce: announcer.say,
   });
   const panels = createPanels(document, storage, { listOnShow: () => host.listOnShow() });
@@ -118,10 +132,13 @@ function makePage(program, programFiles, loading) {
       if (text || statusText(shownStatus) === $('status').textContent) status(text);
       shownStatus = state.status;
     }
+    const wasOpen = panels.isOpen();
     panels.show(state);
     if (panels.isOpen()) {
       loaded();
       host.forgetQueued(); // keys typed before the page asked are not the program's
+    } else if (wasOpen) {
+      focusPicture();
     }
   });
 
