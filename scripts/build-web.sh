@@ -60,14 +60,16 @@ for entry in drill_page setup_page start; do
 done
 cp "$build"/numbo-drill.js "$build"/numbo-drill.wasm "$build"/numbo-setup.js "$build"/numbo-setup.wasm "$out/"
 # The icons for an installed app are data/numbo.png scaled up pixel for pixel
-# (convert data/numbo.png -filter point -resize 192x192 -strip data/numbo-192.png).
-cp data/numbo.hlp data/numbo.png data/numbo-192.png data/numbo-512.png "$out/"
+# (convert data/numbo.png -filter point -resize 192x192 -strip data/numbo-192.png); the maskable one has
+# the picture in its middle half, inside the circle a launcher may cut out (convert data/numbo.png -filter
+# point -resize 256x256 -background '#0000aa' -gravity center -extent 512x512 -strip data/numbo-maskable-512.png).
+cp data/numbo.hlp data/numbo.png data/numbo-192.png data/numbo-512.png data/numbo-maskable-512.png "$out/"
 
 # The service worker that keeps the pages for offline use: it names every
 # file above and their version, a hash of them all, so that a new build is a
 # new worker and reaches the browsers that have the pages (web/offline.js).
 files=(index.html drill.html setup.html numbo.css manifest.webmanifest drill_page.js setup_page.js start.js
-  numbo-drill.js numbo-drill.wasm numbo-setup.js numbo-setup.wasm numbo.hlp numbo.png numbo-192.png numbo-512.png)
+  numbo-drill.js numbo-drill.wasm numbo-setup.js numbo-setup.wasm numbo.hlp numbo.png numbo-192.png numbo-512.png numbo-maskable-512.png)
 version=$(cd "$out" && for f in "${files[@]}"; do printf '%s\n' "$f"; sha256sum <"$f"; done | sha256sum | cut -c1-20)
 list=$(printf '"%s",' "${files[@]}")
 esbuild web/service_worker.js --bundle --format=iife --target=es2020 --minify --log-level=warning \

@@ -13,6 +13,7 @@
 #include "folder/names.h"
 #include "server/body_checks.h"
 #include "server/class_list_page.h"
+#include "server/class_manifest.h"
 #include "server/classroom_files.h"
 #include "server/password.h"
 #include "server/report_answers.h"
@@ -153,6 +154,14 @@ Response PageAnswer(const App& app, const RequestHead& head) {
     }
     r.useShared = true;
     r.sharedBody = gzip ? file->gzip : file->plain;
+    return r;
+}
+
+// A school's class installs as an app of its own (server/class_manifest.h).
+Response ClassManifestAnswer(std::string_view name) {
+    Response r;
+    r.Set("Content-Type", "application/manifest+json");
+    r.body = ClassManifest(name);
     return r;
 }
 
@@ -461,7 +470,11 @@ void Handle(App& app, const RequestHead& head, const Admission& admission, std::
             return reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion +
                                              "\"}\n"));
         case Route::kFile: return HandleFile(app, room, head, reply);
-        case Route::kPage: return reply(PageAnswer(app, head));
+        case Route::kPage:
+            if (!room.name.empty() && head.Path() == "/manifest.webmanifest") {
+                return reply(ClassManifestAnswer(room.name));
+            }
+            return reply(PageAnswer(app, head));
         case Route::kProgress: return HandleProgress(room, head, std::move(body), reply);
         case Route::kLogin: return HandleLogin(app, room, head, std::move(body), reply);
         case Route::kUnknownApi: return reply(StatusAnswer(404));
