@@ -51,7 +51,9 @@ enum class SaveOutcome { kSaved, kChanged, kFailed };
 SaveOutcome SaveRosterFile(int folder, std::string_view records, const SaveCondition& condition = {});
 
 // Puts the help file into the folder when it has none, as the desktop
-// launcher does, so the programs in the browser find it there.
+// launcher does, so the programs in the browser find it there; replaces one
+// that an earlier version shipped (server/shipped_help.h), and keeps any
+// other, a help file the school wrote itself.
 void ProvideHelpFile(int folder, std::string_view bytes);
 
 }  // namespace server
