@@ -11,6 +11,7 @@
 #include "folder/write.h"
 #include "profile/roster_file.h"
 #include "server/body_checks.h"
+#include "server/shipped_help.h"
 #include "server/web_files.h"
 
 namespace server {
@@ -99,10 +100,20 @@ SaveOutcome SaveRosterFile(int dir, std::string_view records, const SaveConditio
 }
 
 void ProvideHelpFile(int dir, std::string_view bytes, const std::string& shown) {
-    if (bytes.empty() || folder::Exists(dir, folder::FindName(dir, kHelpFileName))) return;
-    if (const folder::Result written = folder::ReplaceFile(dir, kHelpFileName, bytes); !written) {
+    if (bytes.empty()) return;
+    // (The name as the folder spells it, so that a NUMBO.HLP is replaced, not
+    // joined by a second file.)
+    const std::string name = folder::FindName(dir, kHelpFileName);
+    if (folder::Exists(dir, name)) {
+        // The one there came with an earlier version: this version's help
+        // takes its place. A help file of the school's own (or anything but a
+        // plain file) stays.
+        const FolderFile there = ReadFolderFile(dir, name, kMaxWebFile);
+        if (there.state != FolderFile::State::kOk || there.bytes == bytes || !IsShippedHelp(there.bytes)) return;
+    }
+    if (const folder::Result written = folder::ReplaceFile(dir, name, bytes); !written) {
         std::fprintf(stderr, "numbo-server: cannot provide %s%s: %s\n", shown.empty() ? "" : (shown + "/").c_str(),
-                     kHelpFileName, written.Text().c_str());
+                     name.c_str(), written.Text().c_str());
     }
 }
 

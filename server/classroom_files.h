@@ -53,7 +53,10 @@ SaveOutcome SaveRosterFile(int folder, std::string_view records, const SaveCondi
                            const std::string& shown = {});
 
 // Puts the help file into the folder when it has none, as the desktop
-// launcher does, so the programs in the browser find it there.
+// launcher does, so the programs in the browser find it there; replaces one
+// that an earlier version shipped (server/shipped_help.h), and keeps any
+// other, a help file the school wrote itself. The log names the file in
+// `shown`, the folder's path.
 void ProvideHelpFile(int folder, std::string_view bytes, const std::string& shown = {});
 
 }  // namespace server

@@ -14,6 +14,7 @@
 #include "profile/roster_file.h"
 #include "server/body_checks.h"
 #include "server/class_list_page.h"
+#include "server/class_manifest.h"
 #include "server/classroom_files.h"
 #include "server/page_id.h"
 #include "server/password.h"
@@ -155,6 +156,14 @@ Response PageAnswer(const App& app, const RequestHead& head) {
     }
     r.useShared = true;
     r.sharedBody = gzip ? file->gzip : file->plain;
+    return r;
+}
+
+// A school's class installs as an app of its own (server/class_manifest.h).
+Response ClassManifestAnswer(std::string_view name) {
+    Response r;
+    r.Set("Content-Type", "application/manifest+json");
+    r.body = ClassManifest(name);
     return r;
 }
 
@@ -445,7 +454,11 @@ void Handle(App& app, const RequestHead& head, const Admission& admission, std::
             return reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion +
                                              "\"}\n"));
         case Route::kFile: return HandleFile(app, room, head, reply);
-        case Route::kPage: return reply(PageAnswer(app, head));
+        case Route::kPage:
+            if (!room.name.empty() && head.Path() == "/manifest.webmanifest") {
+                return reply(ClassManifestAnswer(room.name));
+            }
+            return reply(PageAnswer(app, head));
         case Route::kProgress: return HandleProgress(room, head, std::move(body), reply);
         case Route::kLogin: return HandleLogin(app, room, head, std::move(body), reply);
         case Route::kUnknownApi: return reply(StatusAnswer(404));

@@ -18,6 +18,7 @@ import { IMPORT_NOTE, importList } from './import_list.js';
 import { onPageKeydown } from './keys.js';
 import { wireKeypad } from './keypad.js';
 import { askHello } from './net.js';
+import { buildsOf, takeOneBuild } from './one_build.js';
 import { classTargets, createOutbox } from './outbox.js';
 import { createPanels } from './panels.js';
 import { beginLoading, runProgram } from './program_loading.js';
@@ -27,6 +28,9 @@ import { chooseStorage } from './storage.js';
 import { statusText } from './texts.js';
 
 const HELLO_TRIES = 3;
+// The build this script is of (scripts/build-web.sh names it; none in tests).
+/* global NUMBO_BUILD */
+const SCRIPT_BUILD = typeof NUMBO_BUILD === 'string' ? NUMBO_BUILD : null;
 
 // Starts the page's `program` ("drill" or "setup"): `importProgram()`
 // imports its module (numbo-drill.js or numbo-setup.js, built by
@@ -80,6 +84,20 @@ function makePage(program, programFiles, loading) {
     $('loading').hidden = true;
   }
 
+  // The picture takes the keys when the program starts and when a panel of
+  // the page closes, unless the person put the focus elsewhere meanwhile (the
+  // tool bar, the key pad's field).
+  function focusPicture() {
+    const canvas = $('screen');
+    const active = document.activeElement;
+    const free = !active || active === document.body || Boolean(active.closest && active.closest('.panel'));
+    if (free && !canvas.hidden && !panels.isOpen()) canvas.focus({ preventScroll: true });
+  }
+  function firstPicture() {
+    loaded();
+    focusPicture();
+  }
+
   function showEnded(code) {
     ended = true;
     loaded();
@@ -104,7 +122,7 @@ function makePage(program, programFiles, loading) {
     region: $('announce'), screenText: $('screen-text'), readScreen: () => host.readScreen(),
   });
   const host = createHost(window, {
-    canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: loaded,
+    canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: firstPicture,
     onScreenChanged: announcer.screenChanged, onAnnounce: announcer.say,
   });
   const panels = createPanels(document, storage, { listOnShow: () => host.listOnShow() });
@@ -118,10 +136,13 @@ function makePage(program, programFiles, loading) {
       if (text || statusText(shownStatus) === $('status').textContent) status(text);
       shownStatus = state.status;
     }
+    const wasOpen = panels.isOpen();
     panels.show(state);
     if (panels.isOpen()) {
       loaded();
       host.forgetQueued(); // keys typed before the page asked are not the program's
+    } else if (wasOpen) {
+      focusPicture();
     }
   });
 
@@ -230,5 +251,12 @@ function makePage(program, programFiles, loading) {
 
   // The page is made (the benchmark's step before the program's main).
   performance.mark('numbo-page-made');
-  runProgram(window, loading, programFiles, host, showError);
+  runProgram(window, loading, programFiles, host, showError, {
+    sameBuild: async (module, code) => {
+      const builds = buildsOf(window, document, { script: SCRIPT_BUILD, module, code });
+      window.numbo.builds = builds;
+      const files = [location.href, programFiles.js, programFiles.wasm, program + '_page.js', 'numbo.css'];
+      return !(await takeOneBuild(window, builds, files));
+    },
+  });
 }

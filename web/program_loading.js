@@ -10,20 +10,19 @@ import { compileProgram, importProblem, instantiateProgram, problemWords, stoppe
 // code: { factory, code }, Promises of the module's factory and of the
 // compiled code, or of a LoadProblem.
 export function beginLoading(env, importProgram, files) {
-  const factory = importProgram().then(
-    (module) => module.default,
-    () => importProblem(env, files.js).then((problem) => Promise.reject(problem)),
-  );
+  const module = importProgram().catch(() => importProblem(env, files.js).then((problem) => Promise.reject(problem)));
+  const factory = module.then((loaded) => loaded.default);
   const code = compileProgram(env, files.wasm);
   factory.catch(() => {});
   code.catch(() => {});
-  return { factory, code };
+  return { module, factory, code };
 }
 
 // Starts the program on the page's `host` once it has loaded; a file that
 // cannot be loaded, or an abort of the running program, is told through
-// `showError(text, title)`.
-export async function runProgram(env, loading, files, host, showError) {
+// `showError(text, title)`. `sameBuild(module, code)`: whether the program
+// may start (one_build.js).
+export async function runProgram(env, loading, files, host, showError, { sameBuild = async () => true } = {}) {
   const fail = (problem) => {
     const words = problemWords(problem, problem.file === files.wasm ? files.js : files.wasm);
     showError(words.text, words.title);
@@ -35,6 +34,9 @@ export async function runProgram(env, loading, files, host, showError) {
     fail(problem);
     return;
   }
+  // (A page of two builds loads again rather than start: `sameBuild` is
+  // false then.)
+  if (!(await sameBuild(await loading.module, await loading.code.catch(() => null)))) return;
   createProgram({
     host,
     instantiateWasm(imports, receiveInstance) {

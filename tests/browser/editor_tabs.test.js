@@ -5,9 +5,8 @@
 //      would; closing it leaves the first tab's lock, a reload of the first
 //      tab keeps it, and the first tab's save goes through;
 //   2. the session ends while the editor is open (logged out in another
-//      tab): the page says so and keeps the list, keys typed for the editor
-//      (Enter too) reach neither the password form nor the program, and only
-//      once the teacher clicks into the form does it take the password; then
+//      tab): the page says so and keeps the list, the password field has
+//      the keys and none of them reaches the program; after the password
 //      the editor goes on and its save goes through.
 // Pictures are numbo-headless's, as in server.test.js.
 import test from 'node:test';
@@ -104,7 +103,7 @@ test('a second tab of the same teacher finds the list open; the first keeps it a
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-test('the session ends in the editor: keys go to the password form only once the teacher clicks it', { timeout: 180000 }, async (t) => {
+test('the session ends in the editor: the keys go to the password form, not to the program', { timeout: 180000 }, async (t) => {
   const { work, room, ref, teacherOut, server, context, failures } = await setUp(t, 'numbo-session-end-');
   const problems = [];
   const page = await context.newPage();
@@ -134,20 +133,18 @@ test('the session ends in the editor: keys go to the password form only once the
   // The editor's next renewal finds the session over.
   await page.waitForSelector('#login:not([hidden])', { timeout: 30000 });
   assert.match(await page.textContent('#login-text'), /session has ended\. The list on show is kept/);
-  assert.notEqual(await page.evaluate(() => document.activeElement && document.activeElement.id), 'password');
-  // The teacher, looking at the editor, types on: nothing goes anywhere.
-  for (const key of ['a', 'b', 'Enter', 'Escape', 'Enter']) await page.keyboard.press(key);
+  assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'password');
+  // Keys typed now stay with the form, never reach the program.
+  for (const key of ['ArrowDown', 'Escape']) await page.keyboard.press(key);
   // A request of the page's own after the keys: a login they had sent
   // would have gone before it.
   await page.evaluate(() => fetch('api/hello?mark=after-keys').then(() => {}));
   await eventually(() => marks.length === 1, 'the page\'s request after the keys');
-  assert.equal(logins.length, 1, 'keys typed for the editor were sent as a password');
-  assert.equal(await page.inputValue('#password'), '');
+  assert.equal(logins.length, 1);
   // (The list on show as it was, once its blinking highlight is in phase.)
   await see(page, teacherOut, 'list', 'keys-kept-from-the-program', failures);
 
-  // A click into the form, the password, Enter: logged in again.
-  await page.click('#password');
+  // The password, Enter: logged in again.
   await page.keyboard.type(PASSWORD);
   await page.keyboard.press('Enter');
   await page.waitForSelector('#login', { state: 'hidden' });
