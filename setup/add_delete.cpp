@@ -8,6 +8,7 @@
 #include "setup/editor_colours.h"
 #include "setup/roster.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 #include "toolkit/text_format.h"
 #include "toolkit/window_stack.h"
 
@@ -35,7 +36,9 @@ void AddStudent() {
     std::string name;
     std::uint8_t key = ' ';
     while (key != pc::kbd::kEnter && key != pc::kbd::kEsc) {
+        toolkit::SetLinePrompt("Type Signon Name of New Student");
         toolkit::EditLine(name, 25, 15, 20, 305, Attr(kUserInput), key);
+        toolkit::SetLinePrompt("");
         name = toolkit::PadText(name, 20, 'T');
         if (key == pc::kbd::kEnter && name.empty()) key = ' ';
     }

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "toolkit/help_viewer.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 #include "toolkit/text_format.h"
 #include "toolkit/window_stack.h"
 
@@ -94,8 +96,12 @@ void PickColours(WorkingColours& working, int element) {
     pc::kbd::DiscardKeys();
 
     std::uint8_t key = 0;
+    // Opening, the grid says whose colours it picks.
+    std::string heading = "Select Colors for " + Trimmed(currentScheme.names[static_cast<std::size_t>(element)]) + ": ";
     for (;;) {
         DrawGridPointers(background, foreground, true);
+        pc::Announce(heading + ColoursInWords(static_cast<AttributeWord>(16 * background + foreground)));
+        heading.clear();
         pc::text::GotoXY(1, 2);
         key = pc::kbd::ReadKey();
         if (key == pc::kbd::kEnter || key == pc::kbd::kEsc) break;
@@ -128,8 +134,13 @@ void EditColourScheme() {
     bool keep = false;
     bool finished = false;
     pc::kbd::DiscardKeys();
+    std::string heading = "Change Colors: ";
     while (!finished) {
         DrawListPointers(current, true);
+        // After the grid or a help window closes too: the element with the focus and its colours now.
+        pc::Announce(heading + PlaceInWords(currentScheme.names[static_cast<std::size_t>(current)], current + 1, 16) +
+                     ": " + ColoursInWords(working[static_cast<std::size_t>(current)]));
+        heading.clear();
         const std::uint8_t key = pc::kbd::ReadKey();
         if (key == 0) {
             DrawListPointers(current, false);

@@ -6,9 +6,10 @@
 
 // Words that come within this long of each other are said together.
 const GATHER_MS = 60;
-// The live region keeps this many of the latest things said (screen readers
-// announce each one added; old ones go quietly).
-const KEPT = 4;
+// The live region keeps only the latest thing said (screen readers announce
+// each one added; the old one goes quietly), so that reading the page in
+// order does not repeat old screens and problems.
+const KEPT = 1;
 
 // `env`: the page's window (timers); `doc`: its document; `region`: the live
 // region (aria-live="polite"); `screenText`: the hidden element for the
@@ -16,6 +17,10 @@ const KEPT = 4;
 // graphics, words, news }, host.js), or null.
 export function createAnnouncer(env, doc, { region, screenText, readScreen }) {
   let pending = [];
+  // The program's own words since the last flush: where it says what its
+  // screen means (the entry the highlighter is on, the value with its row and
+  // column), they are said instead of what changed on the screen.
+  let spoken = [];
   let timer = null;
   let graphics = false;
 
@@ -33,8 +38,10 @@ export function createAnnouncer(env, doc, { region, screenText, readScreen }) {
       if (!screen.graphics) screenText.textContent = screen.words;
       else if (!graphics) screenText.textContent = '';
       graphics = screen.graphics;
-      if (screen.news) pending.push(screen.news);
+      if (screen.news && !spoken.length) pending.push(screen.news);
     }
+    pending.push(...spoken);
+    spoken = [];
     if (!pending.length) return;
     const said = pending.join('\n');
     pending = [];
@@ -47,10 +54,11 @@ export function createAnnouncer(env, doc, { region, screenText, readScreen }) {
   }
 
   return {
-    // The program's own words (the drill's problems and verdicts).
+    // The program's own words (the drill's problems and verdicts, the
+    // editor's entries and values).
     say(words) {
       if (!words) return;
-      pending.push(words);
+      spoken.push(words);
       later();
     },
     // A new picture is on show.
