@@ -10,6 +10,10 @@ const GATHER_MS = 60;
 // each one added; the old one goes quietly), so that reading the page in
 // order does not repeat old screens and problems.
 const KEPT = 1;
+// And that one goes this long after it was added: a screen reader has said
+// it by then, and it would only repeat the screen's words (or, on the
+// graphics screen, the hidden text) to one reading the page.
+const CLEAR_MS = 5000;
 
 // `env`: the page's window (timers); `doc`: its document; `region`: the live
 // region (aria-live="polite"); `screenText`: the hidden element for the
@@ -49,6 +53,9 @@ export function createAnnouncer(env, doc, { region, screenText, readScreen }) {
     item.textContent = said;
     region.appendChild(item);
     while (region.childNodes.length > KEPT) region.removeChild(region.firstChild);
+    env.setTimeout(() => {
+      if (region.firstChild === item) region.removeChild(item);
+    }, CLEAR_MS);
     // On the graphics screen the hidden text is what was said last.
     if (graphics) screenText.textContent = said;
   }

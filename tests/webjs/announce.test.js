@@ -72,8 +72,11 @@ test('news that comes together is said together, a moment after the picture; the
     announcer.say('news ' + n);
     await clock.advance(1000);
   }
-  // Only the latest stays, so reading the page in order does not repeat it.
+  // Only the latest stays, and only for a while, so reading the page in
+  // order does not repeat it.
   assert.deepEqual(said(), ['news 5']);
+  await clock.advance(5000);
+  assert.deepEqual(said(), []);
 });
 
 test('where the program says what its screen means, that is said instead of what changed on it', async () => {
