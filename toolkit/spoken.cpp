@@ -1,7 +1,10 @@
 #include "toolkit/spoken.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
+
+#include "platform/text_screen.h"
 
 namespace toolkit {
 
@@ -15,6 +18,33 @@ constexpr std::array<const char*, 16> kColourNames = {
 };
 
 std::string linePrompt;
+
+// Lines, corners, blocks and shades are no words.
+bool IsDrawing(std::uint8_t byte) { return byte < 32 || byte == 0xFF || (byte >= 0xB0 && byte <= 0xDF); }
+
+// The words of screen row `row` (from 0), columns `from` to `to`.
+std::string RowWords(int row, int from, int to) {
+    const std::uint8_t* memory = pc::text::Memory();
+    std::string words;
+    bool gap = false;
+    for (int col = from; col <= to; ++col) {
+        const std::uint8_t byte = memory[(row * pc::text::Columns() + col) * 2];
+        if (byte == ' ' || IsDrawing(byte)) {
+            gap = !words.empty();
+            continue;
+        }
+        if (gap) words += ' ';
+        gap = false;
+        words += static_cast<char>(byte);
+    }
+    return words;
+}
+
+void AddLine(std::string& words, const std::string& line) {
+    if (line.empty()) return;
+    if (!words.empty()) words += '\n';
+    words += line;
+}
 
 }  // namespace
 
@@ -34,6 +64,14 @@ std::string ColoursInWords(AttributeWord attribute) {
 
 std::string PlaceInWords(std::string_view entry, int place, int count) {
     return Trimmed(entry) + ", " + std::to_string(place) + " of " + std::to_string(count);
+}
+
+std::string WindowInWords(std::string_view title, bool withKeys) {
+    std::string words = Trimmed(title);
+    const pc::text::WindowCorners window = pc::text::GetWindow();
+    for (int row = window.top; row <= window.bottom; ++row) AddLine(words, RowWords(row, window.left, window.right));
+    if (withKeys) AddLine(words, RowWords(pc::text::kRows - 1, 0, pc::text::Columns() - 1));
+    return words;
 }
 
 void SetLinePrompt(std::string words) { linePrompt = std::move(words); }

@@ -22,6 +22,12 @@ std::string Trimmed(std::string_view text);
 // the entry are left out.
 std::string PlaceInWords(std::string_view entry, int place, int count);
 
+// A window as it opens: its title, then each row of its inside (the
+// current text window) with words, blanks run together, and the function
+// bar's keys when `withKeys`. Only the window's own cells are read, never
+// what it covers.
+std::string WindowInWords(std::string_view title, bool withKeys);
+
 // The words that ask for the line EditLine edits ("What is Your Name?"),
 // said again with the text typed so far when a help window over the line
 // closes. "" for none; the caller sets it before EditLine.

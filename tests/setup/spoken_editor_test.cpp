@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "setup/add_delete.h"
 #include "setup/edit_screen.h"
+#include "setup/messages.h"
 #include "setup/student_list.h"
 #include "tests/setup/screens.h"
 #include "tests/support/records.h"
@@ -68,6 +70,32 @@ TEST(SpokenEditor, APickListSaysItsValueNowTheOneMovedToAndTheOneItLeaves) {
         const Words tail(spoken.end() - 4, spoken.end());
         EXPECT_EQ(tail, (Words{"Addition, Total: 20", "Addition, Total, now 20, pick from 11: 20, 3 of 11", "30, 4 of 11",
                                c.left}));
+    }
+}
+
+TEST(SpokenEditor, ADialogSaysItsOwnWordsNotWhatItCovers) {
+    struct Case {
+        const char* what;
+        int pupils;
+        void (*open)();
+        const char* words;
+    };
+    const Case cases[] = {
+        {"the question before a delete", 2, setup::DeleteStudent,
+         "Delete Student\nDo you REALLY want to delete\nANNA\n??? Y/N ???\n"
+         "F1-Help Y-Yes; Delete Student Any Other Key-Forget it"},
+        {"the last pupil cannot go", 1, setup::DeleteStudent, "Delete Student\nYou canNOT delete\nthe LAST student profile"},
+        {"a warning", 1, [] { setup::ShowWarning("The list is full: 200 students", "This student was NOT added"); },
+         "WARNING\nThe list is full: 200 students\nThis student was NOT added\nPress Any Key to Continue"},
+    };
+    for (const Case& c : cases) {
+        EditorMachine pc("type n\n");
+        std::vector<profile::StudentRecord> records = {Pupil("ANNA"), Pupil("PIA")};
+        records.resize(static_cast<std::size_t>(c.pupils));
+        SetRoster(records);
+        setup::DrawWelcomeScreen();  // words around the dialog it must not say
+        c.open();
+        EXPECT_EQ(pc.machine.backend->Spoken(), (Words{c.words})) << c.what;
     }
 }
 
