@@ -122,7 +122,8 @@ std::string ValueInWords(const Choice& choice) {
 // The value of field n with its row and column: "Addition, Total: 10".
 std::string FieldInWords(const FieldDescriptor& field, int n) {
     const std::int16_t value = *field.number;
-    std::string words = std::string(kOperationNames[OperationOf(n) - 1]) + ", " + kSettingNames[SettingOf(n) - 1] + ": ";
+    std::string words =
+        std::string(kOperationNames[OperationOf(n) - 1]) + ", " + kSettingNames[SettingOf(n) - 1] + ": ";
     for (const Choice* choice = field.choices; choice != nullptr; choice = choice->next) {
         if (choice->value == value) return words + ValueInWords(*choice);
     }
@@ -190,7 +191,9 @@ void RunPickList(FieldDescriptor& field, int op, int s) {
     std::uint8_t key = 0;
     while (key != pc::kbd::kEnter && key != pc::kbd::kEsc) {
         toolkit::WriteAt(ChoiceText(*ChoiceAt(field.choices, j), textWidth), 3, j, Attr(kChoicesHighlighter));
-        pc::Announce(heading + toolkit::PlaceInWords(ValueInWords(*ChoiceAt(field.choices, j)), j, k));
+        std::string words = heading + toolkit::PlaceInWords(ValueInWords(*ChoiceAt(field.choices, j)), j, k);
+        if (!heading.empty()) words += "\n" + toolkit::FunctionBarInWords();
+        pc::Announce(words);
         heading.clear();
         pc::kbd::DiscardKeys();
         key = pc::kbd::ReadKey();
@@ -229,7 +232,9 @@ std::uint8_t NavigateFields(const EditFields& fields) {
                                Attr(kFunctionBar));
         ShowField(*fields[n - 1], Attr(kWorkHighlighter));
         // After a pick list or a window closes too: the field with the focus, and its value now.
-        pc::Announce(heading + FieldInWords(*fields[n - 1], n));
+        std::string words = heading + FieldInWords(*fields[n - 1], n);
+        if (!heading.empty()) words += "\n" + toolkit::FunctionBarInWords();
+        pc::Announce(words);
         heading.clear();
         pc::kbd::DiscardKeys();
         std::uint8_t key = pc::kbd::ReadKey();

@@ -85,7 +85,10 @@ std::uint8_t ShowStudentList() {
         const std::int16_t pageTop = top;
         while (!IsActionKey(key) && top == pageTop) {
             WriteName(top, row, kWorkHighlighter);
-            pc::Announce(heading + toolkit::PlaceInWords(Slot(top + row - 1).name, top + row - 1, count));
+            std::string words = heading + toolkit::PlaceInWords(Slot(top + row - 1).name, top + row - 1, count);
+            // Opening, the keys of the function bar too.
+            if (!heading.empty()) words += "\n" + toolkit::FunctionBarInWords();
+            pc::Announce(words);
             heading.clear();
             pc::kbd::DiscardKeys();
             key = pc::kbd::ReadKey();

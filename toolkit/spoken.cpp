@@ -70,9 +70,11 @@ std::string WindowInWords(std::string_view title, bool withKeys) {
     std::string words = Trimmed(title);
     const pc::text::WindowCorners window = pc::text::GetWindow();
     for (int row = window.top; row <= window.bottom; ++row) AddLine(words, RowWords(row, window.left, window.right));
-    if (withKeys) AddLine(words, RowWords(pc::text::kRows - 1, 0, pc::text::Columns() - 1));
+    if (withKeys) AddLine(words, FunctionBarInWords());
     return words;
 }
+
+std::string FunctionBarInWords() { return RowWords(pc::text::kRows - 1, 0, pc::text::Columns() - 1); }
 
 void SetLinePrompt(std::string words) { linePrompt = std::move(words); }
 const std::string& LinePrompt() { return linePrompt; }

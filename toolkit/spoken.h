@@ -28,6 +28,9 @@ std::string PlaceInWords(std::string_view entry, int place, int count);
 // what it covers.
 std::string WindowInWords(std::string_view title, bool withKeys);
 
+// The keys the function bar on the bottom row names, as it shows them.
+std::string FunctionBarInWords();
+
 // The words that ask for the line EditLine edits ("What is Your Name?"),
 // said again with the text typed so far when a help window over the line
 // closes. "" for none; the caller sets it before EditLine.

@@ -1,5 +1,5 @@
 // What a screen reader hears in the editor: the entry the highlighter is on
-// and where it stands, a value with its row and column, a pick list's value
+// and where it stands (with the function bar's keys as a screen opens), a value with its row and column, a pick list's value
 // now and the one moved to, and the value a closing pick list leaves.
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ TEST(SpokenEditor, TheListSaysTheEntryAndItsPlace) {
     SetRoster({Pupil("ANNA"), Pupil("PIA"), Pupil("ZOE")});
     EXPECT_EQ(setup::ShowStudentList(), 'e');
     EXPECT_EQ(pc.machine.backend->Spoken(),
-              (Words{"Students: ANNA, 1 of 3", "PIA, 2 of 3", "ZOE, 3 of 3", "ANNA, 1 of 3", "ZOE, 3 of 3"}));
+              (Words{"Students: ANNA, 1 of 3\nEsc-Quit A-Add Student E-Edit Student D-Delete Student S-Save F1-Help",
+                     "PIA, 2 of 3", "ZOE, 3 of 3", "ANNA, 1 of 3", "ZOE, 3 of 3"}));
 }
 
 TEST(SpokenEditor, TheEditScreenSaysEachValueWithItsRowAndColumn) {
@@ -41,7 +42,9 @@ TEST(SpokenEditor, TheEditScreenSaysEachValueWithItsRowAndColumn) {
     setup::workingRecord = setup::Slot(1);
     setup::RunEditScreen();
     EXPECT_EQ(pc.machine.backend->Spoken(),
-              (Words{"Edit Student Profile for PIA: Addition, Range 1 from: 0", "Addition, Range 1 to: 9",
+              (Words{"Edit Student Profile for PIA: Addition, Range 1 from: 0\n"
+                     "Esc-Forget Changes F10-Keep Changes Enter-Change Value C-Colors F1-Help",
+                     "Addition, Range 1 to: 9",
                      "Subtraction, Range 1 to: 9", "Subtraction, Range 2 from: 0", "Subtraction, Range 2 to: 9",
                      "Subtraction, Total: 40", "Subtraction, Order: 1 - Sorted Order", "Subtraction, Timer: 5",
                      "Subtraction, Sound: 2 - Censure", "Division, Sound: 3 - Annoy", "Addition, Range 1 from: 0"}));
@@ -68,7 +71,9 @@ TEST(SpokenEditor, APickListSaysItsValueNowTheOneMovedToAndTheOneItLeaves) {
         const Words& spoken = pc.machine.backend->Spoken();
         ASSERT_GE(spoken.size(), 4u);
         const Words tail(spoken.end() - 4, spoken.end());
-        EXPECT_EQ(tail, (Words{"Addition, Total: 20", "Addition, Total, now 20, pick from 11: 20, 3 of 11", "30, 4 of 11",
+        EXPECT_EQ(tail, (Words{"Addition, Total: 20", "Addition, Total, now 20, pick from 11: 20, 3 of 11\n"
+                               "F1-Help Enter-Keep New Value Esc-Keep Old Value",
+                               "30, 4 of 11",
                                c.left}));
     }
 }

@@ -37,8 +37,9 @@ TEST(SpokenToolkit, TheColourEditorNamesTheElementAndEachColourPointedAt) {
     }
     toolkit::EditColourScheme();
     EXPECT_EQ(machine.backend->Spoken(),
-              (Words{"Change Colors: Element 1, 2 of 16: light cyan on blue", "Element 2, 3 of 16: light cyan on blue",
-                     "Select Colors for Element 2: light cyan on blue", "light cyan on green", "light red on green",
+              (Words{"Change Colors: Element 1, 2 of 16: light cyan on blue\nF1-Help Esc-Quit F10-Sav/End Enter-Change",
+                     "Element 2, 3 of 16: light cyan on blue",
+                     "Select Colors for Element 2: light cyan on blue\nF1-Help Esc-Quit Enter-Keep Color", "light cyan on green", "light red on green",
                      "Element 2, 3 of 16: light red on green", "Element 2, 3 of 16: light red on green, blinking"}));
 }
 
