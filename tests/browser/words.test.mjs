@@ -137,8 +137,12 @@ for (const mode of ['web', 'server']) {
       ({ count, words } = await heard(page, /^[a-z ]+ on [a-z ]+$/, count));
       assert.notEqual(words, before);
       assert.equal(words.split(' on ')[1], before.split(' on ')[1], 'down the grid keeps the background');
-      // The grid is said by its colours, never as the rows of X it draws.
-      for (const said of await saidSince(page, 0)) assert.doesNotMatch(said, /X X/);
+      // The grid is said by its colours, never as the rows of X it draws;
+      // words of several lines keep their line feeds.
+      for (const said of await saidSince(page, 0)) {
+        assert.doesNotMatch(said, /X X/);
+        assert.doesNotMatch(said, /\u25d9/, 'a line feed said as its code page 437 glyph');
+      }
 
       const tree = await treeWhenQuiet(page);
       assert.match(tree, /application "Numbo Setup screen"/);
