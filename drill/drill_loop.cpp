@@ -46,6 +46,7 @@ void DrawWayOutBox() {
     SetTextScale(1);
     Bar(350, 5, 550, 20);
     OutTextXY(350 + (200 - TextWidth(text)) / 2, 10, text);
+    pc::Announce(text);
 }
 
 // A typed digit in large figures under the problem: the tens cell or the units cell.
@@ -117,6 +118,12 @@ std::string SpokenProblem(std::int16_t first, char sign, std::int16_t second) {
     return std::to_string(first) + operation + std::to_string(second);
 }
 
+std::string ProgressInWords(std::int16_t done, std::int16_t total) {
+    std::string words = "Problem " + std::to_string(done + 1) + " of " + std::to_string(total);
+    if (done > 0) words += ", " + std::to_string(done) + " done";
+    return words;
+}
+
 void AcceptAnswer() {
     pc::Announce("Right");
     if (hintFlag) ClearHint();
@@ -178,6 +185,7 @@ void RunDrill() {
         // A hint picture may cover the current card; it stays as it is.
         if (!hintFlag) DrawCard(p, currentFg, currentBg, false);
         DrawCurrentProblem(p, currentFg, currentBg);
+        pc::Announce(ProgressInWords(p, static_cast<std::int16_t>(total)));
         pc::Announce(SpokenProblem(problemSet.firstOperand[p], problemSet.sign[p], problemSet.secondOperand[p]));
         pc::gfx::SetColor(currentFg);
 

@@ -1,11 +1,13 @@
 #include "setup/student_list.h"
 
+#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "profile/banner.h"
 #include "setup/editor_colours.h"
 #include "setup/roster.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 #include "toolkit/text_format.h"
 #include "toolkit/window_stack.h"
 
@@ -71,6 +73,8 @@ std::uint8_t ShowStudentList() {
     std::int16_t top = currentIndex;
     std::int16_t row = 1;
     std::uint8_t key = ' ';
+    // The list's name is said with the first entry the highlighter is on.
+    std::string heading = "Students: ";
     while (!IsActionKey(key)) {
         toolkit::ShowStatusBar("Esc-Quit   A-Add Student  E-Edit Student  D-Delete Student  S-Save  F1-Help",
                                Attr(kFunctionBar));
@@ -81,6 +85,11 @@ std::uint8_t ShowStudentList() {
         const std::int16_t pageTop = top;
         while (!IsActionKey(key) && top == pageTop) {
             WriteName(top, row, kWorkHighlighter);
+            std::string words = heading + toolkit::PlaceInWords(Slot(top + row - 1).name, top + row - 1, count);
+            // Opening, the keys of the function bar too.
+            if (!heading.empty()) words += "\n" + toolkit::FunctionBarInWords();
+            pc::Announce(words);
+            heading.clear();
             pc::kbd::DiscardKeys();
             key = pc::kbd::ReadKey();
             WriteName(top, row, kWorkText);

@@ -82,6 +82,9 @@ function makePage(program, programFiles, loading) {
   // teacher first, or the program could not start).
   function loaded() {
     $('loading').hidden = true;
+    // The picture runs: its fallback text (for browsers without canvas)
+    // would be read as the picture's content, so it reads as its name only.
+    $('screen').replaceChildren();
   }
 
   // The picture takes the keys when the program starts and when a panel of

@@ -160,11 +160,11 @@ test('keyboard only and with a screen reader', { timeout: 180000 }, async (t) =>
     await press(page, ['ArrowDown']);
     count = await heard(page, 'PIA', count);
     await press(page, ['e']);
-    count = await heard(page, 'Update Student Profile for\nPIA', count);
+    count = await heard(page, 'Edit Student Profile for PIA', count);
     await press(page, ['ArrowRight']);
-    count = await heard(page, 'Addition: 9', count);
+    count = await heard(page, 'Addition, Range 1 to: 9', count);
     await press(page, ['ArrowDown']);
-    count = await heard(page, 'Subtraction: 9', count);
+    count = await heard(page, 'Subtraction, Range 1 to: 9', count);
     assert.deepEqual(problems, []);
     await page.close();
   });

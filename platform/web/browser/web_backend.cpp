@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cp437/cp437.h"
 #include "platform/backend.h"
@@ -149,7 +150,19 @@ public:
 
     void Unlock(const std::string& name) override { numbo_js_unlock(name.c_str()); }
 
-    void Announce(const std::string& words) override { numbo_js_announce(pc::cp437::ToUtf8(words).c_str()); }
+    // Words of several lines keep their line feeds (which code page 437
+    // would show as a glyph).
+    void Announce(const std::string& words) override {
+        std::string text;
+        std::size_t from = 0;
+        for (std::size_t end = words.find('\n'); ; end = words.find('\n', from)) {
+            text += pc::cp437::ToUtf8(std::string_view(words).substr(from, end - from));
+            if (end == std::string::npos) break;
+            text += '\n';
+            from = end + 1;
+        }
+        numbo_js_announce(text.c_str());
+    }
 
     // The stored files go into the folder when the program first looks for
     // one, so that the first picture never waits for the browser's storage.
