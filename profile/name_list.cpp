@@ -236,7 +236,7 @@ std::string Shown(std::uint32_t code) {
 
 // The text as the page may show it: characters past kShownCharacters cut
 // off, and control characters or broken UTF-8 as U+FFFD.
-std::string Printable(std::string_view text) {
+std::string Printed(std::string_view text) {
     std::string out;
     std::size_t at = 0;
     std::size_t characters = 0;
@@ -406,6 +406,8 @@ std::string RefusalText(const RefusedName& refused) {
     return {};
 }
 
+std::string ShownName(std::string_view text) { return Printed(text); }
+
 std::string ImportSummary(const NamesImport& import) {
     std::string text;
     const std::size_t added = import.added.size();
@@ -421,7 +423,7 @@ std::string ImportSummary(const NamesImport& import) {
         text += " Refused " + std::to_string(refused) + (refused == 1 ? " name: " : " names: ");
         for (std::size_t i = 0; i < refused; ++i) {
             const RefusedName& r = import.refused[i];
-            text += (i > 0 ? "; " : "") + ("\"" + Printable(r.entry.text) + "\" (line " + std::to_string(r.entry.line) +
+            text += (i > 0 ? "; " : "") + ("\"" + ShownName(r.entry.text) + "\" (line " + std::to_string(r.entry.line) +
                                           "): " + RefusalText(r));
         }
         text += ".";

@@ -83,6 +83,10 @@ NamesImport AddNames(std::vector<StudentRecord>& list, std::string_view file);
 std::string ProblemText(NamesFileProblem problem);
 std::string RefusalText(const RefusedName& refused);
 
+// A name of the file as a message may show it: at most 40 characters,
+// control characters and broken UTF-8 as U+FFFD.
+std::string ShownName(std::string_view text);
+
 // The whole outcome in one paragraph (for the page's status line): how many
 // names were added and which, and each refused name with its line and why.
 std::string ImportSummary(const NamesImport& import);
