@@ -37,4 +37,18 @@ bool TakeNamesArrived() {
     return arrived;
 }
 
+NamesOutcome TakeNamesFile(std::string_view file, bool tooLarge, std::string* report) {
+    profile::NamesFileProblem problem = profile::NamesFileProblem::kTooLarge;
+    if (!tooLarge) profile::ReadNamesFile(file, &problem);
+    *report = profile::ProblemText(problem);
+    if (problem == profile::NamesFileProblem::kNotText) return NamesOutcome::NotText;
+    if (problem != profile::NamesFileProblem::kNone) return NamesOutcome::Refused;
+    // Only the student list waiting for a key takes names: a dialog or the
+    // edit screen holds a slot of the list meanwhile.
+    if (!ListWaiting()) return NamesOutcome::Busy;
+    const profile::NamesImport import = AddNamesToRoster(file);
+    *report = profile::ImportSummary(import);
+    return import.added.empty() ? NamesOutcome::NoneAdded : NamesOutcome::Added;
+}
+
 }  // namespace setup

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "profile/name_list.h"
@@ -28,5 +29,21 @@ profile::NamesImport AddNamesToRoster(std::string_view file);
 
 // Whether names came in since the last call.
 bool TakeNamesArrived();
+
+// What a names file handed to the running editor came to (the page's
+// numbo_web_add_names answers it; web/protocol.js names the same numbers).
+enum class NamesOutcome : int {
+    Added = 1,      // names went into the list on show, which is unsaved now
+    NoneAdded = 2,  // every name of the file was refused
+    Refused = 3,    // the file is empty, too large, or holds no names
+    NotText = 4,    // no text at all: the page says what it lacks as a numbo.cfg
+    Busy = 5,       // the editor is not at its student list
+};
+
+// Takes a names file (`tooLarge`: it was larger than any names file, and
+// `file` holds none of it) into the roster if the student list waits;
+// `report` gets the words for the teacher (ImportSummary, or the file's
+// problem).
+NamesOutcome TakeNamesFile(std::string_view file, bool tooLarge, std::string* report);
 
 }  // namespace setup

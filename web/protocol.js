@@ -1,8 +1,8 @@
 // The numbers the page and the program hand each other across the calls
 // between JavaScript and WebAssembly, by the names the program's side gives
 // them: StoreRequest::Kind and StoreNeed (platform/web/folder_store.h), Modifier,
-// KeyAnswer, ScreenState and NamesAnswer (platform/web/page_protocol.h), pc::LockAnswer
-// (platform/backend.h). tests/webjs checks that both sides agree.
+// KeyAnswer and ScreenState (platform/web/page_protocol.h), pc::LockAnswer
+// (platform/backend.h), NamesAnswer (setup::NamesOutcome, setup/names_import.h). tests/webjs checks that both sides agree.
 
 // What the program changed in its folder (numbo_js_store's kind).
 export const StoreKind = Object.freeze({ Put: 1, Append: 2, Remove: 3, Move: 4 });

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/web/browser/web_backend.h"
-#include "platform/web/page_protocol.h"
 #include "profile/student_record.h"
 #include "profile/name_list.h"
 #include "setup/names_import.h"
@@ -39,7 +38,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* numbo_web_list_bytes() { return list
 // Import of a file of pupils' names (profile/name_list.h) into the list on
 // show. The page asks for room for the file's `size` bytes and writes them
 // there (no room, 0, for a file larger than any names file), then calls
-// numbo_web_add_names. Its answer: NamesAnswer (page_protocol.h); the words
+// numbo_web_add_names. Its answer: setup::NamesOutcome; the words
 // for the page are then at numbo_web_names_report() (UTF-8).
 namespace {
 std::string namesFile;
@@ -54,18 +53,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* numbo_web_names_room(int size) {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_add_names() {
-    using pc::web::NamesAnswer;
-    profile::NamesFileProblem problem = profile::NamesFileProblem::kTooLarge;
-    if (!namesTooLarge) profile::ReadNamesFile(namesFile, &problem);
-    namesReport = profile::ProblemText(problem);
-    if (problem == profile::NamesFileProblem::kNotText) return static_cast<int>(NamesAnswer::NotText);
-    if (problem != profile::NamesFileProblem::kNone) return static_cast<int>(NamesAnswer::Refused);
-    // Only the student list waiting for a key takes names: a dialog or the
-    // edit screen holds a slot of the list meanwhile.
-    if (!setup::ListWaiting()) return static_cast<int>(NamesAnswer::Busy);
-    const profile::NamesImport import = setup::AddNamesToRoster(namesFile);
-    namesReport = profile::ImportSummary(import);
-    return static_cast<int>(import.added.empty() ? NamesAnswer::NoneAdded : NamesAnswer::Added);
+    return static_cast<int>(setup::TakeNamesFile(namesFile, namesTooLarge, &namesReport));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* numbo_web_names_report() { return namesReport.c_str(); }

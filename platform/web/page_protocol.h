@@ -23,15 +23,6 @@ enum class ScreenState : int {
     Graphics = 2,  // the graphics screen is on show: no words
 };
 
-// What numbo_web_add_names (the editor's import of a names file) answers.
-enum class NamesAnswer : int {
-    Added = 1,      // names went into the list on show, which is unsaved now
-    NoneAdded = 2,  // every name of the file was refused
-    Refused = 3,    // the file is empty, too large, or holds no names
-    NotText = 4,    // no text at all: the page says what it lacks as a numbo.cfg
-    Busy = 5,       // the editor is not at its student list
-};
-
 constexpr bool Holds(int modifiers, Modifier m) { return (modifiers & static_cast<int>(m)) != 0; }
 constexpr int Bit(KeyAnswer a) { return static_cast<int>(a); }
 constexpr int Bit(ScreenState s) { return static_cast<int>(s); }

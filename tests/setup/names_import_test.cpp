@@ -93,6 +93,15 @@ TEST(NamesImport, ADialogOnShowTakesNoNames) {
     EXPECT_TRUE(pc.backend->tried);
     EXPECT_FALSE(pc.backend->listWaited);
     EXPECT_EQ(RosterNames(), std::vector<std::string>{"ZED"});
+    // Out of the list, a names file is refused as busy; a file that is no
+    // names file says so wherever the editor is.
+    std::string report;
+    EXPECT_EQ(setup::TakeNamesFile("aaron\n", false, &report), setup::NamesOutcome::Busy);
+    EXPECT_EQ(setup::TakeNamesFile(std::string("\x89PNG\r\n\x1A\n\0\0", 10), false, &report),
+              setup::NamesOutcome::NotText);
+    EXPECT_EQ(setup::TakeNamesFile("", true, &report), setup::NamesOutcome::Refused);
+    EXPECT_NE(report.find("larger than"), std::string::npos) << report;
+    EXPECT_EQ(RosterNames(), std::vector<std::string>{"ZED"});
 }
 
 }  // namespace
