@@ -181,7 +181,7 @@ std::vector<Row> SplitRows(std::string_view text, char separator) {
             }
             continue;
         }
-        if (c == '"' && field.find_first_not_of(" ") == std::string::npos && !fieldStarted) {
+        if (c == '"' && field.find_first_not_of(' ') == std::string::npos && !fieldStarted) {
             field.clear();
             quoted = true;
             fieldStarted = true;
