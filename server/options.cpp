@@ -61,6 +61,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             "--dir", "--web", "--bind", "--tls-cert", "--tls-key", "--password-file", "--port",
             "--host", "--trust-proxy", "--append-budget", "--max-client-connections",
             "--school", "--add-class", "--class", "--listen-unix", "--unix-mode", "--unix-group",
+            "--import-names",
         };
         bool known = false;
         for (const char* option : kWithValue) known = known || name == option;
@@ -71,7 +72,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         }
         if (value.empty()) return fail(name + " needs a value");
         if (name != "--dir" && name != "--password-file" && name != "--school" && name != "--add-class" &&
-            name != "--class" && name != "--web") {
+            name != "--class" && name != "--web" && name != "--import-names") {
             serveOnlyGiven = true;
         }
 
@@ -88,6 +89,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             (name == "--add-class" ? o.addClass : o.className) = value;
         } else if (name == "--web") {
             o.web = value;
+        } else if (name == "--import-names") {
+            o.importNames = value;
         } else if (name == "--bind") {
             o.bind = value;
             addressGiven = true;
@@ -140,12 +143,22 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         return fail("--password-file goes with --dir only: each class keeps its password in its folder");
     }
     if (!o.addClass.empty()) {
-        if (o.setPassword || !o.className.empty() || serveOnlyGiven) {
+        if (o.setPassword || !o.className.empty() || !o.importNames.empty() || serveOnlyGiven) {
             return fail("--add-class takes only --school and --web (its password comes from standard input)");
         }
         return parsed;
     }
-    if (!o.className.empty() && !o.setPassword) return fail("--class NAME goes with --set-password");
+    if (!o.importNames.empty()) {
+        if (o.setPassword || serveOnlyGiven || !o.web.empty() || !o.passwordFile.empty()) {
+            return fail(o.school.empty() ? "--import-names takes only --dir"
+                                         : "--import-names takes only --school and --class");
+        }
+        if (!o.school.empty() && o.className.empty()) return fail("--import-names with --school needs --class NAME");
+        return parsed;
+    }
+    if (!o.className.empty() && !o.setPassword) {
+        return fail("--class NAME goes with --set-password or --import-names");
+    }
     if (o.setPassword) {
         if (!o.school.empty() && o.className.empty()) return fail("--set-password with --school needs --class NAME");
         if (serveOnlyGiven || !o.web.empty()) {

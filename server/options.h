@@ -19,6 +19,8 @@ inline constexpr char kUsage[] =
     "       numbo-server --school DIR --web WEBDIR [the options of --dir but --password-file]\n"
     "       numbo-server --school DIR --add-class NAME [--web WEBDIR]\n"
     "       numbo-server --school DIR --class NAME --set-password\n"
+    "       numbo-server --dir CLASSROOM --import-names FILE\n"
+    "       numbo-server --school DIR --class NAME --import-names FILE\n"
     "\n"
     "Serves the Numbo pages of WEBDIR (the files its list numbo-web.list names, as\n"
     "scripts/build-web.sh writes them) and the classroom folder CLASSROOM to browsers.\n"
@@ -52,7 +54,13 @@ inline constexpr char kUsage[] =
     "  --school DIR        serve every class of DIR (instead of --dir)\n"
     "  --add-class NAME    make the class NAME in DIR (its folder, its help file from\n"
     "                      WEBDIR when given) with the password read from standard input\n"
-    "  --class NAME        the class whose password --set-password sets\n";
+    "  --class NAME        the class whose password --set-password sets, or whose list\n"
+    "                      --import-names adds to\n"
+    "\n"
+    "  --import-names FILE add the pupils' names of FILE (one a line, or a CSV file's\n"
+    "                      first column or its column headed \"name\") to the list, each\n"
+    "                      with the settings of *** DEFAULT PROFILE, and end; refused\n"
+    "                      while an editor has the list open\n";
 
 constexpr std::uint64_t kMaxAppendBudgetKb = 1u << 30;
 constexpr std::size_t kMaxClientConnectionsLimit = 1u << 20;
@@ -62,7 +70,8 @@ struct Options {
     std::string dir;     // one classroom folder ...
     std::string school;  // ... or a school folder of classes
     std::string addClass;   // --add-class: the class to make
-    std::string className;  // --class: the class whose password is set
+    std::string className;  // --class: the class whose password is set or list imported to
+    std::string importNames;  // --import-names: the names file to add to the list
     std::string web;
     std::string bind = "127.0.0.1";
     unsigned short port = 8080;

@@ -20,6 +20,7 @@
 #include "server/classroom_files.h"
 #include "server/folder_warnings.h"
 #include "server/http_server.h"
+#include "server/import_names.h"
 #include "server/options.h"
 #include "server/password.h"
 #include "server/progress_writer.h"
@@ -160,6 +161,7 @@ int SchoolCommand(const Options& o) {
                      missing ? " (--add-class makes one)" : (": " + room.error.message()).c_str());
         return 1;
     }
+    if (!o.importNames.empty()) return ImportNamesCommand(room.fd.get(), o.school + "/" + o.className, o.importNames);
     const std::string shown = o.school + "/" + o.className + "/" + kPasswordFileName;
     return SetPassword({room.fd.get(), kPasswordFileName, shown, ClassOwner(o.className)});
 }
@@ -293,7 +295,7 @@ int RunServerProgram(const std::vector<std::string>& args) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     if (!o.school.empty()) {
-        if (!o.addClass.empty() || o.setPassword) return SchoolCommand(o);
+        if (!o.addClass.empty() || o.setPassword || !o.importNames.empty()) return SchoolCommand(o);
         return ServeSchool(o);
     }
     // The classroom folder is held open and named by its descriptor in every
@@ -304,6 +306,7 @@ int RunServerProgram(const std::vector<std::string>& args) {
                      classroom.error.message().c_str());
         return 1;
     }
+    if (!o.importNames.empty()) return ImportNamesCommand(classroom.fd.get(), o.dir, o.importNames);
     // The password belongs to this folder wherever it is named from: its
     // real path, as --set-password and the server both find it.
     char* real = ::realpath(o.dir.c_str(), nullptr);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "profile/name_list.h"
 #include "profile/roster_file.h"
 #include "profile/student_record.h"
 
@@ -15,7 +16,7 @@ using profile::kBackupFileName;
 using profile::kRosterCapacity;
 using profile::kRosterFileName;
 
-inline constexpr char kDefaultRecordName[] = "*** DEFAULT PROFILE";
+using profile::kDefaultRecordName;
 
 struct Roster {
     std::array<profile::StudentRecord, kRosterCapacity> slots;  // slot i at index i - 1

@@ -95,6 +95,19 @@ export function createHost(env, {
       return run.program.HEAPU8.slice(at, at + size);
     },
 
+    // A file of pupils' names into the editor's list on show (the program's
+    // numbo_web_add_names): { answer: a NamesAnswer, report: its words }, or
+    // null while no editor runs. Names that went in wake the waiting list.
+    addNames(bytes) {
+      if (!running() || typeof run.program._numbo_web_add_names !== 'function') return null;
+      const at = run.program._numbo_web_names_room(bytes.length);
+      if (at) run.program.HEAPU8.set(bytes, at);
+      const answer = run.program._numbo_web_add_names();
+      const report = run.program.UTF8ToString(run.program._numbo_web_names_report());
+      wake.wake();
+      return { answer, report };
+    },
+
     // The program's screen for a screen reader (screen_reader.js), or null
     // while the program does not run.
     readScreen: () => (running() ? readScreen(run.program) : null),

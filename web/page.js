@@ -187,6 +187,8 @@ function makePage(program, programFiles, loading) {
     status(await exportFiles(storage, (name, bytes) => download(document, name, bytes)));
   });
 
+  // The editor's Import also takes a text or CSV file of pupils' names.
+  if (program === 'setup') $('import-file').accept += ',.txt,.TXT,.csv,.CSV';
   $('import').addEventListener('click', () => $('import-file').click());
   $('import-file').addEventListener('change', async () => {
     const file = $('import-file').files[0];
@@ -195,6 +197,7 @@ function makePage(program, programFiles, loading) {
     const { text, changes } = await importList(storage, file.name, new Uint8Array(await file.arrayBuffer()), {
       unsaved: program === 'setup' && host.unsaved(),
       confirmReplace: () => window.confirm('The list on show has unsaved changes. Import ' + file.name + ' in its place?'),
+      addNames: program === 'setup' ? (names) => host.addNames(names) : undefined,
     });
     if (text) status(text);
     if (!changes) return;

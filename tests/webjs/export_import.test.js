@@ -4,6 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { exportFiles } from '../../web/export_files.js';
 import { importList } from '../../web/import_list.js';
+import { NamesAnswer } from '../../web/protocol.js';
 import { toBytes } from './fakes.js';
 
 // A record: the name's length, the name, the rest of the 117 bytes.
@@ -53,4 +54,36 @@ test('Import takes only a list, asks before replacing unsaved changes, and says 
   } };
   assert.deepEqual(await importList(failing, 'numbo.cfg', list),
     { text: 'Nothing was imported: the student list is open in another editor.' });
+});
+
+test('On the editor\'s page a file that is no list goes to the editor as names, and the page says its answer', async () => {
+  const storage = { importRoster: async () => assert.fail('a names file replaced the list') };
+  const cases = [
+    [{ answer: NamesAnswer.Added, report: 'Added 1 pupil: ANNA.' },
+      'names.csv: Added 1 pupil: ANNA. The list on show is not saved yet: S saves it.'],
+    [{ answer: NamesAnswer.NoneAdded, report: 'No names were added. Refused 1 name: "ben" (line 1): why.' },
+      'names.csv: No names were added. Refused 1 name: "ben" (line 1): why.'],
+    [{ answer: NamesAnswer.Refused, report: 'it holds no names' },
+      'names.csv is no list of pupils\' names: it holds no names. Nothing was added.'],
+    [{ answer: NamesAnswer.Busy, report: '' }, /^names\.csv is a list of names: go back to the student list first/],
+    [null, /^names\.csv is a list of names: they go into the editor's list while the editor runs/],
+    // No text at all: what it lacks as a list of pupils.
+    [{ answer: NamesAnswer.NotText, report: '' }, /^names\.csv is not a list of pupils \(numbo\.cfg\): /],
+  ];
+  for (const [outcome, says] of cases) {
+    const handed = [];
+    const bytes = toBytes('anna\n');
+    const { text, changes } = await importList(storage, 'names.csv', bytes, {
+      unsaved: true, confirmReplace: () => assert.fail('asked before adding names'),
+      addNames: (b) => (handed.push(b), outcome),
+    });
+    if (typeof says === 'string') assert.equal(text, says); else assert.match(text, says);
+    assert.equal(changes, undefined);
+    assert.deepEqual(handed, [bytes]);
+  }
+  // A list of pupils never goes to the editor as names.
+  const list = record('ANNA');
+  const taken = await importList({ importRoster: async (b) => [{ name: 'numbo.cfg', bytes: b }] }, 'numbo.cfg', list,
+    { addNames: () => assert.fail('a list went in as names') });
+  assert.match(taken.text, /^Imported numbo\.cfg, 1 entry: ANNA\./);
 });

@@ -48,6 +48,7 @@ test('the script names every number as the program does', () => {
     ['Modifier', 'platform/web/page_protocol.h', 'Modifier', false],
     ['KeyAnswer', 'platform/web/page_protocol.h', 'KeyAnswer', false],
     ['ScreenState', 'platform/web/page_protocol.h', 'ScreenState', false],
+    ['NamesAnswer', 'setup/names_import.h', 'NamesOutcome', false],
     ['LockAnswer', 'platform/files.h', 'LockAnswer', false],
   ];
   for (const [js, file, cpp, programHasMore] of cases) {
