@@ -4,6 +4,7 @@
 # leaving the other sections as they are.
 #
 #   bash bench/report_bench.sh [MEGABYTES]    (default 100)
+#   bash bench/report_bench.sh --answers [MEGABYTES]   (the Answers runs only)
 #
 # Builds numbo-report in build/bench (Release) unless NUMBO_REPORT names a
 # binary. The runs:
@@ -16,11 +17,20 @@
 #   lines (up to 20 KB);
 # - the class's log three times over (more than the 256 MB the server used to
 #   refuse): the page alone.
+# - with Answers (every verdict of the drills): a class's year of 300,000
+#   answer lines beside the year's log, best of three, page and facts CSV,
+#   under one second; and an Answers of MEGABYTES (section "Report with
+#   Answers").
 # Time is the wall-clock time of one run; peak memory the maximum resident
 # size that /usr/bin/time reports. Needs /usr/bin/time (Debian's "time").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/doc_section.sh
+answers_only=
+if [[ ${1:-} == --answers ]]; then
+  answers_only=1
+  shift
+fi
 megabytes=${1:-100}
 
 [[ -x /usr/bin/time ]] || { echo "bench: needs /usr/bin/time (apt-get install time)" >&2; exit 2; }
@@ -120,6 +130,119 @@ note_peak() {  # KB [PAGE_BYTES]
   return 0
 }
 
+# A class's Answers: 30 pupils, the four operations of ranges 0 to 9 asked in
+# their own drills and in All Mixed Up, one first try in seven wrong or out
+# of time and its retries, times of 0.4 to 8 s, over the 300 days of a school
+# year, CR LF lines. Stops at LINES lines or BYTES bytes, whichever comes first.
+class_answers() {
+  awk -v want="$1" -v bytes="$2" 'BEGIN {
+    srand(2026)
+    split("+ - x /", sign, " ")
+    for (p = 1; p <= 30; p++) name[p] = sprintf("PUPIL %d", p)
+    n = 0; size = 0; day = 0
+    while (n < want && size < bytes) {
+      day = (day + (rand() < 0.0005)) % 300
+      month = int(day / 28) % 12 + 1; dom = day % 28 + 1
+      who = name[int(rand() * 30) + 1]
+      op = int(rand() * 4) + 1
+      drill = rand() < 0.8 ? op : 7
+      x = int(rand() * 10); y = int(rand() * 10)
+      if (op == 4 && x == 0) x = 1
+      if (op == 1) { a = x; b = y; ans = x + y } else if (op == 2) { a = x + y; b = x; ans = y } \
+      else if (op == 3) { a = x; b = y; ans = x * y } else { a = x * y; b = x; ans = y }
+      h = 8 + int(rand() * 8); m = int(rand() * 60); s = int(rand() * 60)
+      for (try = 1; try <= 3; try++) {
+        r = rand()
+        if (try == 3 || r < 0.85) { verdict = "right"; typed = ans } \
+        else if (r < 0.95) { verdict = "wrong"; typed = (ans + 1) % 10 } else { verdict = "timeout"; typed = "" }
+        ms = verdict == "timeout" ? 4400 : 400 + int(rand() * rand() * 8000)
+        line = sprintf("1992-%02d-%02d\t%02d:%02d:%02d\t%s\t%d\t%d%s%d\t%d\t%s\t%s\t%d\t%d\r\n", \
+          month, dom, h, m, s, who, drill, a, sign[op], b, ans, typed, verdict, ms, try)
+        printf "%s", line; size += length(line); n++
+        if (verdict == "right" || n >= want || size >= bytes) break
+      }
+    }
+  }'
+}
+
+answers_runs() {
+  local year_best= year_kb=0 year_page year_csv big_size big_lines big_page big_csv
+  echo "a class's year: 200,000 log lines and 300,000 answer lines"
+  class_log 200000 1e18 >"$work/Progress"
+  class_answers 300000 1e18 >"$work/Answers"
+  local year_size
+  year_size=$(stat -c %s "$work/Answers")
+  for run in 1 2 3; do
+    measure "$work/Progress" -o "$work/report.html" --facts-csv "$work/facts.csv"
+    ms=$(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1000 }')
+    echo "  run $run: $ms ms, peak $(fmt_kb "$kb")"
+    if [ -z "$year_best" ] || [ "$ms" -lt "$year_best" ]; then year_best=$ms; fi
+    year_kb=$kb
+  done
+  year_page=$(stat -c %s "$work/report.html")
+  year_csv=$(stat -c %s "$work/facts.csv")
+  echo "Answers of $megabytes MB beside the year's log"
+  class_answers 1e18 "$((megabytes * 1000000))" >"$work/Answers"
+  big_size=$(stat -c %s "$work/Answers")
+  big_lines=$(wc -l <"$work/Answers")
+  measure "$work/Progress" -o "$work/report.html" --facts-csv "$work/facts.csv"
+  big_page=$(stat -c %s "$work/report.html")
+  big_csv=$(stat -c %s "$work/facts.csv")
+  echo "  $seconds s, peak $(fmt_kb "$kb"), page $(mb "$big_page"), facts CSV $(mb "$big_csv")"
+  local big_seconds=$seconds big_kb=$kb
+  # Hostile: 2,000 names (past the 500 counted), operands over all 16 bits,
+  # so that the facts counted reach their limit of 100,000.
+  echo "hostile Answers of $megabytes MB"
+  awk -v bytes="$((megabytes * 1000000))" 'BEGIN { srand(7); size = 0
+    while (size < bytes) {
+      line = sprintf("2026-11-05\t10:37:12\tN%d\t3\t%dx%d\t5\t5\t%s\t%d\t1\r\n", int(rand() * 2000), \
+        int(rand() * 60000) - 30000, int(rand() * 60000) - 30000, rand() < 0.5 ? "right" : "wrong", int(rand() * 9000))
+      printf "%s", line; size += length(line) } }' >"$work/Answers"
+  local hostile_size hostile_page hostile_csv
+  hostile_size=$(stat -c %s "$work/Answers")
+  measure "$work/Progress" -o "$work/report.html" --facts-csv "$work/facts.csv"
+  hostile_page=$(stat -c %s "$work/report.html")
+  hostile_csv=$(stat -c %s "$work/facts.csv")
+  echo "  $seconds s, peak $(fmt_kb "$kb"), page $(mb "$hostile_page"), facts CSV $(mb "$hostile_csv")"
+  rm -f "$work/Answers" "$work/Progress"
+  local ok=yes
+  if [ "$year_best" -ge 1000 ] || ((big_kb * 1024 > 64000000 || kb * 1024 > 64000000 || year_kb * 1024 > 64000000)) ||
+    ((big_page > 10000000 || hostile_page > 10000000)); then ok=no; fi
+  local machine
+  machine="$(nproc)-core $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), load average $(cut -d' ' -f1 /proc/loadavg)"
+  local section="## Report with Answers
+
+\`numbo-report\` with \`Answers\` beside the log: generated answers of a class
+of 30 pupils (the four operations of ranges 0 to 9, in their own drills and
+in All Mixed Up, one first try in seven wrong or out of time, and its
+retries), beside the 200,000-line class log of the section above. Answers
+is read a block at a time like the log; each pupil's fact keeps its counts,
+its last three asks and its latest 32 right first times (for the median),
+whatever the size of the file, for the first 500 names and 100,000 facts.
+
+\`\`\`sh
+bash bench/report_bench.sh --answers        # an Answers of 100 MB
+\`\`\`
+
+Measured on $(date +%F), $machine.
+
+| Answers | output | time | peak memory (goal <= 64 MB) | page (goal <= 10 MB) |
+|---|---|---|---|---|
+| a class's year: 300,000 lines, $(mb "$year_size") | page and facts CSV | best of three $year_best ms (goal: under one second) | $(fmt_kb "$year_kb") | $(mb "$year_page"), facts CSV $(mb "$year_csv") |
+| $big_lines lines, $(mb "$big_size") | page and facts CSV | $big_seconds s | $(fmt_kb "$big_kb") | $(mb "$big_page"), facts CSV $(mb "$big_csv") |
+| hostile: 2,000 names, operands over 16 bits, $(mb "$hostile_size") | page and facts CSV | $seconds s | $(fmt_kb "$kb") | $(mb "$hostile_page"), facts CSV $(mb "$hostile_csv") |
+
+Every goal met: $ok."
+  printf '%s\n' "$section"
+  write_section '## Report with Answers' "$section"
+  [ "$ok" = yes ] || { echo "bench: a goal of the Answers runs was missed" >&2; exit 1; }
+}
+
+if [ -n "$answers_only" ]; then
+  answers_runs
+  exit 0
+fi
+
 echo "class log of 200,000 lines"
 class_log 200000 1e18 >"$work/Progress"
 small_size=$(stat -c %s "$work/Progress")
@@ -217,3 +340,4 @@ if [ "$best" -ge 1000 ] || [ "$peak_ok" != yes ] || [ "$page_ok" != yes ]; then
   echo "bench: a goal was missed" >&2
   exit 1
 fi
+answers_runs

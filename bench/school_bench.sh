@@ -46,6 +46,7 @@ g++ -std=c++20 -O2 -Wall -Wextra bench/append_load.cpp -o "$work/append_load" -l
 mkdir -p "$work/school" "$work/web"
 printf '<!DOCTYPE html>\n<title>Numbo</title>\n' >"$work/web/index.html"
 cp data/numbo.hlp "$work/web/numbo.hlp"
+printf 'index.html\nnumbo.hlp\n' >"$work/web/numbo-web.list"
 printf 'benchmark-password\n' | "$NUMBO_SERVER" --school "$work/school" --add-class c000 --web "$work/web" >/dev/null
 for i in $(seq 1 $((classes - 1))); do mkdir "$work/school/$(printf 'c%03d' "$i")"; done
 

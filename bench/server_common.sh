@@ -31,6 +31,7 @@ server_setup() {
   mkdir -p "$work/web"
   printf '<!DOCTYPE html>\n<title>Numbo</title>\n' >"$work/web/index.html"
   cp data/numbo.hlp "$work/web/numbo.hlp"
+printf 'index.html\nnumbo.hlp\n' >"$work/web/numbo-web.list"
 }
 
 server_start() {  # ROOM [ARGS...]

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "drill/answers_log.h"
 #include "drill/hint_pictures.h"
 #include "drill/problem_board.h"
 #include "drill/problem_set.h"
 #include "drill/program_state.h"
 #include "drill/tunes.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/screen_reader.h"
 #include "platform/speaker.h"
 #include "profile/drill_colours.h"
 
@@ -45,6 +46,7 @@ void DrawWayOutBox() {
     SetTextScale(1);
     Bar(350, 5, 550, 20);
     OutTextXY(350 + (200 - TextWidth(text)) / 2, 10, text);
+    pc::Announce(text);
 }
 
 // A typed digit in large figures under the problem: the tens cell or the units cell.
@@ -116,6 +118,12 @@ std::string SpokenProblem(std::int16_t first, char sign, std::int16_t second) {
     return std::to_string(first) + operation + std::to_string(second);
 }
 
+std::string ProgressInWords(std::int16_t done, std::int16_t total) {
+    std::string words = "Problem " + std::to_string(done + 1) + " of " + std::to_string(total);
+    if (done > 0) words += ", " + std::to_string(done) + " done";
+    return words;
+}
+
 void AcceptAnswer() {
     pc::Announce("Right");
     if (hintFlag) ClearHint();
@@ -171,29 +179,38 @@ void RunDrill() {
     const int currentFg = Foreground(profile::kCurrentProblem);
     const int currentBg = Background(profile::kCurrentProblem);
 
+    StartAnswers();
     while (completedCount < total && !escFlag) {
         const std::int16_t p = completedCount;
         // A hint picture may cover the current card; it stays as it is.
         if (!hintFlag) DrawCard(p, currentFg, currentBg, false);
         DrawCurrentProblem(p, currentFg, currentBg);
+        pc::Announce(ProgressInWords(p, static_cast<std::int16_t>(total)));
         pc::Announce(SpokenProblem(problemSet.firstOperand[p], problemSet.sign[p], problemSet.secondOperand[p]));
         pc::gfx::SetColor(currentFg);
 
         std::uint8_t key = ' ';
         std::int16_t digit = 0;
         bool timedOut = false;
+        // Every verdict is written to Answers before its sound plays, so the
+        // time it took is that of the pupil alone.
+        std::string typed;
+        ProblemAsked();
         WaitForAnswerKey(key, digit, timedOut);
         if (escFlag) break;
         if (timedOut) {
+            RecordVerdict(p, typed, Verdict::kTimeout);
             RejectAnswer("Time is up");
             continue;
         }
+        typed += static_cast<char>(key);
 
         const std::int16_t answer = problemSet.answer[p];
         if (answer > 9) {
             // Tens digit first, judged at once.
             WriteTypedKey(350, key);
             if (digit != answer / 10) {
+                RecordVerdict(p, typed, Verdict::kWrong);
                 RejectAnswer("Wrong");
                 continue;
             }
@@ -201,24 +218,31 @@ void RunDrill() {
             WaitForAnswerKey(key, digit, timedOut);
             if (escFlag) break;
             if (timedOut) {
+                RecordVerdict(p, typed, Verdict::kTimeout);
                 RejectAnswer("Time is up");
                 continue;
             }
+            typed += static_cast<char>(key);
             WriteTypedKey(445, key);
             if (digit == answer % 10) {
+                RecordVerdict(p, typed, Verdict::kRight);
                 AcceptAnswer();
             } else {
+                RecordVerdict(p, typed, Verdict::kWrong);
                 RejectAnswer("Wrong");
             }
         } else {
             WriteTypedKey(445, key);
             if (digit == answer) {
+                RecordVerdict(p, typed, Verdict::kRight);
                 AcceptAnswer();
             } else {
+                RecordVerdict(p, typed, Verdict::kWrong);
                 RejectAnswer("Wrong");
             }
         }
     }
+    FlushAnswers();
 }
 
 }  // namespace drill

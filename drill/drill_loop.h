@@ -14,5 +14,8 @@ void RejectAnswer(const char* verdict);
 
 // A problem as a screen reader says it: "4 plus 7", "12 divided by 3".
 std::string SpokenProblem(std::int16_t first, char sign, std::int16_t second);
+// Where the drill stands as the problem after `done` comes up: "Problem 3 of
+// 10, 2 done".
+std::string ProgressInWords(std::int16_t done, std::int16_t total);
 
 }  // namespace drill

@@ -5,6 +5,7 @@
 
 #include "drill/problem_set.h"
 #include "drill/program_state.h"
+#include "platform/screen_reader.h"
 #include "platform/graphics.h"
 #include "profile/drill_colours.h"
 #include "toolkit/text_format.h"
@@ -93,7 +94,23 @@ void RectanglePicture(int columns, int rows) {
     }
 }
 
+std::string Dots(int count) { return std::to_string(count) + (count == 1 ? " dot" : " dots"); }
+
 }  // namespace
+
+std::string HintInWords(char sign, int first, int second) {
+    switch (sign) {
+        case '+': return Dots(first) + " and " + Dots(second) + ", " + Dots(first + second) + " in all";
+        case '-':
+            return Dots(first) + ", " + std::to_string(second) + " taken away, " + Dots(first - second) + " stay";
+        case 'x': return std::to_string(second) + " rows of " + Dots(first) + ", " + Dots(first * second) + " in all";
+        case '/':
+            // As the picture: the dividend's dots in rows as many as the divisor.
+            if (second == 0) return "";
+            return Dots(first) + " in " + std::to_string(second) + " rows, " + Dots(first / second) + " a row";
+        default: return "";
+    }
+}
 
 void DrawHint() {
     const int entryColour = pc::gfx::GetColor();
@@ -111,6 +128,7 @@ void DrawHint() {
     if (p >= 0 && p < kProblemCapacity) {
         const int a = problemSet.firstOperand[p];
         const int b = problemSet.secondOperand[p];
+        pc::Announce(HintInWords(problemSet.sign[p], a, b));
         switch (problemSet.sign[p]) {
             case '+': AdditionPicture(a, b); break;
             case '-': SubtractionPicture(a, b); break;

@@ -1,5 +1,7 @@
 #include "drill/problem_set.h"
 
+#include "drill/answers_log.h"
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -117,6 +119,7 @@ void ResetDrillEngine() {
     escFlag = false;
     hintFlag = false;
     workingProfile = profile::DefaultProfile();
+    ForgetWaitingAnswers();
 }
 
 void GenerateProblemSet() {

@@ -37,7 +37,7 @@ void Program() {
     const std::uint8_t savedAttr = pc::text::Attr();
     const int savedMode = pc::text::Mode();
     toolkit::helpFileName = "numbo.hlp";
-    profile::SetDrillColourScheme();
+    toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
     BuildBannerLines();
     completedCount = 0;
     errorCount = 0;

@@ -75,7 +75,8 @@ void WriteStartLine() {
     if (pc::files::Exists(kLogName)) {
         log.Append(kLogName);
     } else {
-        log.Create(kLogName);
+        // Another program may make the log meanwhile and append to it.
+        log.CreateForAppending(kLogName);
     }
     const pc::Date date = pc::GetDate();
     const pc::TimeOfDay now = pc::GetTime();

@@ -12,6 +12,7 @@
 #include "profile/drill_colours.h"
 #include "profile/student_record.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 #include "toolkit/text_format.h"
 #include "toolkit/window_stack.h"
 
@@ -66,7 +67,9 @@ void SignOn() {
                          toolkit::SchemeAttr(profile::kMenuChoices));
         std::string typed;
         std::uint8_t lastKey = 0;
+        toolkit::SetLinePrompt("What is Your Name?");
         toolkit::EditLine(typed, 31, 17, 20, 100, toolkit::SchemeAttr(profile::kEditFieldSignon), lastKey);
+        toolkit::SetLinePrompt("");
         if (lastKey == pc::kbd::kEsc) {
             escaped = true;
         } else {
@@ -80,7 +83,7 @@ void SignOn() {
         profile::StudentRecord record = FindRecord(pupilName);
         if (record.name != pupilName) {
             record.profile = profile::DefaultProfile();
-            profile::SetDrillColourScheme();
+            toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
             record.colours = toolkit::currentScheme.attributes;
             ShowNotFoundWarning();
         }

@@ -27,7 +27,7 @@ common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root"
         -fsanitize=address,undefined -fno-sanitize-recover=all)
 # Folders whose code the targets may use; a folder that does not exist yet is skipped.
 code_dirs=()
-for dir in folder platform platform/headless toolkit profile drill setup report server; do
+for dir in folder cp437 calendar platform platform/host platform/headless toolkit profile drill setup report server; do
   [[ -d "$root/$dir" ]] && code_dirs+=("$dir")
 done
 
@@ -78,6 +78,6 @@ for target in "${targets[@]}"; do
   [[ -f "$target" ]] || { echo "fuzz/build.sh: no $target" >&2; exit 1; }
   name="$(basename "$target" .cpp)"
   echo "building $name"
-  "$CXX" "${common[@]}" -fsanitize=fuzzer "$target" "$lib" -lz -o "$out/$name.tmp"
+  "$CXX" "${common[@]}" -fsanitize=fuzzer "$target" "$lib" -lz -lsodium -o "$out/$name.tmp"
   mv "$out/$name.tmp" "$out/$name"
 done

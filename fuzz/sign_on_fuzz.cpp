@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drill::InitTunes();
     drill::ResetDrillEngine();
     toolkit::helpFileName = "numbo.hlp";
-    profile::SetDrillColourScheme();
+    toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
     drill::BuildBannerLines();
     drill::operationNumber = -1;
 

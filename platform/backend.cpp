@@ -1,10 +1,13 @@
 #include "platform/backend.h"
 
+#include <chrono>
+
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/keyboard.h"
 #include "platform/power_on.h"
 #include "platform/runtime.h"
+#include "platform/screen_reader.h"
 #include "platform/text_screen.h"
 
 namespace pc {
@@ -29,6 +32,11 @@ NoHost noHost;
 Backend* host = &noHost;
 
 }  // namespace
+
+std::int64_t Backend::Milliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void Attach(Backend* backend) {
     host = backend ? backend : &noHost;

@@ -1,7 +1,7 @@
 // The host side of our PC: what a backend supplies. Three hosts do: the
 // headless runner (platform/headless: key script, virtual clock), the window
 // (platform/sdl) and the browser page (platform/web/browser); the last two
-// share their waits, key reads and pictures (paced_host.h). The machine model
+// share their waits, key reads and pictures (platform/host/paced_host.h). The machine model
 // itself (screen memory, framebuffer, keyboard buffer, speaker state) lives in
 // the platform modules; a backend only shows it, feeds keys into the keyboard
 // buffer, sounds the tone and keeps time.
@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "platform/files.h"
 
 namespace pc {
 
@@ -37,13 +39,6 @@ struct FileChange {
     std::uint64_t appendedAt = 0;  // Appended: its size before this append
 };
 
-// The answer to a request for the exclusive lock on a name of the folder.
-enum class LockAnswer {
-    Held,       // this program holds it now
-    Busy,       // another program holds it
-    NoLocking,  // the folder takes no lock at all (nobody can hold one)
-};
-
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -64,6 +59,10 @@ public:
 
     virtual TimeOfDay Now() = 0;
     virtual Date Today() = 0;
+    // A millisecond count that only moves forward, for measuring how long
+    // something took; its zero means nothing. The default reads the
+    // system's steady clock; the runner gives its virtual time.
+    virtual std::int64_t Milliseconds();
 
     // The program is ending with a run-time error; `message` is the full text
     // ("Runtime error 2 at ..."). Already printed to stderr by the platform.
@@ -110,8 +109,5 @@ public:
 // available), random seed 0. Then calls backend->Attached().
 void Attach(Backend* backend);
 Backend& Host();
-
-// Passes words for a screen reader to the host (Backend::Announce).
-void Announce(const std::string& words);
 
 }  // namespace pc

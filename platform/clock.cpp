@@ -8,6 +8,7 @@ std::uint32_t seed = 0;
 
 TimeOfDay GetTime() { return Host().Now(); }
 Date GetDate() { return Host().Today(); }
+std::int64_t Milliseconds() { return Host().Milliseconds(); }
 
 void Randomize() {
     const TimeOfDay t = GetTime();

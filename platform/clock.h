@@ -9,6 +9,8 @@ namespace pc {
 
 TimeOfDay GetTime();
 Date GetDate();
+// Milliseconds of the host's steady clock (virtual time in the runner).
+std::int64_t Milliseconds();
 
 // Our own generator, so a given seed gives the same numbers on every build:
 // a 32-bit linear congruential generator (seed * 134775813 + 1 mod 2^32).

@@ -106,12 +106,23 @@ int MoveOver(const std::string& from, const std::string& to) {
     return 0;
 }
 
+LockAnswer LockName(const std::string& name) { return Host().Lock(name); }
+void UnlockName(const std::string& name) { Host().Unlock(name); }
+
+void RemoveHalfWritten(const std::string& name) { folder::RemovePlainFile(Folder(), name); }
+
 bool LockForAppending(int fd, int waitMs) { return !folder::LockForAppending(fd, std::chrono::milliseconds(waitMs)); }
 
 int TryReadWhole(std::string_view name, std::string* bytes) {
     const folder::Opened file = folder::OpenPlainFile(Folder(), Resolve(name));
     if (file.error) return ErrorNumber(file.error);
     return folder::ReadAll(file.fd.get(), SIZE_MAX, bytes) ? kDiskReadError : 0;
+}
+
+int AppendLines(std::string_view name, std::string_view lines, int waitMs) {
+    const folder::Appended appended = folder::AppendLines(Folder(), Resolve(name), lines,
+                                                          std::chrono::milliseconds(waitMs), folder::Missing::kCreate);
+    return appended.error ? ErrorNumber(appended.error) : 0;
 }
 
 namespace {
@@ -222,13 +233,21 @@ void TextFile::Create(std::string_view name) {
 }
 
 void TextFile::Append(std::string_view name) {
-    if (file_) Close();
-    name_ = std::string(name);
     // As on the PC, appending needs the file to be there: a missing file is
     // run-time error 2, not a new empty file. Callers create it themselves.
+    OpenAppending(name, false, "opening " + std::string(name) + " for appending");
+}
+
+void TextFile::CreateForAppending(std::string_view name) {
+    OpenAppending(name, true, "creating " + std::string(name));
+}
+
+void TextFile::OpenAppending(std::string_view name, bool create, const std::string& place) {
+    if (file_) Close();
+    name_ = std::string(name);
     // A link in its place is refused, as when creating.
-    const std::string place = "opening " + name_ + " for appending";
-    folder::Opened opened = folder::OpenForAppending(Folder(), Resolve(name), O_WRONLY, folder::Missing::kFail);
+    const folder::Missing missing = create ? folder::Missing::kCreate : folder::Missing::kFail;
+    folder::Opened opened = folder::OpenForAppending(Folder(), Resolve(name), O_WRONLY, missing);
     if (opened.error) RuntimeError(ErrorNumber(opened.error), place);
     // Released when the file is closed, after the lines went out in one write.
     (void)LockForAppending(opened.fd.get(), 2000);
@@ -237,7 +256,9 @@ void TextFile::Append(std::string_view name) {
     appendedAt_ = fstat(opened.fd.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     file_ = StreamOf(opened.fd, "ab");
     if (!file_) RuntimeError(kAccessDenied, place);
-    mode_ = Mode::Appending;
+    // A file this open made, and nobody else wrote to, is new to the host, as
+    // one created is.
+    mode_ = opened.created && appendedAt_ == 0 ? Mode::Creating : Mode::Appending;
 }
 
 bool TextFile::Eof() {

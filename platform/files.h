@@ -12,6 +12,17 @@
 #include <string>
 #include <string_view>
 
+namespace pc {
+
+// The answer to a request for the exclusive lock on a name of the folder.
+enum class LockAnswer {
+    Held,       // this program holds it now
+    Busy,       // another program holds it
+    NoLocking,  // the folder takes no lock at all (nobody can hold one)
+};
+
+}  // namespace pc
+
 namespace pc::files {
 
 // The program's folder as an open descriptor.
@@ -42,11 +53,28 @@ int MoveOver(const std::string& from, const std::string& to);
 // in time. A file system without locks counts as locked: nothing to wait for.
 bool LockForAppending(int fd, int waitMs);
 
+// The exclusive lock on `name` of the folder, held until UnlockName or the
+// end of the program, as the host keeps it (Backend::Lock): on a desktop an
+// advisory lock on a file of that name, in the browser the browser's own.
+LockAnswer LockName(const std::string& name);
+void UnlockName(const std::string& name);
+
+// Removes `name` when it is a plain file, without a word to the host: what
+// is half written of the program's own goes, what somebody else put there
+// (a folder, a pipe, a link) stays.
+void RemoveHalfWritten(const std::string& name);
+
 // The whole of an existing plain file, read from the one descriptor that was
 // opened and checked: a symbolic link in its place is refused, not followed.
 // 0, or the run-time error number (2 missing, 5 a link, folder or pipe, 100
 // a read error).
 int TryReadWhole(std::string_view name, std::string* bytes);
+
+// Appends whole lines (each ending in CR LF) to `name`, made when missing,
+// under the appenders' lock, waiting at most `waitMs` for it. A failed append
+// leaves nothing of it in the file. 0 or the error number; never a runtime
+// error, for a log kept beside the program's own work.
+int AppendLines(std::string_view name, std::string_view lines, int waitMs);
 
 // A file of fixed-size records.
 class RecordFile {
@@ -93,6 +121,10 @@ public:
     // until Close; after 2 s of waiting it writes without it rather than
     // stop the program. Runtime error on failure (2 when missing).
     void Append(std::string_view name);
+    // Opens for appending as Append does, making the file when it is missing
+    // but never emptying one: lines that another appender wrote since the
+    // caller looked for the file stay. Runtime error on failure.
+    void CreateForAppending(std::string_view name);
     bool Eof();
     // Reads one line (without its line end; CR LF, LF or CR alone end a line);
     // a longer line counts as its first 255 characters.
@@ -103,6 +135,8 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
 
 private:
+    void OpenAppending(std::string_view name, bool create, const std::string& place);
+
     std::FILE* file_ = nullptr;
     std::string name_;
     enum class Mode { Reading, Creating, Appending } mode_ = Mode::Reading;

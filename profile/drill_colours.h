@@ -1,8 +1,11 @@
-// The drill colour scheme: element names and default attributes. Used by the
-// drill program and by the editor for a pupil's colours.
+// The drill colour scheme: element names and default attributes, the
+// meaning of a record's 16 colour words. The drill shows them; the editor
+// shows them for a pupil's colours. Each program makes them the toolkit's
+// current scheme itself (toolkit::SetColourScheme).
 #pragma once
 
-#include "toolkit/screen.h"
+#include <array>
+#include <cstdint>
 
 namespace profile {
 
@@ -26,11 +29,7 @@ enum DrillElement : int {
 };
 
 // Element names, each 20 characters filled with blanks on the right.
-extern const toolkit::ElementNames kDrillElementNames;
-extern const toolkit::SchemeAttributes kDrillDefaultColours;
-
-// Writes the drill element names and default attributes into the current
-// colour scheme.
-void SetDrillColourScheme();
+extern const std::array<const char*, 16> kDrillElementNames;
+extern const std::array<std::uint16_t, 16> kDrillDefaultColours;
 
 }  // namespace profile

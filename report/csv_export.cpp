@@ -1,6 +1,6 @@
 #include "report/csv_export.h"
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "report/moment_text.h"
 
 namespace report {

@@ -1,10 +1,13 @@
 #include "report/html_report.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
+#include "report/fact_grid.h"
 #include "report/html_text.h"
 #include "report/moment_text.h"
+#include "report/page_budget.h"
 #include "report/report_style.h"
 #include "report/svg_chart.h"
 
@@ -16,8 +19,6 @@ namespace {
 constexpr double kLowAccuracy = 0.8;
 // The overview's trend line shows this many of the latest days with drills.
 constexpr std::size_t kTrendDays = 30;
-// Skipped lines listed with their text; the rest by number only.
-constexpr std::size_t kSkippedWithText = 500;
 
 std::string Cell(const std::string& text) { return "<td class=\"n\">" + text + "</td>"; }
 std::string NoneCell() { return "<td class=\"n none\">\xE2\x80\x94</td>"; }  // an em dash
@@ -74,14 +75,20 @@ std::string TrendSvg(const PupilFigures& pupil, std::int64_t width) {
     return SparklineSvg(label, values);
 }
 
-void AppendHead(std::string& html) {
+void AppendHead(std::string& html, bool facts) {
     html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
             "img-src data:\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<title>Numbo progress report</title>\n<style>";
     html += kReportCss;
-    html += "</style>\n</head>\n<body>\n";
+    html += "</style>\n";
+    if (facts) {
+        html += "<style>";
+        html += kFactCss;
+        html += "</style>\n";
+    }
+    html += "</head>\n<body>\n";
 }
 
 std::string OtherNamesText(const OtherPupils& others) {
@@ -93,6 +100,7 @@ std::string OtherNamesText(const OtherPupils& others) {
 struct Shortfall {
     std::int64_t drillsListed = 0;
     std::size_t chartsLeftOut = 0;
+    std::size_t factsLeftOut = 0;
 };
 
 void AppendHeader(std::string& html, const ReportData& data, const Shortfall& shortfall,
@@ -134,6 +142,11 @@ void AppendHeader(std::string& html, const ReportData& data, const Shortfall& sh
         html += "<p class=\"note\">The charts of " + std::to_string(shortfall.chartsLeftOut) +
                 (shortfall.chartsLeftOut == 1 ? " pupil are" : " pupils are") +
                 " left out to keep this page small.</p>\n";
+    }
+    if (shortfall.factsLeftOut > 0) {
+        html += "<p class=\"note\">The facts of " + std::to_string(shortfall.factsLeftOut) +
+                (shortfall.factsLeftOut == 1 ? " pupil are" : " pupils are") +
+                " left out to keep this page small; the CSV file of the facts lists them.</p>\n";
     }
     html += "</header>\n";
 }
@@ -282,12 +295,6 @@ constexpr char kDrillsHead[] =
     "<th class=\"n\">Accuracy</th><th class=\"n\">Time</th><th class=\"n\">Per problem</th></tr></thead>\n"
     "<tbody>\n";
 constexpr char kDrillsFoot[] = "</tbody>\n</table>\n</section>\n";
-// Room kept for a section's note on its drill list or its charts.
-constexpr std::size_t kSectionNoteBytes = 256;
-// Room kept for the header's notes on what the page leaves out.
-constexpr std::size_t kHeaderBytes = 4096;
-// The drill lists get at least this much of the page, the charts the rest.
-constexpr std::size_t kDrillRowsBytes = 3'000'000;
 
 // A section's drill list: the rows kept for it, with a note when the pupil
 // has more drills than that.
@@ -333,36 +340,79 @@ void AppendSkipped(std::string& html, const ReportData& data) {
     html += "</section>\n";
 }
 
+// The facts' parts of the page: one per pupil of the log (empty when the
+// pupil has no answers), and sections of their own for names that are only
+// in Answers; each taken while it fits in `room` bytes.
+struct FactSections {
+    std::vector<std::string> ofPupil;
+    std::vector<std::string> others;
+    std::size_t bytes = 0;
+    std::size_t leftOut = 0;
+};
+
+FactSections PlaceFacts(const FactData& facts, const ClassFigures& f, std::size_t room) {
+    FactSections placed;
+    placed.ofPupil.resize(f.pupils.size());
+    // Every byte placed counts, the notes in place of facts left out too.
+    auto take = [&](std::string part) {
+        if (part.size() > room - std::min(room, placed.bytes)) {
+            ++placed.leftOut;
+            part = "<p class=\"note\">Facts left out to keep this page small.</p>\n";
+        }
+        placed.bytes += part.size();
+        return part;
+    };
+    // Both lists are sorted by name.
+    std::size_t i = 0;
+    for (const PupilFacts& p : facts.pupils) {
+        while (i < f.pupils.size() && f.pupils[i].name < p.name) ++i;
+        if (i < f.pupils.size() && f.pupils[i].name == p.name) {
+            placed.ofPupil[i] = take(PupilFactsHtml(p));
+        } else {
+            std::string section = "<section class=\"pupil\">\n<h2>" + PupilName(p.name) +
+                                  "</h2>\n<p class=\"note\">In Answers only: no drill of this name in the log.</p>\n";
+            placed.bytes += section.size() + std::strlen("</section>\n");
+            section += take(PupilFactsHtml(p));
+            section += "</section>\n";
+            placed.others.push_back(std::move(section));
+        }
+    }
+    return placed;
+}
+
 }  // namespace
 
-std::string ReportHtml(const ReportData& data, const std::string& sourceName) {
+std::string ReportHtml(const ReportData& data, const std::string& sourceName, const FactData* facts) {
     const ClassFigures& f = data.figures;
     const std::size_t pupils = f.pupils.size();
 
     // The parts every page has, each pupil's section head among them.
     std::string overview;
     AppendOverview(overview, f);
+    if (facts) overview += ClassFactsHtml(*facts);
     std::vector<std::string> heads(pupils);
     for (std::size_t i = 0; i < pupils; ++i) heads[i] = SectionHead(f.pupils[i], i);
     std::string tail;
     AppendSkipped(tail, data);
     tail += "<footer>Made by numbo-report from the drill log. Settings: range 1 low/high, range 2 low/high, total, "
             "order, timer, sound.</footer>\n</body>\n</html>\n";
-    std::size_t used = std::char_traits<char>::length(kReportCss) + kHeaderBytes + overview.size() + tail.size();
+    PageBudget budget(data.limits.pageBytes);
+    budget.Count(std::char_traits<char>::length(kReportCss) + PageBudget::kHeaderBytes + overview.size() +
+                 tail.size());
     for (const std::string& head : heads) {
-        used += head.size() + sizeof kDrillsHead + sizeof kDrillsFoot + kSectionNoteBytes;
+        budget.Count(head.size() + sizeof kDrillsHead + sizeof kDrillsFoot + PageBudget::kSectionNoteBytes);
     }
-    const std::size_t limit = data.limits.pageBytes;
-    auto room = [&](std::size_t reserve) { return limit > used + reserve ? limit - used - reserve : 0; };
 
-    // Then the charts, pupil by pupil while they fit beside the drill lists'
-    // share, then as many of the latest drills as fit.
+    // Then the facts of Answers, then the charts, pupil by pupil while they
+    // fit beside the drill lists' share, then as many of the latest drills as fit.
     Shortfall shortfall;
+    FactSections factSections = facts ? PlaceFacts(*facts, f, budget.Room(PageBudget::kDrillRowsBytes)) : FactSections{};
+    budget.Count(factSections.bytes);
+    shortfall.factsLeftOut = factSections.leftOut;
     std::vector<std::string> charts(pupils);
     for (std::size_t i = 0; i < pupils; ++i) {
         std::string chart = ChartsHtml(f.pupils[i], f.dayWidth);
-        if (chart.size() <= room(kDrillRowsBytes)) {
-            used += chart.size();
+        if (budget.TakeCharts(chart.size())) {
             charts[i] = std::move(chart);
         } else {
             ++shortfall.chartsLeftOut;
@@ -375,55 +425,29 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName) {
     for (auto it = data.latest.rbegin(); it != data.latest.rend(); ++it) {
         row.clear();
         AppendDrillRow(row, it->drill);
-        const std::size_t size = row.size();
-        if (size > room(0)) break;
-        used += size;
+        if (!budget.Take(row.size())) break;
         rows[it->pupil].push_back(&it->drill);
         ++shortfall.drillsListed;
     }
     for (auto& list : rows) std::reverse(list.begin(), list.end());
 
     std::string html;
-    html.reserve(std::min(used, limit) + 4096);
-    AppendHead(html);
+    html.reserve(std::min(budget.Used(), budget.Limit()) + 4096);
+    AppendHead(html, facts != nullptr);
     AppendHeader(html, data, shortfall, sourceName);
     html += overview;
     overview = std::string();
     for (std::size_t i = 0; i < pupils; ++i) {
         html += heads[i];
+        if (facts) html += factSections.ofPupil[i];
         html += charts[i];
         AppendDrillList(html, f.pupils[i], rows[i]);
         heads[i] = charts[i] = std::string();
         rows[i] = {};
     }
+    for (const std::string& section : factSections.others) html += section;
     html += tail;
     return html;
-}
-
-std::string ReportPage(int fd, const std::string& sourceName, const ReportLimits& limits) {
-    LogSource source(fd);
-    return ReportHtml(ReadReport(source, limits), sourceName);
-}
-
-bool PageStream::Next(std::string& chunk) {
-    chunk.clear();
-    if (!read_) {
-        const std::string_view piece = source_.Next(LogSource::kBlockBytes);
-        if (!piece.empty()) {
-            reader_.Feed(piece);
-            return true;
-        }
-        reader_.Finish();
-        page_ = ReportHtml(gatherer_.Finish(reader_.LineCount()), sourceName_);
-        read_ = true;
-    }
-    if (sent_ >= page_.size()) {
-        page_ = std::string();
-        return false;
-    }
-    chunk.assign(page_, sent_, kChunkBytes);
-    sent_ += chunk.size();
-    return true;
 }
 
 }  // namespace report

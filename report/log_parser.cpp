@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "calendar/calendar.h"
+
 namespace report {
 
 namespace {
@@ -58,12 +60,6 @@ std::optional<ClockTime> ParseClock(std::string_view text) {
     return ClockTime{static_cast<int>(*h), static_cast<int>(*m), static_cast<int>(*s)};
 }
 
-int DaysInMonth(int year, int month) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 std::optional<Date> ParseDate(std::string_view text) {
     Cursor c{text};
     const auto y = c.Digits(4, 4);
@@ -73,7 +69,7 @@ std::optional<Date> ParseDate(std::string_view text) {
     const auto d = c.Digits(2, 2);
     if (!d || !c.AtEnd() || *m < 1 || *m > 12) return std::nullopt;
     const Date date{static_cast<int>(*y), static_cast<int>(*m), static_cast<int>(*d)};
-    if (date.day < 1 || date.day > DaysInMonth(date.year, date.month)) return std::nullopt;
+    if (!calendar::IsDate({date.year, date.month, date.day})) return std::nullopt;
     return date;
 }
 

@@ -5,15 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/files.h"
+#include "folder/descriptor.h"
+#include "folder/names.h"
+#include "report/answers_file.h"
 #include "report/arguments.h"
 #include "report/csv_export.h"
+#include "report/fact_table.h"
+#include "report/facts_csv.h"
 #include "report/files.h"
 #include "report/html_report.h"
 #include "report/log_parser.h"
@@ -25,6 +30,14 @@ namespace report {
 namespace {
 
 constexpr char kProgram[] = "numbo-report: ";
+
+// A name of the command line as the classroom programs find it: without
+// regard to letter case, in the current folder.
+std::string FindHere(const std::string& name) {
+    const folder::Opened here = folder::OpenFolder(AT_FDCWD, ".");
+    // A folder that may be entered but not listed: names are found as spelled.
+    return folder::FindName(here.fd.IsOpen() ? here.fd.get() : AT_FDCWD, name);
+}
 
 // True when both names lead to the same existing file.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -68,9 +81,11 @@ struct PageAndCsv : LogSink {
     ReportGatherer page;
     std::optional<OutputFile> csv;
     std::string rows;
+    FactCounter* facts = nullptr;  // takes the pupils' ranges from the drills
 
     void OnDrill(const Drill& drill) override {
         page.OnDrill(drill);
+        if (facts) facts->OnDrill(drill);
         if (csv) AppendCsvRow(rows, drill);
     }
     void OnSkipped(const SkippedLine& line) override { page.OnSkipped(line); }
@@ -98,12 +113,12 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
 
-    const std::string input = pc::files::Resolve(o.input.empty() ? "Progress" : o.input);
+    const std::string input = FindHere(o.input.empty() ? "Progress" : o.input);
     const std::string html = o.html.empty() ? FolderOf(input) + "report.html" : o.html;
     // The log is the teacher's only record: never write over it, nor beside
     // it under a name that differs only in letter case.
     for (const std::string& target : {html, o.csv}) {
-        if (!target.empty() && (target == input || SameFile(pc::files::Resolve(target), input))) {
+        if (!target.empty() && (target == input || SameFile(FindHere(target), input))) {
             err << kProgram << "will not write over the log '" << input << "'\n";
             return 2;
         }
@@ -112,10 +127,26 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << kProgram << "the report and the CSV file must be different files\n";
         return 2;
     }
+    const std::string answers = o.answers.empty() ? AnswersBeside(input) : o.answers;
+    const bool withAnswers = !o.answers.empty() || AnswersExist(answers);
+    for (const std::string& target : {html, o.csv, o.factsCsv}) {
+        if (!target.empty() && withAnswers && (target == answers || SameFile(FindHere(target), answers))) {
+            err << kProgram << "will not write over the answers file '" << answers << "'\n";
+            return 2;
+        }
+    }
+    if (!o.factsCsv.empty() &&
+        (o.factsCsv == input || SameFile(FindHere(o.factsCsv), input) || o.factsCsv == html ||
+         SameFile(o.factsCsv, html) || o.factsCsv == o.csv || (!o.csv.empty() && SameFile(o.factsCsv, o.csv)))) {
+        err << kProgram << "the CSV file of the facts must be a file of its own\n";
+        return 2;
+    }
 
     try {
         const OpenLog log(input);
         PageAndCsv files;
+        FactCounter facts(std::llround(o.fluentSeconds * 1000));
+        files.facts = &facts;
         if (!o.csv.empty()) {
             files.csv.emplace(o.csv);
             files.rows = kCsvHeader;
@@ -133,8 +164,15 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         reader.Finish();
         files.WriteRows();
         const ReportData data = files.page.Finish(reader.LineCount());
-        ReplaceFile(html, ReportHtml(data, BaseName(input)));
+        const FactData factData = withAnswers ? ReadAnswersFile(answers, facts) : facts.Finish(0, 0);
+        ReplaceFile(html, ReportHtml(data, BaseName(input), withAnswers ? &factData : nullptr));
         if (files.csv) files.csv->Commit();
+        if (!o.factsCsv.empty()) ReplaceFile(o.factsCsv, FactsCsv(factData));
+        if (factData.unreadable > 0) {
+            err << kProgram << factData.unreadable << (factData.unreadable == 1 ? " line" : " lines") << " of '"
+                << answers << "' could not be read and " << (factData.unreadable == 1 ? "was" : "were")
+                << " left out\n";
+        }
         if (data.skippedCount > 0) {
             err << kProgram << data.skippedCount << (data.skippedCount == 1 ? " line" : " lines") << " of '"
                 << input << "' could not be read; the report lists them\n";

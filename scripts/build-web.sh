@@ -3,7 +3,8 @@
 #   bash scripts/build-web.sh OUTDIR
 # index.html (start page), drill.html and setup.html with their .js/.wasm,
 # the page scripts (web/*.js, one file for each page) and style, numbo.hlp,
-# the icons, the web app manifest and the service worker for offline use.
+# the icons, the web app manifest and the service worker for offline use, and
+# numbo-web.list, the list of those files, which numbo-server serves alone.
 # Needs emscripten and esbuild (scripts/install-deps.sh emscripten esbuild);
 # the build itself is build/web (CMake under emcmake, Release).
 set -euo pipefail
@@ -25,20 +26,26 @@ jobs=$(nproc)
 cmake --build "$build" -j "$jobs" --target numbo-drill numbo-setup
 
 mkdir -p "$out"
-cp web/index.html web/numbo.css web/manifest.webmanifest "$out/"
+# The build's name, from everything the pages are made of: drill.html names
+# it, and so do its script, style, program and code, so that the page can
+# tell when a browser's cache gave it parts of two builds (web/one_build.js).
+build_id=$(cat "$build"/numbo-drill.js "$build"/numbo-drill.wasm "$build"/numbo-setup.js "$build"/numbo-setup.wasm \
+  web/*.js web/*.html web/numbo.css | sha256sum | cut -c1-20)
+cp web/index.html web/manifest.webmanifest "$out/"
+{ cat web/numbo.css; printf ':root {\n  --numbo-build: "%s";\n}\n' "$build_id"; } >"$out/numbo.css"
 # drill.html and setup.html from one template, web/program.html: @program@ and
 # @Program@ are the program's name, @other@ and @other_label@ the tool bar's
 # link to the other page; a line that is only @panels@ or @tools@ becomes
 # web/PROGRAM_panels.html or web/PROGRAM_tools.html, or goes if there is none.
-page() { # PROGRAM Program OTHER OTHER_LABEL
+page() { # PROGRAM Program OTHER OTHER_LABEL (and the build's name)
   node -e '
     const fs = require("fs");
-    const [program, Program, other, otherLabel, out] = process.argv.slice(1);
+    const [program, Program, other, otherLabel, build, out] = process.argv.slice(1);
     const part = (name) => {
       const file = `web/${program}_${name}.html`;
       return fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
     };
-    const names = { program, Program, other, other_label: otherLabel };
+    const names = { program, Program, other, other_label: otherLabel, build };
     const html = fs.readFileSync("web/program.html", "utf8")
       .replace(/^@panels@\n/m, () => part("panels"))
       .replace(/^@tools@\n/m, () => part("tools"))
@@ -47,7 +54,7 @@ page() { # PROGRAM Program OTHER OTHER_LABEL
         return names[name];
       });
     fs.writeFileSync(out, html);
-  ' "$@" "$out/$1.html"
+  ' "$@" "$build_id" "$out/$1.html"
 }
 page drill Drill setup Teacher
 page setup Setup drill Pupil
@@ -56,20 +63,37 @@ page setup Setup drill Pupil
 # would start later), importing the program's own module as it is.
 for entry in drill_page setup_page start; do
   esbuild "web/$entry.js" --bundle --format=esm --target=es2020 --minify --log-level=warning \
-    --external:./numbo-drill.js --external:./numbo-setup.js --outfile="$out/$entry.js"
+    "--define:NUMBO_BUILD=\"$build_id\"" --external:./numbo-drill.js --external:./numbo-setup.js --outfile="$out/$entry.js"
 done
-cp "$build"/numbo-drill.js "$build"/numbo-drill.wasm "$build"/numbo-setup.js "$build"/numbo-setup.wasm "$out/"
+# The program's module names its build in an export of its own, its code in
+# a custom section "numbo-build" put at its end (which changes nothing else).
+for program in numbo-drill numbo-setup; do
+  { cat "$build/$program.js"; printf '\nexport const build = "%s";\n' "$build_id"; } >"$out/$program.js"
+  node -e '
+    const fs = require("fs");
+    const [from, to, build] = process.argv.slice(1);
+    const leb = (n) => { const bytes = []; do { let b = n & 0x7f; n >>>= 7; if (n) b |= 0x80; bytes.push(b); } while (n); return bytes; };
+    const name = Buffer.from("numbo-build"), payload = Buffer.from(build);
+    const body = Buffer.concat([Buffer.from(leb(name.length)), name, payload]);
+    fs.writeFileSync(to, Buffer.concat([fs.readFileSync(from), Buffer.from([0, ...leb(body.length)]), body]));
+  ' "$build/$program.wasm" "$out/$program.wasm" "$build_id"
+done
 # The icons for an installed app are data/numbo.png scaled up pixel for pixel
-# (convert data/numbo.png -filter point -resize 192x192 -strip data/numbo-192.png).
-cp data/numbo.hlp data/numbo.png data/numbo-192.png data/numbo-512.png "$out/"
+# (convert data/numbo.png -filter point -resize 192x192 -strip data/numbo-192.png); the maskable one has
+# the picture in its middle half, inside the circle a launcher may cut out (convert data/numbo.png -filter
+# point -resize 256x256 -background '#0000aa' -gravity center -extent 512x512 -strip data/numbo-maskable-512.png).
+cp data/numbo.hlp data/numbo.png data/numbo-192.png data/numbo-512.png data/numbo-maskable-512.png "$out/"
 
 # The service worker that keeps the pages for offline use: it names every
 # file above and their version, a hash of them all, so that a new build is a
 # new worker and reaches the browsers that have the pages (web/offline.js).
 files=(index.html drill.html setup.html numbo.css manifest.webmanifest drill_page.js setup_page.js start.js
-  numbo-drill.js numbo-drill.wasm numbo-setup.js numbo-setup.wasm numbo.hlp numbo.png numbo-192.png numbo-512.png)
+  numbo-drill.js numbo-drill.wasm numbo-setup.js numbo-setup.wasm numbo.hlp numbo.png numbo-192.png numbo-512.png numbo-maskable-512.png)
 version=$(cd "$out" && for f in "${files[@]}"; do printf '%s\n' "$f"; sha256sum <"$f"; done | sha256sum | cut -c1-20)
 list=$(printf '"%s",' "${files[@]}")
 esbuild web/service_worker.js --bundle --format=iife --target=es2020 --minify --log-level=warning \
   "--define:NUMBO_VERSION=\"$version\"" "--define:NUMBO_FILES=[${list%,}]" --outfile="$out/service_worker.js"
+# The list of the pages' files: numbo-server serves these and nothing else
+# of the folder.
+printf '%s\n' "${files[@]}" service_worker.js >"$out/numbo-web.list"
 echo "build-web: pages in $out (version $version)"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-#   0. the unit tests of the pages' script, which need no build;
+#   0. the checks that fail fast: the C++ layout (scripts/format.sh), ESLint
+#      on the pages' script (scripts/lint-web.sh), the unit tests of the
+#      pages' script, and clang-tidy on the libraries (scripts/tidy.sh, on
+#      the configured build before it is built);
 #   1. the normal build, and the acceptance run in real windows under Xvfb;
 #      the browser pages (emscripten) and their acceptance run in chromium;
 #      the optimised Release build with its tests, where some compiler
@@ -10,35 +13,67 @@
 #   3. the unit and scripted tests (ctest), and the server's system calls
 #      under strace against its systemd unit's filter;
 #   4. the whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+#   bash scripts/test.sh           everything (what CI runs)
+#   bash scripts/test.sh --quick   step 0, the normal build and its tests
+#                                  (ctest) only: the developer's loop
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
 # window runs, Chromium for the report's browser check and the pages,
 # emscripten and esbuild for the pages, node for the pages' script; dpkg-dev,
 # lintian and systemd (systemd-analyze) for the Debian package, strace to
 # check the server's system calls against its unit's filter; nginx to run
-# the classroom server behind a reverse proxy.
+# the classroom server behind a reverse proxy; clang-format and clang-tidy
+# for the checks of step 0 (ESLint comes from npm, which comes with nodejs
+# here; scripts/lint-web.sh installs npm where it does not).
 bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten esbuild nodejs \
-  dpkg-dev lintian systemd strace curl nginx
+  dpkg-dev lintian systemd strace curl nginx clang-format-14 clang-tidy-14
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
 
-configure_and_build() {
+configure() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DNUMBO_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+}
+
+configure_and_build() {
+  configure "$@"
+  cmake --build "$1" -j "$jobs"
 }
 
 run_ctest() {
   (cd "$1" && SDL_VIDEODRIVER=dummy ctest --output-on-failure -j "$jobs")
 }
 
+echo "== Layout of the C++ files (clang-format) =="
+bash scripts/format.sh --check
+
+echo "== The pages' script: ESLint =="
+bash scripts/lint-web.sh
+
 echo "== The pages' script (node:test) =="
 node --test tests/webjs/
 
+echo "== Libraries (clang-tidy) =="
+configure build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+bash scripts/tidy.sh build/test
+
 echo "== Build =="
-configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/test -j "$jobs"
+
+if $quick; then
+  echo "== Tests =="
+  run_ctest build/test
+  exit 0
+fi
 
 echo "== Release build and its tests =="
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "server/answers.h"
+#include "server/request_target.h"
 
 namespace server {
 
@@ -44,6 +45,8 @@ Admission Admit(App& app, RequestHead& head) {
         return refuse(StatusAnswer(421, "this server does not answer for that host name"));
     }
     if (head.client.empty()) return refuse(StatusAnswer(400, "the proxy named no client in X-Forwarded-For"));
+    // Before a class is picked: a proxy in front may read the path otherwise.
+    if (!IsNormalTarget(head.target)) return refuse(StatusAnswer(400, "the address is not in its plain spelling"));
     Placing placing = PlaceRequest(app.classes, head, app.pools->appends.get_executor());
     if (placing.answer) return refuse(std::move(*placing.answer));
     if (!placing.room) {

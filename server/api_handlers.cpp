@@ -8,11 +8,12 @@
 #include <string>
 
 #include "folder/names.h"
+#include "profile/roster_file.h"
 #include "server/answers.h"
 #include "server/body_checks.h"
 #include "server/classroom_files.h"
 #include "server/handlers.h"
-#include "setup/roster.h"
+#include "server/page_id.h"
 
 namespace server {
 
@@ -34,28 +35,9 @@ Response FolderFileAnswer(int folder, std::string_view name) {
     }
     Response r;
     r.Set("Content-Type", "application/octet-stream");
+    r.Set("ETag", ContentTag(file.bytes));
     r.body = std::move(file.bytes);
     return r;
-}
-
-// The page a lock or save request comes from: the editor's lock belongs to
-// one page of a session, which names itself with "?page=" and 32 hex digits
-// of its own (lower case), made at random as it starts. A request without
-// a query is the session's one unnamed page; any other query is refused.
-constexpr std::size_t kPageIdLength = 32;
-
-std::optional<std::string> PageOf(const RequestHead& head) {
-    const std::string_view target(head.target);
-    const std::size_t mark = target.find('?');
-    if (mark == std::string_view::npos) return std::string();
-    const std::string_view query = target.substr(mark + 1);
-    constexpr std::string_view kKey = "page=";
-    if (query.size() != kKey.size() + kPageIdLength || query.substr(0, kKey.size()) != kKey) return std::nullopt;
-    const std::string_view id = query.substr(kKey.size());
-    for (const char c : id) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
-    }
-    return std::string(id);
 }
 
 Response AppendAnswer(AppendOutcome outcome) {
@@ -84,7 +66,7 @@ std::optional<Response> HolderOf(const Call& call, std::optional<LockHolder>& ho
     if (!call.admission.session || !SessionLive(call.room.sessions, *call.admission.session)) {
         return LoginFirst(false);
     }
-    const std::optional<std::string> page = PageOf(call.head);
+    const std::optional<std::string> page = PageIdOf(call.head.target);
     if (!page) return StatusAnswer(400, "a page names itself with ?page= and 32 hex digits");
     holder.emplace(*call.admission.session, *page);
     return std::nullopt;
@@ -114,9 +96,9 @@ void HandleFile(Call& call) {
     std::string_view name = ServedFolderName(requested);
     // The list before the last save or import, for the teacher's Export (to
     // undo a mistaken import); to anybody else it is not there.
-    if (name.empty() && folder::SameIgnoringCase(requested, setup::kBackupFileName) && call.admission.session) {
+    if (name.empty() && folder::SameIgnoringCase(requested, profile::kBackupFileName) && call.admission.session) {
         const std::lock_guard<std::mutex> guard(call.room.mutex);
-        if (SessionLive(call.room.sessions, *call.admission.session)) name = setup::kBackupFileName;
+        if (SessionLive(call.room.sessions, *call.admission.session)) name = profile::kBackupFileName;
     }
     if (name.empty()) return call.reply(StatusAnswer(404));
     boost::asio::post(call.app.pools->files, [served = call.served, name, reply = call.reply] {
@@ -191,18 +173,28 @@ void HandleRoster(Call& call) {
         return call.reply(StatusAnswer(400, "not a roster of 1 to 200 records of 117 bytes"));
     }
     auto records = std::make_shared<std::string>(std::move(call.body));
+    SaveCondition condition{call.head.ifMatch, call.head.ifNoneMatch};
     boost::asio::post(call.app.pools->saves, [records, reply = call.reply, served = call.served,
-                                              page = std::move(*holder)] {
+                                              page = std::move(*holder), condition = std::move(condition)] {
         EditorLock* lock = &served->lock;
         const int folder = served->folder;
         // The lock is checked here, as the save begins, not when the request
         // came: the page may have given it up (and a desktop editor or
         // another page taken it) while the save waited its turn. A save
-        // counts as a sign of life of the editor, as a renewal does.
-        bool saved = false;
-        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] { saved = SaveRosterFile(folder, *records); });
+        // counts as a sign of life of the editor, as a renewal does. The
+        // list it replaces is checked in the same step (If-Match).
+        SaveOutcome saved = SaveOutcome::kFailed;
+        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] {
+            saved = SaveRosterFile(folder, *records, condition, served->shown);
+        });
         if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
-        reply(saved ? NoContent() : StatusAnswer(500, "the roster could not be saved"));
+        if (saved == SaveOutcome::kChanged) {
+            return reply(StatusAnswer(412, "the student list was changed since this page read it"));
+        }
+        if (saved == SaveOutcome::kFailed) return reply(StatusAnswer(500, "the roster could not be saved"));
+        Response r = NoContent();
+        r.Set("ETag", ContentTag(*records));
+        reply(std::move(r));
     });
 }
 

@@ -1,7 +1,7 @@
 #include "server/body_checks.h"
 
+#include "profile/roster_file.h"
 #include "profile/student_record.h"
-#include "setup/roster.h"
 
 namespace server {
 
@@ -25,10 +25,10 @@ BodyCheck CheckProgressBody(std::string_view body) {
 }
 
 bool IsRosterBody(std::size_t size) {
-    return size > 0 && size % profile::kRecordSize == 0 && size / profile::kRecordSize <= setup::kRosterCapacity;
+    return size > 0 && size % profile::kRecordSize == 0 && size / profile::kRecordSize <= profile::kRosterCapacity;
 }
 
-std::size_t MaxRosterBody() { return profile::kRecordSize * static_cast<std::size_t>(setup::kRosterCapacity); }
+std::size_t MaxRosterBody() { return profile::kRecordSize * static_cast<std::size_t>(profile::kRosterCapacity); }
 
 std::size_t WholeLinesLength(std::string_view content) {
     const std::size_t lastEnd = content.rfind('\n');

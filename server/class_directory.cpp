@@ -48,7 +48,7 @@ Placing PlaceInSchool(SchoolClasses& school, RequestHead& head, const boost::asi
 ClassDirectory OneClass(int folder) {
     ClassDirectory classes;
     classes.only = std::make_shared<Classroom>(folder);
-    classes.only->passwordFile = {folder, kPasswordFileName, kPasswordFileName};
+    classes.only->passwordFile = {folder, kPasswordFileName, kPasswordFileName, {}};
     return classes;
 }
 
@@ -60,7 +60,7 @@ Placing PlaceRequest(ClassDirectory& classes, RequestHead& head, const boost::as
 }
 
 void StartWriting(ClassDirectory& classes, const boost::asio::any_io_executor& writing) {
-    if (classes.only) classes.only->writer = std::make_unique<ProgressWriter>(classes.only->folder, writing);
+    if (classes.only) classes.only->writer = std::make_unique<ProgressWriter>(classes.only->folder, writing, classes.only->shown);
 }
 
 void StopWriting(ClassDirectory& classes) {

@@ -26,6 +26,8 @@ struct Classroom {
     Classroom& operator=(const Classroom&) = delete;
 
     int folder;
+    // The folder's path as the administrator gave it, for messages.
+    std::string shown;
     PasswordPlace passwordFile;
     // A school's class: its name, which is also its address ("/4a/"), the
     // path of its session cookie. Empty for the one folder of --dir, served

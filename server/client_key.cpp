@@ -20,6 +20,7 @@ std::string_view TrimSpaces(std::string_view text) {
 
 std::optional<IpAddress> ParseAddress(std::string_view text) {
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    if (!IsAddressText(text)) return std::nullopt;
     boost::system::error_code ec;
     const IpAddress address = ip::make_address(std::string(text), ec);
     if (ec) return std::nullopt;
@@ -33,6 +34,12 @@ std::string_view LastElement(std::string_view list) {
 }
 
 }  // namespace
+
+bool IsAddressText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' || c == ':';
+    });
+}
 
 IpAddress PlainAddress(const IpAddress& address) {
     if (address.is_v6() && address.to_v6().is_v4_mapped()) {
@@ -69,12 +76,18 @@ std::optional<IpAddress> LastForwardedAddress(std::string_view forwardedFor) {
 
 RequestClient IdentifyClient(const TrustedProxies& proxies, const IpAddress& peer, bool tls,
                              std::string_view forwardedFor, std::string_view forwardedProto) {
-    RequestClient client;
-    client.https = tls;
     if (!IsTrustedProxy(proxies, peer)) {
+        RequestClient client;
+        client.https = tls;
         client.key = ClientKey(peer);
         return client;
     }
+    return ForwardedClient(tls, forwardedFor, forwardedProto);
+}
+
+RequestClient ForwardedClient(bool tls, std::string_view forwardedFor, std::string_view forwardedProto) {
+    RequestClient client;
+    client.https = tls;
     if (const auto forwarded = LastForwardedAddress(forwardedFor)) client.key = ClientKey(*forwarded);
     const std::string_view proto = LastElement(forwardedProto);
     if (CaseBlindEqual(proto, "https")) client.https = true;

@@ -27,6 +27,12 @@ std::string ClientKey(const IpAddress& address);
 // The same for an address as text; text that is no address is its own key.
 std::string ClientKey(std::string_view address);
 
+// True when `text` holds only what an IP address from a client is written
+// with: hex digits, '.' and ':'. The system's parser stops at a NUL byte and
+// takes a zone ("%eth0") of any bytes, so "::1\0junk" and "::1%junk" would
+// read as ::1.
+bool IsAddressText(std::string_view text);
+
 // The address with an IPv4 address written as IPv6 turned into IPv4.
 IpAddress PlainAddress(const IpAddress& address);
 
@@ -51,5 +57,10 @@ struct RequestClient {
 // X-Forwarded-Proto, whether the client reached it over HTTPS.
 RequestClient IdentifyClient(const TrustedProxies& proxies, const IpAddress& peer, bool tls,
                              std::string_view forwardedFor, std::string_view forwardedProto);
+
+// The client of a request that came from a trusted proxy, as it names it in
+// X-Forwarded-For and X-Forwarded-Proto: for a trusted proxy's address above,
+// and for every request through the proxy's Unix socket (--listen-unix).
+RequestClient ForwardedClient(bool tls, std::string_view forwardedFor, std::string_view forwardedProto);
 
 }  // namespace server

@@ -71,10 +71,13 @@ private:
         std::string piece;    // being written
     };
 
-    static constexpr bool kTls = !std::is_same_v<Stream, connection::beast::tcp_stream>;
+    // A TLS stream is a layer over the connection; a plain one (TCP, or the
+    // proxy's Unix socket) is the lowest layer itself.
+    static constexpr bool kTls = !std::is_same_v<
+        std::remove_cvref_t<decltype(connection::beast::get_lowest_layer(std::declval<Stream&>()))>, Stream>;
 
-    // The TCP connection under TLS, or the connection itself.
-    connection::beast::tcp_stream& Tcp() { return connection::beast::get_lowest_layer(stream_); }
+    // The connection under TLS, or the connection itself.
+    auto& Tcp() { return connection::beast::get_lowest_layer(stream_); }
 
     void Begin() {
         using namespace connection;
@@ -130,13 +133,16 @@ private:
         head_.cookie = std::string(request[http::field::cookie]);
         head_.acceptEncoding = std::string(request[http::field::accept_encoding]);
         head_.ifNoneMatch = std::string(request[http::field::if_none_match]);
+        head_.ifMatch = std::string(request[http::field::if_match]);
         if (const auto length = parser_->content_length()) head_.contentLength = *length;
         head_.chunked = parser_->chunked();
         head_.peer = ends_.peer.to_string();
         head_.local = ends_.local;
         const RequestClient client =
-            IdentifyClient(state_.app.proxies, ends_.peer, kTls, AllValues(request, "X-Forwarded-For"),
-                           AllValues(request, "X-Forwarded-Proto"));
+            ends_.proxySocket
+                ? ForwardedClient(kTls, AllValues(request, "X-Forwarded-For"), AllValues(request, "X-Forwarded-Proto"))
+                : IdentifyClient(state_.app.proxies, ends_.peer, kTls, AllValues(request, "X-Forwarded-For"),
+                                 AllValues(request, "X-Forwarded-Proto"));
         head_.client = client.key;
         head_.https = client.https;
         keepAlive_ = request.keep_alive();
@@ -152,7 +158,8 @@ private:
             return Send(StatusAnswer(admission_.oversizeStatus), true);
         }
         parser_->body_limit(admission_.bodyLimit);
-        if (beast::iequals(request[http::field::expect], "100-continue")) {
+        const beast::string_view expect = request[http::field::expect];
+        if (CaseBlindEqual(std::string_view(expect.data(), expect.size()), "100-continue")) {
             interim_.emplace(http::status::continue_, 11);
             return http::async_write(stream_, *interim_,
                                      [self = this->shared_from_this()](beast::error_code e, std::size_t) {
@@ -265,7 +272,7 @@ private:
         if constexpr (!kTls) {
             watching_ = true;
             Tcp().socket().async_wait(
-                tcp::socket::wait_read,
+                net::socket_base::wait_read,
                 [self = this->shared_from_this(), gone = streaming_->gone](beast::error_code ec) {
                     if (ec) return;
                     char byte;
@@ -279,10 +286,18 @@ private:
         }
     }
 
+    // The answer being sent, for the log: its path, and the folder of its
+    // class (a school's class has its address taken off the path).
+    std::string WhatIsSent() const {
+        const std::string path(head_.Path());
+        return admission_.room == nullptr || admission_.room->shown.empty() ? path
+                                                                            : path + " of " + admission_.room->shown;
+    }
+
     void MakePiece() {
         std::shared_ptr<BodyStream> body = streaming_->body;
         body->Post([held = Held<Connection>(this->shared_from_this()), body, gone = streaming_->gone,
-                    path = std::string(head_.Path())]() mutable {
+                    path = WhatIsSent()]() mutable {
             std::string piece;
             bool more = false;
             bool failed = false;
@@ -357,7 +372,7 @@ private:
             stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {});
         } else {
             beast::error_code ignored;
-            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            stream_.socket().shutdown(net::socket_base::shutdown_send, ignored);
         }
     }
 
@@ -395,6 +410,11 @@ void StartConnection(connection::tcp::socket socket, connection::ssl::context& t
     std::make_shared<Connection<Tls>>(Tls(connection::beast::tcp_stream(std::move(socket)), tls), std::move(strand),
                                       state, std::move(ends))
         ->Start();
+}
+
+void StartConnection(connection::UnixSocket::socket socket, connection::Strand strand, ServerState& state, Ends ends) {
+    using Plain = connection::beast::basic_stream<connection::UnixSocket>;
+    std::make_shared<Connection<Plain>>(Plain(std::move(socket)), std::move(strand), state, std::move(ends))->Start();
 }
 
 }  // namespace server

@@ -5,6 +5,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/ssl.hpp>
@@ -19,6 +20,7 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
+using UnixSocket = net::local::stream_protocol;
 using Strand = net::strand<net::io_context::executor_type>;
 
 }  // namespace connection
@@ -28,5 +30,7 @@ using Strand = net::strand<net::io_context::executor_type>;
 void StartConnection(connection::tcp::socket socket, connection::Strand strand, ServerState& state, Ends ends);
 void StartConnection(connection::tcp::socket socket, connection::ssl::context& tls, connection::Strand strand,
                      ServerState& state, Ends ends);
+// A connection through the proxy's Unix socket (--listen-unix): plain HTTP.
+void StartConnection(connection::UnixSocket::socket socket, connection::Strand strand, ServerState& state, Ends ends);
 
 }  // namespace server

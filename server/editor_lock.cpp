@@ -2,7 +2,7 @@
 
 #include "folder/lock_file.h"
 #include "folder/names.h"
-#include "setup/instance_lock.h"
+#include "profile/roster_file.h"
 
 namespace server {
 
@@ -32,7 +32,7 @@ bool TakeLock(EditorLock& lock, const LockHolder& holder, Clock::time_point now)
     if (lock.holder && *lock.holder != holder) return false;
     if (!lock.holder && !lock.file.IsOpen()) {
         folder::LockFile taken =
-            folder::TakeLockFile(lock.folder, folder::FindName(lock.folder, setup::kLockFileName));
+            folder::TakeLockFile(lock.folder, folder::FindName(lock.folder, profile::kLockFileName));
         // A folder that takes no lock file at all: nobody else can hold one.
         if (taken.state == folder::LockState::kBusy) return false;
         lock.file = std::move(taken.fd);

@@ -42,6 +42,7 @@ std::optional<Authority> SplitAuthority(std::string_view text) {
         if (close == std::string_view::npos) return std::nullopt;
         a.name = text.substr(1, close - 1);
         a.bracketed = true;
+        if (!IsAddressText(a.name)) return std::nullopt;
         rest = text.substr(close + 1);
     } else {
         const auto colon = text.find(':');

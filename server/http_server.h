@@ -10,6 +10,7 @@
 #include <string>
 
 #include "server/app.h"
+#include "server/unix_socket.h"
 
 namespace server {
 
@@ -20,10 +21,13 @@ struct ListenSettings {
     std::string tlsKey;
     // Open connections of one client; beyond it a new one is closed at once.
     std::size_t maxClientConnections = 256;
+    // A path: listen there, for the proxy, instead of the address and port.
+    UnixSocketSettings unixSocket;
 };
 
 // Serves until SIGINT or SIGTERM; the address goes to stdout as
-// "numbo-server: serving http://ADDRESS:PORT/". Sets `app.pools` and the
+// "numbo-server: serving http://ADDRESS:PORT/" (for a Unix socket
+// "numbo-server: serving http://unix:PATH:/"; the socket is removed at the end). Sets `app.pools` and the
 // Progress writers while it serves. Returns the exit status (1 when it cannot
 // listen or load the TLS files).
 int Serve(App& app, const ListenSettings& settings);

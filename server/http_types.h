@@ -20,10 +20,17 @@
 
 namespace server {
 
-// Case-blind comparison of ASCII text (header values, names), by Beast.
+// Case-blind comparison of ASCII text (header values, names). Not Beast's
+// iequals: in Boost 1.74 it reads a byte past the end of both texts when
+// they differ in case, and a header value may end where its buffer does.
 inline bool CaseBlindEqual(std::string_view a, std::string_view b) {
-    return boost::beast::iequals(boost::beast::string_view(a.data(), a.size()),
-                                 boost::beast::string_view(b.data(), b.size()));
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
 }
 
 struct RequestHead {
@@ -37,6 +44,7 @@ struct RequestHead {
     std::string cookie;
     std::string acceptEncoding;
     std::string ifNoneMatch;
+    std::string ifMatch;
     std::optional<std::uint64_t> contentLength;
     bool chunked = false;
     std::string peer;    // the address of the connection's other end

@@ -7,6 +7,7 @@
 
 #include "server/answers.h"
 #include "server/class_list_page.h"
+#include "server/class_manifest.h"
 #include "server/handlers.h"
 #include "server/report_answers.h"
 #include "server/school.h"
@@ -34,13 +35,22 @@ Response PageAnswer(const App& app, const RequestHead& head) {
     return r;
 }
 
+// A school's class installs as an app of its own (server/class_manifest.h).
+Response ClassManifestAnswer(std::string_view name) {
+    Response r;
+    r.Set("Content-Type", "application/manifest+json");
+    r.body = ClassManifest(name);
+    return r;
+}
+
 void Report(Call& call, bool csv) {
     Pools* pools = call.app.pools;
     boost::asio::post(pools->reports, [pools, served = call.served, csv, reply = call.reply] {
         try {
             reply(ReportAnswer(served->folder, csv, *pools));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "numbo-server: the report failed: %s\n", e.what());
+            std::fprintf(stderr, "numbo-server: the report of %s/Progress failed: %s\n", served->shown.c_str(),
+                         e.what());
             reply(StatusAnswer(500, "the report failed"));
         }
     });
@@ -48,7 +58,12 @@ void Report(Call& call, bool csv) {
 
 }  // namespace
 
-void HandlePage(Call& call) { call.reply(PageAnswer(call.app, call.head)); }
+void HandlePage(Call& call) {
+    if (!call.room.name.empty() && call.head.Path() == "/manifest.webmanifest") {
+        return call.reply(ClassManifestAnswer(call.room.name));
+    }
+    call.reply(PageAnswer(call.app, call.head));
+}
 void HandleReport(Call& call) { Report(call, false); }
 void HandleReportCsv(Call& call) { Report(call, true); }
 

@@ -14,6 +14,10 @@ namespace server {
 
 namespace {
 
+constexpr char kOwnerPrefix[] = "for ";
+// The hash, its line end and an owner line with a folder's path.
+constexpr std::size_t kMaxPasswordFile = crypto_pwhash_STRBYTES + 8192;
+
 std::size_t Utf8Characters(std::string_view text) {
     std::size_t count = 0;
     for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -48,6 +52,14 @@ bool VerifyPassword(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+std::string ClassOwner(std::string_view className) { return "class " + std::string(className); }
+
+std::string FolderOwner(std::string_view realPath) { return "folder " + std::string(realPath); }
+
+std::string PasswordFileText(const std::string& hash, std::string_view owner) {
+    return hash + "\n" + kOwnerPrefix + std::string(owner) + "\n";
+}
+
 StoredPassword ReadPasswordFile(const PasswordPlace& place) {
     StoredPassword result;
     const std::string& path = place.shown;
@@ -64,17 +76,28 @@ StoredPassword ReadPasswordFile(const PasswordPlace& place) {
         problem = path + " does not belong to the server's user";
     } else if ((file.info.st_mode & 07777) != 0600) {
         problem = path + " may be read or written by others (its mode must be 0600)";
-    } else if (file.info.st_size >= static_cast<off_t>(crypto_pwhash_STRBYTES)) {
-        problem = path + " is not a password hash";
+    } else if (file.info.st_size > static_cast<off_t>(kMaxPasswordFile)) {
+        problem = path + " is not a password file";
     }
     if (problem.empty()) {
-        std::string hash;
-        const std::error_code error = folder::ReadAll(file.fd.get(), crypto_pwhash_STRBYTES - 1, &hash);
-        while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+        std::string text;
+        const std::error_code error = folder::ReadAll(file.fd.get(), kMaxPasswordFile, &text);
+        const std::size_t lineEnd = text.find('\n');
+        std::string hash = text.substr(0, lineEnd);
+        if (!hash.empty() && hash.back() == '\r') hash.pop_back();
+        std::string owner = lineEnd == std::string::npos ? std::string() : text.substr(lineEnd + 1);
+        if (!owner.empty() && owner.back() == '\n') owner.pop_back();
+        const bool named = owner.rfind(kOwnerPrefix, 0) == 0 && owner.find('\n') == std::string::npos;
         if (error) {
             problem = "cannot read " + path + ": " + error.message();
-        } else if (hash.rfind("$argon2id$", 0) != 0) {
-            problem = path + " is not a password hash";
+        } else if (hash.rfind("$argon2id$", 0) == 0 && hash.size() < crypto_pwhash_STRBYTES && owner.empty()) {
+            problem = path + " names no class it was set for (an earlier numbo-server wrote it): set the "
+                             "password again";
+        } else if (hash.rfind("$argon2id$", 0) != 0 || hash.size() >= crypto_pwhash_STRBYTES || !named) {
+            problem = path + " is not a password file";
+        } else if (owner.substr(sizeof kOwnerPrefix - 1) != place.owner) {
+            problem = path + " was set for the " + owner.substr(sizeof kOwnerPrefix - 1) + ", not for the " +
+                      place.owner + ": a password file is valid only where it was set; set the password again";
         } else {
             result.state = StoredPassword::State::kOk;
             result.hash = hash;
@@ -88,7 +111,8 @@ StoredPassword ReadPasswordFile(const PasswordPlace& place) {
 }
 
 void WritePasswordFile(const PasswordPlace& place, const std::string& hash) {
-    const folder::Result written = folder::ReplacePrivateFile(place.folder, place.name, hash + "\n");
+    const folder::Result written =
+        folder::ReplacePrivateFile(place.folder, place.name, PasswordFileText(hash, place.owner));
     if (!written) throw std::runtime_error("cannot store the password hash in " + place.shown + ": " + written.Text());
 }
 

@@ -3,6 +3,14 @@
 // classroom folder may sit on a share that pupils can write to, a password
 // file is used only when it is a plain file owned by the server's user with
 // mode 0600: nobody else can have put a hash of their own there.
+//
+// Nobody else can change what such a file says, but whoever may write the
+// folders can move it: 4a's file moved into 4b would let 4a's password into
+// 4b. So the file names the class it was set for ("for class 4a"; for a
+// server of one folder, "for folder /var/lib/numbo", the folder's real
+// path) on the line after the hash, and is refused anywhere else. A file
+// without that line (as the first numbo-server wrote them) is refused too,
+// with a word to set the password again: where it was set cannot be known.
 #pragma once
 
 #include <cstddef>
@@ -39,12 +47,23 @@ struct PasswordPlace {
     int folder = -1;
     std::string name;   // the file's name in that folder
     std::string shown;  // the path as the administrator gave it, for messages
+    std::string owner;  // whose password it is: ClassOwner or FolderOwner
 };
 
+// The owner of a school's class's password: "class 4a".
+std::string ClassOwner(std::string_view className);
+// The owner of the password of a server of one folder: "folder PATH", its
+// real path (no link, no "..").
+std::string FolderOwner(std::string_view realPath);
+
+// The bytes of a password file: the hash, then the line naming its owner.
+std::string PasswordFileText(const std::string& hash, std::string_view owner);
+
+// Reads and checks the file, its owner line too (against place.owner).
 StoredPassword ReadPasswordFile(const PasswordPlace& place);
 
-// Replaces the file (mode 0600, flushed, renamed into place). Throws
-// std::runtime_error.
+// Replaces the file (mode 0600, flushed, renamed into place), naming
+// place.owner. Throws std::runtime_error.
 void WritePasswordFile(const PasswordPlace& place, const std::string& hash);
 
 }  // namespace server

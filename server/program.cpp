@@ -6,9 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -16,12 +18,16 @@
 #include "folder/names.h"
 #include "folder/read.h"
 #include "server/classroom_files.h"
+#include "server/folder_warnings.h"
 #include "server/http_server.h"
+#include "server/import_names.h"
 #include "server/options.h"
 #include "server/password.h"
 #include "server/progress_writer.h"
 #include "server/app.h"
 #include "server/school.h"
+#include "server/tls_context.h"
+#include "server/web_folder.h"
 
 namespace server {
 
@@ -155,15 +161,21 @@ int SchoolCommand(const Options& o) {
                      missing ? " (--add-class makes one)" : (": " + room.error.message()).c_str());
         return 1;
     }
+    if (!o.importNames.empty()) return ImportNamesCommand(room.fd.get(), o.school + "/" + o.className, o.importNames);
     const std::string shown = o.school + "/" + o.className + "/" + kPasswordFileName;
-    return SetPassword({room.fd.get(), kPasswordFileName, shown});
+    return SetPassword({room.fd.get(), kPasswordFileName, shown, ClassOwner(o.className)});
 }
 
 // What a server of one folder and a school's server share: the pages, the
 // names it answers to, the proxies it trusts, each client's share of the
 // school. False, with the reason on standard error, when the pages cannot be
-// read.
-bool SetUpShared(const Options& o, App& app) {
+// read, or the web folder is no pages' folder (`classroom` and `school`: the
+// served folder's descriptor, the other -1).
+bool SetUpShared(const Options& o, App& app, int classroom, int school) {
+    if (const std::string problem = WebFolderProblem(o.web, classroom, school); !problem.empty()) {
+        std::fprintf(stderr, "%s%s\n", kProgram, problem.c_str());
+        return false;
+    }
     app.hosts.names = o.hosts;
     app.limits.logins.maxTries = o.schoolWrongPasswords;
     app.limits.appends.bytesPerMinute = o.schoolAppendBudgetKb * 1024;
@@ -184,9 +196,14 @@ std::string_view HelpFileOf(const App& app) {
     return {};
 }
 
+void Say(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::fprintf(stderr, "%s%s\n", kProgram, line.c_str());
+}
+
 int Listen(const Options& o, App& app) {
-    for (const std::string& warning : StartWarnings(o, geteuid() == 0)) {
-        std::fprintf(stderr, "%s%s\n", kProgram, warning.c_str());
+    Say(StartWarnings(o, geteuid() == 0));
+    if (!o.tlsKey.empty()) {
+        if (const std::string warning = KeyFileWarning(o.tlsKey); !warning.empty()) Say({warning});
     }
     ListenSettings listen;
     listen.address = o.bind;
@@ -194,6 +211,7 @@ int Listen(const Options& o, App& app) {
     listen.tlsCertificate = o.tlsCertificate;
     listen.tlsKey = o.tlsKey;
     listen.maxClientConnections = o.maxClientConnections;
+    listen.unixSocket = {o.listenUnix, o.unixMode, o.unixGroup};
     return Serve(app, listen);
 }
 
@@ -201,17 +219,20 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
     App app;
     app.classes = OneClass(classroom);
     Classroom& room = *app.classes.only;
+    room.shown = o.dir;
     room.passwordFile = passwordFile;
     room.appends.bytesPerMinute = o.appendBudgetKb * 1024;
-    if (!SetUpShared(o, app)) return 1;
-    if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help);
-    RepairProgress(classroom);
+    if (!SetUpShared(o, app, classroom, -1)) return 1;
+    if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help, o.dir);
+    RepairProgress(classroom, o.dir);
+    Say(FolderWarnings(classroom, "the classroom folder " + o.dir));
     const StoredPassword stored = ReadPasswordFile(passwordFile);
     if (stored.state == StoredPassword::State::kMissing) {
-        std::fprintf(stderr, "%sno teacher password is set yet: the teacher's pages stay closed until "
-                     "numbo-server --dir FOLDER --set-password\n", kProgram);
+        std::fprintf(stderr, "%sno teacher password is set yet in %s: the teacher's pages stay closed until "
+                     "numbo-server --dir %s --set-password\n", kProgram, passwordFile.shown.c_str(), o.dir.c_str());
     } else if (stored.state == StoredPassword::State::kUnusable) {
-        std::fprintf(stderr, "%sthe password file is refused: %s\n", kProgram, stored.problem.c_str());
+        std::fprintf(stderr, "%sthe password file is refused: %s (numbo-server --dir %s --set-password)\n", kProgram,
+                     stored.problem.c_str(), o.dir.c_str());
     }
     return Listen(o, app);
 }
@@ -222,7 +243,7 @@ int ServeSchool(const Options& o) {
     const folder::Opened school = OpenSchoolFolder(o);
     if (school.error) return 1;
     App app;
-    if (!SetUpShared(o, app)) return 1;
+    if (!SetUpShared(o, app, -1, school.fd.get())) return 1;
     app.classes.school = std::make_unique<SchoolClasses>();
     SchoolClasses& served = *app.classes.school;
     served.folder = school.fd.get();
@@ -233,21 +254,30 @@ int ServeSchool(const Options& o) {
     std::vector<std::string> classes = ListClasses(school.fd.get(), kMaxClassesLimit);
     std::fprintf(stderr, "%s%zu class%s in %s\n", kProgram, classes.size(), classes.size() == 1 ? "" : "es",
                  o.school.c_str());
+    Say(FolderWarnings(school.fd.get(), "the school folder " + o.school));
     if (classes.size() > o.maxClasses) {
         std::fprintf(stderr, "%sonly the first %zu classes by name are served (--max-classes), up to %s: %zu are "
                      "not\n", kProgram, o.maxClasses, classes[o.maxClasses - 1].c_str(), classes.size() - o.maxClasses);
         classes.resize(o.maxClasses);
     }
     for (const std::string& name : classes) {
+        const std::string shown = o.school + "/" + name;
         const folder::Opened room = OpenClassFolder(school.fd.get(), name);
-        if (room.error) continue;
-        const StoredPassword stored = ReadPasswordFile({room.fd.get(), kPasswordFileName, name});
+        if (room.error) {
+            std::fprintf(stderr, "%scannot open the class %s (%s): %s; it is not served while that lasts\n", kProgram,
+                         name.c_str(), shown.c_str(), room.error.message().c_str());
+            continue;
+        }
+        Say(FolderWarnings(room.fd.get(), "the class " + name + " (" + shown + ")"));
+        const StoredPassword stored = ReadPasswordFile(
+            {room.fd.get(), kPasswordFileName, shown + "/" + kPasswordFileName, ClassOwner(name)});
         if (stored.state == StoredPassword::State::kMissing) {
             std::fprintf(stderr, "%sthe class %s has no teacher password yet: its teacher's pages stay closed until "
                          "numbo-server --school DIR --class %s --set-password\n", kProgram, name.c_str(), name.c_str());
         } else if (stored.state == StoredPassword::State::kUnusable) {
-            std::fprintf(stderr, "%sthe password file of the class %s is refused: %s\n", kProgram, name.c_str(),
-                         stored.problem.c_str());
+            std::fprintf(stderr, "%sthe password file of the class %s is refused: %s (numbo-server --school %s "
+                         "--class %s --set-password)\n", kProgram, name.c_str(), stored.problem.c_str(),
+                         o.school.c_str(), name.c_str());
         }
     }
     return Listen(o, app);
@@ -276,7 +306,7 @@ int RunServerProgram(const std::vector<std::string>& args) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     if (!o.school.empty()) {
-        if (!o.addClass.empty() || o.setPassword) return SchoolCommand(o);
+        if (!o.addClass.empty() || o.setPassword || !o.importNames.empty()) return SchoolCommand(o);
         return ServeSchool(o);
     }
     // The classroom folder is held open and named by its descriptor in every
@@ -287,7 +317,18 @@ int RunServerProgram(const std::vector<std::string>& args) {
                      classroom.error.message().c_str());
         return 1;
     }
-    PasswordPlace passwordFile{classroom.fd.get(), kPasswordFileName, kPasswordFileName};
+    if (!o.importNames.empty()) return ImportNamesCommand(classroom.fd.get(), o.dir, o.importNames);
+    // The password belongs to this folder wherever it is named from: its
+    // real path, as --set-password and the server both find it.
+    char* real = ::realpath(o.dir.c_str(), nullptr);
+    if (real == nullptr) {
+        std::fprintf(stderr, "%scannot find the real path of the classroom folder %s: %s\n", kProgram, o.dir.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    const std::string owner = FolderOwner(real);
+    std::free(real);
+    PasswordPlace passwordFile{classroom.fd.get(), kPasswordFileName, o.dir + "/" + kPasswordFileName, owner};
     folder::Place passwordFolder;
     if (!o.passwordFile.empty()) {
         passwordFolder = folder::OpenPlace(AT_FDCWD, o.passwordFile);
@@ -296,7 +337,7 @@ int RunServerProgram(const std::vector<std::string>& args) {
                          passwordFolder.error.message().c_str());
             return 1;
         }
-        passwordFile = {passwordFolder.folder.get(), passwordFolder.name, o.passwordFile};
+        passwordFile = {passwordFolder.folder.get(), passwordFolder.name, o.passwordFile, owner};
     }
     if (o.setPassword) return SetPassword(passwordFile);
     return ServeFolder(o, classroom.fd.get(), passwordFile);

@@ -20,50 +20,55 @@ constexpr auto kLockWait = std::chrono::milliseconds(2000);
 // How often a writer whose Progress is locked tries again.
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
-folder::Appended Append(int dir, std::string_view lines, folder::Missing missing,
+// The file `name` of the folder `shown`, for messages.
+std::string PathOf(const std::string& shown, const std::string& name) {
+    return shown.empty() ? name : shown + "/" + name;
+}
+
+folder::Appended Append(int dir, std::string_view lines, folder::Missing missing, const std::string& shown,
                         std::chrono::milliseconds wait = kLockWait) {
     const std::string name = folder::FindName(dir, kProgressFileName);
     const folder::Appended appended = folder::AppendLines(dir, name, lines, wait, missing);
     if (appended.cut > 0) {
         std::fprintf(stderr, "numbo-server: cut an unfinished last line of %llu bytes off %s\n",
-                     static_cast<unsigned long long>(appended.cut), name.c_str());
+                     static_cast<unsigned long long>(appended.cut), PathOf(shown, name).c_str());
     }
     return appended;
 }
 
-AppendOutcome Outcome(const folder::Appended& appended) {
+AppendOutcome Outcome(const folder::Appended& appended, const std::string& shown) {
     if (!appended.error) return AppendOutcome::kWritten;
     if (appended.error == folder::Error::kLockedElsewhere) return AppendOutcome::kBusy;
     // Nothing of a failed append stays: the page sends it again.
-    std::fprintf(stderr, "numbo-server: cannot append to %s: %s\n", kProgressFileName,
+    std::fprintf(stderr, "numbo-server: cannot append to %s: %s\n", PathOf(shown, kProgressFileName).c_str(),
                  appended.error.message().c_str());
     return AppendOutcome::kFailed;
 }
 
 }  // namespace
 
-AppendOutcome AppendToProgress(int dir, std::string_view lines) {
-    return Outcome(Append(dir, lines, folder::Missing::kCreate));
+AppendOutcome AppendToProgress(int dir, std::string_view lines, const std::string& shown) {
+    return Outcome(Append(dir, lines, folder::Missing::kCreate, shown), shown);
 }
 
-AppendOutcome AppendToProgressIfFree(int dir, std::string_view lines) {
-    return Outcome(Append(dir, lines, folder::Missing::kCreate, std::chrono::milliseconds(0)));
+AppendOutcome AppendToProgressIfFree(int dir, std::string_view lines, const std::string& shown) {
+    return Outcome(Append(dir, lines, folder::Missing::kCreate, shown, std::chrono::milliseconds(0)), shown);
 }
 
-AppendOutcome RepairProgress(int dir) {
+AppendOutcome RepairProgress(int dir, const std::string& shown) {
     if (!folder::Exists(dir, folder::FindName(dir, kProgressFileName))) return AppendOutcome::kWritten;
-    const folder::Appended repaired = Append(dir, {}, folder::Missing::kFail, std::chrono::milliseconds(0));
+    const folder::Appended repaired = Append(dir, {}, folder::Missing::kFail, shown, std::chrono::milliseconds(0));
     if (repaired.error == folder::Error::kLockedElsewhere) return AppendOutcome::kBusy;
     if (repaired.error) {
-        std::fprintf(stderr, "numbo-server: cannot look for an unfinished last line of %s: %s\n", kProgressFileName,
-                     repaired.error.message().c_str());
+        std::fprintf(stderr, "numbo-server: cannot look for an unfinished last line of %s: %s\n",
+                     PathOf(shown, kProgressFileName).c_str(), repaired.error.message().c_str());
         return AppendOutcome::kFailed;
     }
     return AppendOutcome::kWritten;
 }
 
-ProgressWriter::ProgressWriter(int folder, boost::asio::any_io_executor executor)
-    : folder_(folder), executor_(std::move(executor)), retry_(executor_) {}
+ProgressWriter::ProgressWriter(int folder, boost::asio::any_io_executor executor, std::string shown)
+    : folder_(folder), executor_(std::move(executor)), retry_(executor_), shown_(std::move(shown)) {}
 
 void ProgressWriter::Submit(std::string lines, Done done) {
     bool start = false;
@@ -85,7 +90,7 @@ void ProgressWriter::WriteWaiting() {
     }
     std::string batch;
     for (const Job& job : jobs) batch += job.lines;
-    const AppendOutcome outcome = AppendToProgressIfFree(folder_, batch);
+    const AppendOutcome outcome = AppendToProgressIfFree(folder_, batch, shown_);
     const auto now = std::chrono::steady_clock::now();
     if (outcome == AppendOutcome::kBusy && lockedSince_ == std::chrono::steady_clock::time_point{}) lockedSince_ = now;
     if (outcome == AppendOutcome::kBusy && now - lockedSince_ < kLockWait) {

@@ -28,23 +28,25 @@ enum class AppendOutcome { kWritten, kFailed, kBusy };
 // line that a writer left unfinished when it died, flushed to the disk. On
 // failure the file is left as it was. kBusy when another program held the
 // lock too long.
-AppendOutcome AppendToProgress(int folder, std::string_view lines);
+// `shown` is the folder's path for messages ("S/4a/Progress").
+AppendOutcome AppendToProgress(int folder, std::string_view lines, const std::string& shown = {});
 // The same, taking the lock only if it is free now (kBusy when it is not).
-AppendOutcome AppendToProgressIfFree(int folder, std::string_view lines);
+AppendOutcome AppendToProgressIfFree(int folder, std::string_view lines, const std::string& shown = {});
 
 // Cuts an unfinished last line off "Progress" (under the lock), when a class
 // is first served. It takes the lock only if it is free: when another
 // program holds it, nothing is waited for (the class's first append cuts
 // the line anyway) and kBusy says so.
-AppendOutcome RepairProgress(int folder);
+AppendOutcome RepairProgress(int folder, const std::string& shown = {});
 
 class ProgressWriter {
 public:
     using Done = std::function<void(AppendOutcome)>;
 
-    // Appends to "Progress" of the classroom folder `folder`; the writing
-    // runs as jobs of `executor`, one at a time.
-    ProgressWriter(int folder, boost::asio::any_io_executor executor);
+    // Appends to "Progress" of the classroom folder `folder` (its path
+    // `shown`, for messages); the writing runs as jobs of `executor`, one at
+    // a time.
+    ProgressWriter(int folder, boost::asio::any_io_executor executor, std::string shown = {});
     ProgressWriter(const ProgressWriter&) = delete;
     ProgressWriter& operator=(const ProgressWriter&) = delete;
 
@@ -66,6 +68,7 @@ private:
     int folder_;
     boost::asio::any_io_executor executor_;
     boost::asio::steady_timer retry_;
+    std::string shown_;
     std::mutex mutex_;
     std::vector<Job> waiting_;
     bool writing_ = false;  // a WriteWaiting is posted, running or due on the timer

@@ -12,6 +12,7 @@
 #include "report/csv_export.h"
 #include "report/html_report.h"
 #include "report/log_source.h"
+#include "report/page_stream.h"
 #include "report/report_data.h"
 #include "server/classroom_files.h"
 

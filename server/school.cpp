@@ -16,8 +16,11 @@ namespace server {
 
 bool IsClassName(std::string_view name) {
     if (name.empty() || name.size() > kMaxClassName) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+    const auto letterOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    // A leading '-' would make the name read as an option (--add-class
+    // --help, a folder "-rf" given to a shell).
+    if (!letterOrDigit(name.front())) return false;
+    return std::all_of(name.begin(), name.end(), [&](char c) { return letterOrDigit(c) || c == '-'; });
 }
 
 folder::Opened OpenClassFolder(int school, std::string_view name) {
@@ -77,7 +80,7 @@ folder::Result AddClass(int school, std::string_view name, const NewClass& start
             return undo(written);
         }
     }
-    const std::string hashFile = start.passwordHash + "\n";
+    const std::string hashFile = PasswordFileText(start.passwordHash, ClassOwner(name));
     if (folder::Result written = folder::ReplacePrivateFile(made.fd.get(), kPasswordFileName, hashFile); !written) {
         return undo(written);
     }

@@ -1,8 +1,9 @@
 // A school folder: one folder whose subfolders are the classes, each an
 // ordinary classroom folder. A class's name is 1 to 32 characters of
-// lower-case letters, digits and '-', so it is a single path segment that
-// needs no decoding and cannot name a parent, a hidden entry or a second
-// spelling of itself. Anything else in the school folder is no class.
+// lower-case letters, digits and '-', the first a letter or a digit, so it
+// is a single path segment that needs no decoding and cannot name a parent,
+// a hidden entry or a second spelling of itself, nor read as an option on a
+// command line. Anything else in the school folder is no class.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +39,7 @@ std::vector<std::string> ListClasses(int school, std::size_t most = kMaxClasses)
 // What a new class starts with.
 struct NewClass {
     std::string helpFile;      // numbo.hlp's bytes; empty: none yet
-    std::string passwordHash;  // stored as numbo.pwd, mode 0600
+    std::string passwordHash;  // stored as numbo.pwd, mode 0600, naming the class
 };
 
 // Makes class `name`: its folder, its help file and its password file. A

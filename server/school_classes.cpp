@@ -59,11 +59,13 @@ std::shared_ptr<Classroom> FindClass(SchoolClasses& school, std::string_view nam
     const int dir = open->fd.get();
     Classroom& room = open->room;
     room.name = std::string(name);
-    room.passwordFile = {dir, kPasswordFileName, school.shown + "/" + room.name + "/" + kPasswordFileName};
+    room.shown = school.shown + "/" + room.name;
+    room.passwordFile = {dir, kPasswordFileName, school.shown + "/" + room.name + "/" + kPasswordFileName,
+                         ClassOwner(name)};
     room.appends.bytesPerMinute = school.appendBytesPerMinute;
-    if (!school.helpFile.empty()) ProvideHelpFile(dir, school.helpFile);
-    RepairProgress(dir);
-    room.writer = std::make_unique<ProgressWriter>(dir, writing);
+    if (!school.helpFile.empty()) ProvideHelpFile(dir, school.helpFile, room.shown);
+    RepairProgress(dir, room.shown);
+    room.writer = std::make_unique<ProgressWriter>(dir, writing, room.shown);
     school.open.emplace(std::string(name), open);
     return std::shared_ptr<Classroom>(open, &open->room);
 }

@@ -1,6 +1,5 @@
 #include "server/web_files.h"
 
-#include <dirent.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -8,12 +7,15 @@
 #include <boost/beast/http/rfc7230.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "folder/names.h"
 #include "server/http_types.h"
 
 namespace server {
@@ -123,7 +125,7 @@ std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
     return bytes.str();
 }
 
@@ -148,14 +150,50 @@ std::string ContentTypeFor(std::string_view name) {
     return "application/octet-stream";
 }
 
-WebFiles LoadWebFiles(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) throw std::runtime_error("cannot read the web folder " + folder);
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-        if (ServableName(entry->d_name)) names.emplace_back(entry->d_name);
+bool IsClassDataName(std::string_view name) {
+    for (const std::string_view data : {"numbo.cfg", "numbo.cfx", "numbo.pwd", "numbo.lck", "Progress"}) {
+        if (folder::SameIgnoringCase(name, data)) return true;
     }
-    closedir(dir);
+    return false;
+}
+
+std::vector<std::string> ParseWebFileList(std::string_view text, std::string* problem) {
+    std::vector<std::string> names;
+    auto fail = [&](std::string why) {
+        *problem = std::move(why);
+        return std::vector<std::string>();
+    };
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) continue;
+        const std::string name(line);
+        if (!ServableName(name)) return fail("it names \"" + name.substr(0, 64) + "\", which is no page's file name");
+        if (IsClassDataName(name)) return fail("it names " + name + ", a file of a classroom folder");
+        if (std::find(names.begin(), names.end(), name) != names.end()) return fail("it names " + name + " twice");
+        if (names.size() == kMaxWebFileCount) return fail("it names more than " + std::to_string(kMaxWebFileCount) +
+                                                          " files");
+        names.push_back(name);
+    }
+    return names;
+}
+
+WebFiles LoadWebFiles(const std::string& folder) {
+    const std::string listPath = folder + "/" + kWebFileList;
+    struct stat listed {};
+    if (lstat(listPath.c_str(), &listed) != 0) {
+        throw std::runtime_error("the web folder " + folder + " has no " + kWebFileList +
+                                 ", the list of the pages' files that scripts/build-web.sh writes: give --web the "
+                                 "folder of the built pages");
+    }
+    if (!S_ISREG(listed.st_mode) || static_cast<std::size_t>(listed.st_size) > 64 * 1024) {
+        throw std::runtime_error(listPath + " is not a list of the pages' files");
+    }
+    std::string problem;
+    std::vector<std::string> names = ParseWebFileList(ReadFile(listPath), &problem);
+    if (!problem.empty()) throw std::runtime_error(listPath + " is refused: " + problem);
     std::sort(names.begin(), names.end());
 
     WebFiles web;
@@ -163,7 +201,11 @@ WebFiles LoadWebFiles(const std::string& folder) {
     for (const std::string& name : names) {
         const std::string path = folder + "/" + name;
         struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (lstat(path.c_str(), &st) != 0) {
+            throw std::runtime_error("cannot read " + path + ", which " + kWebFileList + " names: " +
+                                     std::strerror(errno));
+        }
+        if (!S_ISREG(st.st_mode)) throw std::runtime_error(path + ", which " + kWebFileList + " names, is no plain file");
         if (static_cast<std::size_t>(st.st_size) > kMaxWebFile) throw std::runtime_error(path + " is too large to serve");
         WebFile file;
         file.name = name;
@@ -196,7 +238,9 @@ const WebFile* FindWebFile(const WebFiles& web, std::string_view path) {
 
 bool AcceptsGzip(std::string_view header) {
     // An explicit gzip (or x-gzip) decides; otherwise "*" does. A weight of
-    // 0 refuses, wherever "q" stands among the parameters.
+    // 0 refuses, wherever "q" stands among the parameters; a "q" without a
+    // value is none (Beast's list drops such a parameter before a comma, so
+    // it must not count at the end either).
     std::optional<bool> gzip, any;
     for (const auto& [codingView, params] : http::ext_list(beast::string_view(header.data(), header.size()))) {
         const std::string_view coding(codingView.data(), codingView.size());
@@ -205,7 +249,7 @@ bool AcceptsGzip(std::string_view header) {
         const bool last = coding.data() + coding.size() == header.data() + header.size();
         bool refused = false;
         for (const auto& [name, value] : last ? http::param_list() : params) {
-            if (CaseBlindEqual(std::string_view(name.data(), name.size()), "q")) {
+            if (CaseBlindEqual(std::string_view(name.data(), name.size()), "q") && !value.empty()) {
                 refused = IsZeroWeight(std::string_view(value.data(), value.size()));
             }
         }

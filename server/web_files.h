@@ -1,6 +1,8 @@
-// The browser pages: the plain files of the web folder, read once at start
-// (a fixed list; nothing is looked up on the disk per request), each with its
-// content type, a gzip copy when that is smaller, and entity tags.
+// The browser pages: the files of the web folder that its list names (the
+// build writes the list, numbo-web.list, beside the pages), read once at
+// start (nothing is looked up on the disk per request), each with its
+// content type, a gzip copy when that is smaller, and entity tags. A file
+// the list does not name is never served, whatever else the folder holds.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,10 @@ namespace server {
 // Limits that keep the pages' memory small and bounded.
 constexpr std::size_t kMaxWebFile = 16u << 20;
 constexpr std::size_t kMaxWebTotal = 32u << 20;
+constexpr std::size_t kMaxWebFileCount = 256;
+
+// The list of the pages' files in the web folder: one name a line.
+inline constexpr char kWebFileList[] = "numbo-web.list";
 
 struct WebFile {
     std::string name;  // as in the folder, e.g. "drill.wasm"
@@ -27,9 +33,20 @@ struct WebFiles {
     std::vector<WebFile> files;
 };
 
-// Reads the folder's plain files whose names are made of letters, digits,
-// '.', '-' and '_' and do not start with '.'; throws std::runtime_error when
-// the folder cannot be read or is too large.
+// The names of a file list, one a line (blank lines aside). Each is made of
+// letters, digits, '.', '-' and '_', does not start with '.', is no file of
+// a classroom folder (numbo.cfg, numbo.pwd, Progress, ...) and is named
+// once, at most kMaxWebFileCount of them; otherwise none, with the reason
+// in `problem`.
+std::vector<std::string> ParseWebFileList(std::string_view text, std::string* problem);
+
+// True for the names of a classroom folder's own files (as the programs
+// find them, in any case), which are never pages.
+bool IsClassDataName(std::string_view name);
+
+// Reads the files the folder's list names, each a plain file; throws
+// std::runtime_error, naming the folder and the file, when the list is
+// missing or wrong, a file it names cannot be read, or all is too large.
 WebFiles LoadWebFiles(const std::string& folder);
 
 // The file a request path names ("/" is index.html), or null.

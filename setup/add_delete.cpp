@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
 #include "setup/edit_screen.h"
 #include "setup/editor_colours.h"
 #include "setup/roster.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 #include "toolkit/text_format.h"
 #include "toolkit/window_stack.h"
 
@@ -32,10 +34,13 @@ void AddStudent() {
                            Attr(kFunctionBar));
     WriteCentred40("Type Signon Name of", 2, kWorkText);
     WriteCentred40("New Student Below", 3, kWorkText);
+    pc::Announce(toolkit::WindowInWords(" Add New Student ", true));
     std::string name;
     std::uint8_t key = ' ';
     while (key != pc::kbd::kEnter && key != pc::kbd::kEsc) {
+        toolkit::SetLinePrompt("Type Signon Name of New Student");
         toolkit::EditLine(name, 25, 15, 20, 305, Attr(kUserInput), key);
+        toolkit::SetLinePrompt("");
         name = toolkit::PadText(name, 20, 'T');
         if (key == pc::kbd::kEnter && name.empty()) key = ' ';
     }
@@ -58,16 +63,22 @@ void DeleteStudent() {
         WriteCentred40("Do you REALLY want to delete", 2, kWorkText);
         WriteCentred40(Slot(currentIndex).name, 4, kWorkText);
         WriteCentred40("???   Y/N   ???", 6, kWorkHighlighter);
+        pc::Announce(toolkit::WindowInWords(" Delete Student ", true));
         pc::kbd::DiscardKeys();
         std::uint8_t key = pc::kbd::ReadKey();
         while (key == 0) {
-            if (pc::kbd::ReadKey() == pc::kbd::kF1) ShowEditorHelp(302);
+            if (pc::kbd::ReadKey() == pc::kbd::kF1) {
+                ShowEditorHelp(302);
+                // Back at the question once help closes.
+                pc::Announce(toolkit::WindowInWords(" Delete Student ", true));
+            }
             key = pc::kbd::ReadKey();
         }
         if (key == 'Y' || key == 'y') RemoveStudent(currentIndex);
     } else {
         WriteCentred40("You canNOT delete", 3, kWorkText);
         WriteCentred40("the LAST student profile", 5, kWorkText);
+        pc::Announce(toolkit::WindowInWords(" Delete Student ", false));
         pc::kbd::DiscardKeys();
         pc::kbd::ReadKey();
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "folder/write.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -18,7 +17,7 @@ void MoveIntoPlace(const std::string& temp, std::string_view target) {
     const std::string from = pc::files::Resolve(temp);
     const std::string to = pc::files::Resolve(target);
     if (const int err = pc::files::MoveOver(from, to); err != 0) {
-        folder::RemovePlainFile(pc::files::Folder(), from);
+        pc::files::RemoveHalfWritten(from);
         pc::RuntimeError(pc::files::ErrorNumberOf(err), "renaming " + from + " to " + to);
     }
 }
@@ -31,7 +30,7 @@ void WriteTemp(const std::string& temp, Write write) {
     try {
         write();
     } catch (const pc::ProgramExit&) {
-        folder::RemovePlainFile(pc::files::Folder(), pc::files::Resolve(temp));
+        pc::files::RemoveHalfWritten(pc::files::Resolve(temp));
         throw;
     }
 }

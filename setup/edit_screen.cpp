@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
 #include "profile/drill_colours.h"
 #include "setup/editor_colours.h"
@@ -10,6 +11,7 @@
 #include "setup/roster.h"
 #include "toolkit/colour_editor.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 #include "toolkit/text_format.h"
 #include "toolkit/window_stack.h"
 
@@ -38,6 +40,10 @@ constexpr std::array<SettingLayout, 8> kLayout = {{
 }};
 
 constexpr std::array<const char*, 4> kOperationNames = {"Addition", "Subtraction", "Multiplication", "Division"};
+
+// The edit screen's column over each setting, as a screen reader names it.
+constexpr std::array<const char*, 8> kSettingNames = {"Range 1 from", "Range 1 to", "Range 2 from", "Range 2 to",
+                                                      "Total",        "Order",      "Timer",        "Sound"};
 
 int OperationOf(int n) { return (n - 1) / 8 + 1; }
 int SettingOf(int n) { return (n - 1) % 8 + 1; }
@@ -87,7 +93,7 @@ void DrawEditScreen(const EditFields& fields) {
 
 // The pupil's colours, edited as the drill colour scheme.
 void EditPupilColours() {
-    profile::SetDrillColourScheme();
+    toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
     std::copy(workingRecord.colours.begin(), workingRecord.colours.end(), toolkit::currentScheme.attributes.begin());
     toolkit::EditColourScheme();
     std::copy(toolkit::currentScheme.attributes.begin(), toolkit::currentScheme.attributes.end(),
@@ -106,6 +112,22 @@ void OrderRanges(profile::Profile& profile) {
 std::string ChoiceText(const Choice& choice, int width) {
     if (IsTextKind(choice.kind)) return toolkit::PadText(choice.label, static_cast<std::int16_t>(width), 'L');
     return toolkit::NumberText(choice.number, static_cast<std::int16_t>(width), 'R');
+}
+
+// A pick list's value in words: its text where it has one ("0 - Random Order").
+std::string ValueInWords(const Choice& choice) {
+    return IsTextKind(choice.kind) ? choice.label : std::to_string(choice.number);
+}
+
+// The value of field n with its row and column: "Addition, Total: 10".
+std::string FieldInWords(const FieldDescriptor& field, int n) {
+    const std::int16_t value = *field.number;
+    std::string words =
+        std::string(kOperationNames[OperationOf(n) - 1]) + ", " + kSettingNames[SettingOf(n) - 1] + ": ";
+    for (const Choice* choice = field.choices; choice != nullptr; choice = choice->next) {
+        if (choice->value == value) return words + ValueInWords(*choice);
+    }
+    return words + std::to_string(value);
 }
 
 }  // namespace
@@ -162,10 +184,17 @@ void RunPickList(FieldDescriptor& field, int op, int s) {
     for (int i = 1; i <= k; ++i) toolkit::WriteAt(ChoiceText(*ChoiceAt(field.choices, i), textWidth), 3, i, Attr(kChoicesText));
     const std::int16_t current = IsTextKind(field.kind) ? 0 : *field.number;
     int j = FirstHighlight(field.choices, k, current);
+    // Opening, the list says what it sets, its value now and how many it offers.
+    std::string heading = std::string(kOperationNames[op - 1]) + ", " + kSettingNames[s - 1] + ", now " +
+                          ValueInWords(*ChoiceAt(field.choices, j)) + ", pick from " + std::to_string(k) + ": ";
 
     std::uint8_t key = 0;
     while (key != pc::kbd::kEnter && key != pc::kbd::kEsc) {
         toolkit::WriteAt(ChoiceText(*ChoiceAt(field.choices, j), textWidth), 3, j, Attr(kChoicesHighlighter));
+        std::string words = heading + toolkit::PlaceInWords(ValueInWords(*ChoiceAt(field.choices, j)), j, k);
+        if (!heading.empty()) words += "\n" + toolkit::FunctionBarInWords();
+        pc::Announce(words);
+        heading.clear();
         pc::kbd::DiscardKeys();
         key = pc::kbd::ReadKey();
         if (key != 0) continue;
@@ -196,10 +225,17 @@ void RunPickList(FieldDescriptor& field, int op, int s) {
 
 std::uint8_t NavigateFields(const EditFields& fields) {
     int n = 1;
+    // The screen's heading is said with the first field the highlighter is on.
+    std::string heading = "Edit Student Profile for " + workingRecord.name + ": ";
     for (;;) {
         toolkit::ShowStatusBar("Esc-Forget Changes  F10-Keep Changes  Enter-Change Value  C-Colors  F1-Help",
                                Attr(kFunctionBar));
         ShowField(*fields[n - 1], Attr(kWorkHighlighter));
+        // After a pick list or a window closes too: the field with the focus, and its value now.
+        std::string words = heading + FieldInWords(*fields[n - 1], n);
+        if (!heading.empty()) words += "\n" + toolkit::FunctionBarInWords();
+        pc::Announce(words);
+        heading.clear();
         pc::kbd::DiscardKeys();
         std::uint8_t key = pc::kbd::ReadKey();
         while (key != pc::kbd::kEnter && key != pc::kbd::kEsc && key != 'C' && key != 'c' && key != 0) {

@@ -1,6 +1,6 @@
 #include "setup/instance_lock.h"
 
-#include "platform/backend.h"
+#include "platform/files.h"
 
 namespace setup {
 
@@ -14,14 +14,14 @@ bool held = false;
 // own locks in the browser.
 bool AcquireInstanceLock() {
     if (held) return true;
-    const pc::LockAnswer answer = pc::Host().Lock(kLockFileName);
+    const pc::LockAnswer answer = pc::files::LockName(kLockFileName);
     held = answer == pc::LockAnswer::Held;
     return answer != pc::LockAnswer::Busy;
 }
 
 void ReleaseInstanceLock() {
     if (!held) return;
-    pc::Host().Unlock(kLockFileName);
+    pc::files::UnlockName(kLockFileName);
     held = false;
 }
 

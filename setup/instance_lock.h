@@ -4,9 +4,11 @@
 // locked.
 #pragma once
 
+#include "profile/roster_file.h"
+
 namespace setup {
 
-inline constexpr char kLockFileName[] = "numbo.lck";
+using profile::kLockFileName;
 
 // True when this program now holds the lock (or the folder allows no lock
 // file at all, so nobody can write there); false when another program holds it.

@@ -1,9 +1,11 @@
 #include "setup/messages.h"
 
+#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
 #include "setup/editor_colours.h"
 #include "setup/roster.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 #include "toolkit/text_format.h"
 #include "toolkit/window_stack.h"
 
@@ -33,6 +35,7 @@ void OpenUnsavedChangesWarning() {
     WriteCentred40("You may have made changes", 2, kWarningText);
     WriteCentred40("since you last saved the list", 3, kWarningText);
     WriteCentred40("Press Esc to exit anyway", 5, kWarningText);
+    pc::Announce(toolkit::WindowInWords(" WARNING ", false));
 }
 
 }  // namespace
@@ -42,6 +45,7 @@ void ShowSaveConfirmation() {
     toolkit::ClearWindow(Attr(kWorkText));
     WriteCentred40("List has been Saved", 2, kWorkText);
     toolkit::ShowStatusBar("Type Any Key to Continue", Attr(kFunctionBar));
+    pc::Announce(toolkit::WindowInWords(" Press Any Key to Continue ", false));
     pc::kbd::ReadKey();
     toolkit::CloseWindow();
 }
@@ -58,6 +62,7 @@ void ShowWarning(std::string_view line1, std::string_view line2) {
     WriteCentred40(line1, 2, kWarningText);
     WriteCentred40(line2, 3, kWarningText);
     WriteCentred40("Press Any Key to Continue", 5, kWarningText);
+    pc::Announce(toolkit::WindowInWords(" WARNING ", false));
     pc::kbd::DiscardKeys();
     ReadWholeKey();
     toolkit::CloseWindow();

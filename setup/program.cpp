@@ -11,6 +11,7 @@
 #include "setup/editor_colours.h"
 #include "setup/instance_lock.h"
 #include "setup/messages.h"
+#include "setup/names_import.h"
 #include "setup/roster.h"
 #include "setup/student_list.h"
 #include "toolkit/screen.h"
@@ -40,6 +41,8 @@ void MainLoop() {
             case 'S': case 's':
                 SaveRoster();
                 ShowSaveConfirmation();
+                break;
+            case kListChanged:
                 break;
             default:
                 if (!listSaved) actionKey = ShowUnsavedChangesWarning();

@@ -6,15 +6,17 @@
 #include <array>
 #include <cstdint>
 
+#include "profile/name_list.h"
+#include "profile/roster_file.h"
 #include "profile/student_record.h"
 
 namespace setup {
 
-constexpr std::int16_t kRosterCapacity = 200;
+using profile::kBackupFileName;
+using profile::kRosterCapacity;
+using profile::kRosterFileName;
 
-inline constexpr char kRosterFileName[] = "numbo.cfg";
-inline constexpr char kBackupFileName[] = "numbo.cfx";
-inline constexpr char kDefaultRecordName[] = "*** DEFAULT PROFILE";
+using profile::kDefaultRecordName;
 
 struct Roster {
     std::array<profile::StudentRecord, kRosterCapacity> slots;  // slot i at index i - 1

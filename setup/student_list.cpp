@@ -1,11 +1,14 @@
 #include "setup/student_list.h"
 
+#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "profile/banner.h"
 #include "setup/editor_colours.h"
+#include "setup/names_import.h"
 #include "setup/roster.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 #include "toolkit/text_format.h"
 #include "toolkit/window_stack.h"
 
@@ -71,7 +74,9 @@ std::uint8_t ShowStudentList() {
     std::int16_t top = currentIndex;
     std::int16_t row = 1;
     std::uint8_t key = ' ';
-    while (!IsActionKey(key)) {
+    // The list's name is said with the first entry the highlighter is on.
+    std::string heading = "Students: ";
+    while (!IsActionKey(key) && key != kListChanged) {
         toolkit::ShowStatusBar("Esc-Quit   A-Add Student  E-Edit Student  D-Delete Student  S-Save  F1-Help",
                                Attr(kFunctionBar));
         top = ClampTop(top, count);
@@ -79,10 +84,17 @@ std::uint8_t ShowStudentList() {
         for (int i = 1; i <= lines; ++i) WriteName(top, i, kWorkText);
 
         const std::int16_t pageTop = top;
-        while (!IsActionKey(key) && top == pageTop) {
+        while (!IsActionKey(key) && key != kListChanged && top == pageTop) {
             WriteName(top, row, kWorkHighlighter);
+            std::string words = heading + toolkit::PlaceInWords(Slot(top + row - 1).name, top + row - 1, count);
+            // Opening, the keys of the function bar too.
+            if (!heading.empty()) words += "\n" + toolkit::FunctionBarInWords();
+            pc::Announce(words);
+            heading.clear();
             pc::kbd::DiscardKeys();
+            SetListWaiting(true);
             key = pc::kbd::ReadKey();
+            SetListWaiting(false);
             WriteName(top, row, kWorkText);
             if (key == 0) {
                 switch (pc::kbd::ReadKey()) {
@@ -106,6 +118,9 @@ std::uint8_t ShowStudentList() {
                 // The scan code is not an action key, whatever letter it equals.
                 key = 0;
             }
+            // Names came in (the key that woke the list was theirs): the
+            // list is shown again, with its new count.
+            if (TakeNamesArrived()) key = kListChanged;
             if (top != pageTop) row = 1;
             const std::int16_t pageLines = MinOf(kPageRows, static_cast<std::int16_t>(count - top + 1));
             if (row < 1) row = pageLines;

@@ -13,7 +13,8 @@ extern std::string bannerLine2;
 void DrawWelcomeScreen();
 
 // Shows the list from `currentIndex` and returns the action key (Esc, A, D,
-// E, S in either case); `currentIndex` becomes the selected slot.
+// E, S in either case), or kListChanged when names came in meanwhile
+// (names_import.h); `currentIndex` becomes the selected slot.
 std::uint8_t ShowStudentList();
 
 // The first slot of the page that shows `top` (paging keeps a full page).

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "toolkit/help_viewer.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 #include "toolkit/text_format.h"
 #include "toolkit/window_stack.h"
 
@@ -39,11 +41,14 @@ void WriteElementName(const WorkingColours& working, int element) {
             working[static_cast<std::size_t>(element)]);
 }
 
+constexpr const char* kListKeys = "F1-Help     Esc-Quit";
+constexpr const char* kListKeys2 = "F10-Sav/End Enter-Change";
+
 void DrawElementList(const WorkingColours& working) {
     const AttributeWord inverse = InverseAttribute(kEditorAttr);
     WriteAt(PadText("  \x18 \x19 Move HighLighter", kListBarWidth, 'C'), 2, 1, inverse);
-    WriteAt(PadText("F1-Help     Esc-Quit", kListBarWidth, 'C'), 2, 18, inverse);
-    WriteAt(PadText("F10-Sav/End Enter-Change", kListBarWidth, 'C'), 2, 19, inverse);
+    WriteAt(PadText(kListKeys, kListBarWidth, 'C'), 2, 18, inverse);
+    WriteAt(PadText(kListKeys2, kListBarWidth, 'C'), 2, 19, inverse);
     for (int i = 0; i < 16; ++i) WriteElementName(working, i);
 }
 
@@ -65,9 +70,11 @@ constexpr std::int16_t kGridBarWidth = 33;
 int CellColumn(int background) { return 4 * background + 3; }
 int CellRow(int foreground) { return foreground + 3; }
 
+constexpr const char* kGridKeys = "F1-Help Esc-Quit Enter-Keep Color";
+
 void DrawColourGrid() {
     const AttributeWord inverse = InverseAttribute(kEditorAttr);
-    WriteAt(PadText("F1-Help Esc-Quit Enter-Keep Color", kGridBarWidth, 'C'), 2, 20, inverse);
+    WriteAt(PadText(kGridKeys, kGridBarWidth, 'C'), 2, 20, inverse);
     WriteAt(PadText("Use \x18 \x19 \x1A \x1B to  Move Pointer", kGridBarWidth, 'C'), 2, 1, inverse);
     for (int b = 0; b < 8; ++b) {
         for (int f = 0; f < 16; ++f) {
@@ -94,8 +101,15 @@ void PickColours(WorkingColours& working, int element) {
     pc::kbd::DiscardKeys();
 
     std::uint8_t key = 0;
+    // Opening, the grid says whose colours it picks.
+    std::string heading = "Select Colors for " + Trimmed(currentScheme.names[static_cast<std::size_t>(element)]) + ": ";
     for (;;) {
         DrawGridPointers(background, foreground, true);
+        std::string words = heading + ColoursInWords(static_cast<AttributeWord>(16 * background + foreground));
+        // Opening, the keys its bar names too.
+        if (!heading.empty()) words += std::string("\n") + kGridKeys;
+        pc::Announce(words);
+        heading.clear();
         pc::text::GotoXY(1, 2);
         key = pc::kbd::ReadKey();
         if (key == pc::kbd::kEnter || key == pc::kbd::kEsc) break;
@@ -128,8 +142,16 @@ void EditColourScheme() {
     bool keep = false;
     bool finished = false;
     pc::kbd::DiscardKeys();
+    std::string heading = "Change Colors: ";
     while (!finished) {
         DrawListPointers(current, true);
+        // After the grid or a help window closes too: the element with the focus and its colours now.
+        std::string words = heading + PlaceInWords(currentScheme.names[static_cast<std::size_t>(current)], current + 1, 16) +
+                            ": " + ColoursInWords(working[static_cast<std::size_t>(current)]);
+        // Opening, the keys its bars name too.
+        if (!heading.empty()) words += "\nF1-Help Esc-Quit F10-Sav/End Enter-Change";
+        pc::Announce(words);
+        heading.clear();
         const std::uint8_t key = pc::kbd::ReadKey();
         if (key == 0) {
             DrawListPointers(current, false);

@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "toolkit/help_viewer.h"
 #include "toolkit/screen.h"
+#include "toolkit/spoken.h"
 
 namespace toolkit {
 namespace {
@@ -121,6 +123,10 @@ void EditLine(std::string& text, int x, int y, int width, std::int16_t helpEntry
                     if (helpEntry > 0) {
                         ShowHelp(helpFileName, helpEntry, SchemeAttr(kHelpTextElement),
                                  SchemeAttr(kHelpFrameElement));
+                        // Back at the line: what it asks for, and what is typed so far.
+                        if (!LinePrompt().empty()) {
+                            pc::Announce(working.empty() ? LinePrompt() : LinePrompt() + ", " + working);
+                        }
                     }
                     break;
                 default: break;

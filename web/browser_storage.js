@@ -1,7 +1,16 @@
-// The classroom folder as the browser keeps it: one IndexedDB store of whole
+// The classroom folder as the browser keeps it: one IndexedDB store of
 // files by name, shared by every page of this site (drill.html and setup.html
 // of one browser see the same folder). Pages tell each other of changes over
 // a BroadcastChannel, so an open page never works on an old copy.
+//
+// A file written whole is one value under its name. What is appended to a
+// file (the drill's Progress lines) is kept as records of their own beside
+// it, under keys of the name, a line feed and a running number
+// (appendKey), so that an append stores only the bytes added and another
+// page's append never rewrites this one's: the file is the whole value
+// followed by its records, in order. A folder stored before records existed
+// (Progress whole) reads as it always did. A file written whole, moved or
+// erased loses its records in the same step.
 //
 // Its calls are those of every storage of the folder (storage.js picks this
 // one or numbo-server's, server_storage.js).
@@ -13,15 +22,24 @@
 //     saveWaiting says why, the page offers the list on show as a file and
 //     "Try again" (retrySave), and the editor waits in its save meanwhile;
 //   - Progress is not waited for: the drill goes on, the status line says
-//     that the lines are not stored, and the next append that is stored
-//     takes the page's whole copy, the lines missed included.
+//     that the lines are not stored, and the page keeps what it could not
+//     store, to go with the next write of Progress that is stored.
 import { concatBytes } from './bytes.js';
-import { inTransaction, openDatabase } from './idb.js';
-import { LockAnswer } from './protocol.js';
+import { inStep, inTransaction, openDatabase } from './idb.js';
+import { LockAnswer, StoreKind, StoreNeed } from './protocol.js';
 import { createState } from './state.js';
 
 const DB_NAME = 'numbo-classroom';
 const STORE = 'files';
+// (A channel of its own: pages of the version before records took every
+// change for a whole file.)
+const CHANNEL = 'numbo-classroom-changes';
+const RECORDS = '\n'; // never in a file's name (no control characters)
+
+// The key of record `number` appended to file `name`; `name` + RECORDS alone
+// holds the number of the next one.
+export const appendKey = (name, number) => name + RECORDS + String(number).padStart(12, '0');
+const counterKey = (name) => name + RECORDS;
 
 const isProgress = (name) => name.toLowerCase() === 'progress';
 const isFull = (error) => Boolean(error) && error.name === 'QuotaExceededError';
@@ -30,11 +48,15 @@ const why = (error) => (error && error.message) || String(error);
 // `env`: the page's window (indexedDB, BroadcastChannel, navigator.locks) or
 // a test's stand-in. The stored folder is read at once.
 export function createBrowserStorage(env) {
-  const channel = typeof env.BroadcastChannel === 'function' ? new env.BroadcastChannel('numbo-classroom') : null;
+  const channel = typeof env.BroadcastChannel === 'function' ? new env.BroadcastChannel(CHANNEL) : null;
   const listeners = [];
   const releases = new Map(); // held locks by name
   const state = createState({ status: null, login: null, saveWaiting: null });
   let retryWaiter = null; // a write of the list waits for "Try again"
+  const missed = new Map(); // name -> { whole, added }: Progress the browser refused, to go with the next write
+
+  // Every key of file `name`'s records (and their counter).
+  const recordsOf = (name) => env.IDBKeyRange.bound(counterKey(name), counterKey(name) + '\uffff');
 
   const databaseReady = openDatabase(env.indexedDB, DB_NAME, (database) => database.createObjectStore(STORE));
 
@@ -44,11 +66,12 @@ export function createBrowserStorage(env) {
     return inTransaction(await databaseReady, STORE, mode, work);
   }
 
-  // The stored folder, read as soon as the page loads.
+  // The stored folder, read as soon as the page loads: each file's value,
+  // followed by its records.
   const initial = onFiles('readonly', (store, done) => {
     const keys = store.getAllKeys();
     const values = store.getAll();
-    values.onsuccess = () => done(new Map(keys.result.map((k, i) => [k, values.result[i]])));
+    values.onsuccess = () => done(joinRecords(keys.result, values.result));
   });
   initial.catch(() => {}); // reported by loadAll, when this storage is the one used
 
@@ -97,6 +120,34 @@ export function createBrowserStorage(env) {
     }
   }
 
+  // Puts `bytes` as the whole of `name`, its records gone.
+  function putWhole(store, name, bytes) {
+    store.put(bytes, name);
+    store.delete(recordsOf(name));
+  }
+
+  // Adds record `bytes` to `name`, after every record stored before.
+  function addRecord(store, name, bytes) {
+    const counter = store.get(counterKey(name));
+    counter.onsuccess = () => inStep(store.transaction, () => {
+      const number = typeof counter.result === 'number' ? counter.result : 0;
+      store.put(number + 1, counterKey(name));
+      store.put(bytes, appendKey(name, number));
+    });
+  }
+
+  // The whole of `name` in `store` (its value and its records), to `done`:
+  // null when the folder has no such file.
+  function readWhole(store, name, done) {
+    const get = store.get(name);
+    const records = store.getAll(recordsOf(name));
+    records.onsuccess = () => inStep(store.transaction, () => {
+      const appended = records.result.filter((value) => value instanceof Uint8Array);
+      if (get.result === undefined && !appended.length) done(null);
+      else done(concatBytes(get.result || new Uint8Array(0), ...appended));
+    });
+  }
+
   return {
     // Map of name -> Uint8Array: the folder as the page found it.
     loadAll: () => initial,
@@ -109,56 +160,76 @@ export function createBrowserStorage(env) {
     // What the page shows of this storage (storage.js names the fields).
     watchState: (listener) => state.watch(listener),
 
+    // What each change needs to carry (host.js asks before the program
+    // reads the file): a move is made inside the store, so it needs none of
+    // the file's bytes.
+    needs(kind) {
+      return kind === StoreKind.Remove || kind === StoreKind.Move ? StoreNeed.Name : StoreNeed.Bytes;
+    },
+
     read(name) {
-      return onFiles('readonly', (store, done) => {
-        const get = store.get(name);
-        get.onsuccess = () => done(get.result === undefined ? null : get.result);
-      });
+      return onFiles('readonly', (store, done) => readWhole(store, name, done));
     },
 
     async put(name, bytes) {
       const stored = await write(name, (store, done) => {
-        store.put(bytes, name);
+        putWhole(store, name, bytes);
         done(true);
       });
-      if (stored) tell([{ name, bytes }]);
+      if (!stored) {
+        if (isProgress(name)) missed.set(name, { whole: bytes, added: new Uint8Array(0) });
+        return;
+      }
+      missed.delete(name);
+      tell([{ name, bytes }]);
     },
 
     // Adds `added` to the stored file, after whatever other pages appended
-    // meanwhile. `whole` is this page's copy, stored when storage holds less
-    // than the part it knew of (`at` bytes). Resolves with the stored file
-    // (this page's copy when Progress could not be stored).
-    async append(name, added, at, whole) {
+    // meanwhile: one record of the bytes added (with those the browser
+    // refused before, when it refused some).
+    async append(name, added) {
+      const before = missed.get(name);
+      const record = before ? concatBytes(before.added, added) : added;
+      // After a refused write of the whole file, that file goes in whole.
+      const whole = before && before.whole ? concatBytes(before.whole, record) : null;
       const stored = await write(name, (store, done) => {
-        const get = store.get(name);
-        get.onsuccess = () => {
-          const old = get.result;
-          const next = old !== undefined && old.length >= at ? concatBytes(old, added) : whole;
-          store.put(next, name);
-          done(next);
-        };
+        if (whole) putWhole(store, name, whole);
+        else addRecord(store, name, record);
+        done(true);
       });
-      if (stored === undefined) return whole;
-      tell([{ name, bytes: stored }]);
-      return stored;
+      if (!stored) {
+        missed.set(name, { whole: before ? before.whole : null, added: record });
+        return;
+      }
+      missed.delete(name);
+      tell([whole ? { name, bytes: whole } : { name, added: record }]);
     },
 
     async remove(name) {
       const removed = await write(name, (store, done) => {
         store.delete(name);
+        store.delete(recordsOf(name));
         done(true);
       });
       if (removed) tell([{ name, bytes: null }]);
     },
 
-    // Renames `from` to `to` (replacing it) in one step.
-    async move(from, to, bytes) {
+    // Renames `from` to `to` (replacing it) in one step, inside the store.
+    async move(from, to) {
       const moved = await write(to, (store, done) => {
-        store.put(bytes, to);
-        store.delete(from);
-        done(true);
+        readWhole(store, from, (bytes) => {
+          if (bytes === null) {
+            done(false);
+            return;
+          }
+          putWhole(store, to, bytes);
+          store.delete(from);
+          store.delete(recordsOf(from));
+          done(true);
+        });
       });
-      if (moved) tell([{ name: to, bytes }, { name: from, bytes: null }]);
+      if (moved === false) throw new Error(from + ' is not in the browser\'s storage');
+      if (moved) tell([{ name: to, from }]);
     },
 
     // A roster from a file: the stored list becomes numbo.cfx, as at a save.
@@ -168,10 +239,10 @@ export function createBrowserStorage(env) {
         get.onsuccess = () => {
           const list = [{ name: 'numbo.cfg', bytes }];
           if (get.result !== undefined) {
-            store.put(get.result, 'numbo.cfx');
+            putWhole(store, 'numbo.cfx', get.result);
             list.push({ name: 'numbo.cfx', bytes: get.result });
           }
-          store.put(bytes, 'numbo.cfg');
+          putWhole(store, 'numbo.cfg', bytes);
           done(list);
         };
       }).catch((error) => {
@@ -219,4 +290,25 @@ export function createBrowserStorage(env) {
     returned() {},
     async logOut() {},
   };
+}
+
+// The folder from the store's `keys` and `values` (in key order): each
+// file's value followed by its records; a file of records only (appended to
+// from nothing) is their bytes.
+export function joinRecords(keys, values) {
+  const parts = new Map();
+  keys.forEach((key, i) => {
+    const at = key.indexOf(RECORDS);
+    const name = at < 0 ? key : key.slice(0, at);
+    const value = values[i];
+    if (!(value instanceof Uint8Array)) return; // a counter
+    if (!parts.has(name)) parts.set(name, { whole: null, records: [] });
+    if (at < 0) parts.get(name).whole = value;
+    else parts.get(name).records.push(value);
+  });
+  const folder = new Map();
+  for (const [name, { whole, records }] of parts) {
+    folder.set(name, records.length ? concatBytes(whole || new Uint8Array(0), ...records) : whole);
+  }
+  return folder;
 }

@@ -21,8 +21,34 @@ export function inTransaction(db, storeName, mode, work) {
     let result;
     tx.oncomplete = () => resolve(result);
     tx.onerror = tx.onabort = () => reject(tx.error || new Error('storage transaction aborted'));
-    work(tx.objectStore(storeName), (value) => {
-      result = value;
-    });
+    try {
+      work(tx.objectStore(storeName), (value) => {
+        result = value;
+      });
+    } catch (error) {
+      // A request after the transaction was aborted (the browser refused an
+      // earlier one) fails at once: the abort's own error says why.
+      abortQuietly(tx);
+      reject(tx.error || error);
+    }
   });
+}
+
+// Runs `step` in a request's callback of transaction `tx`: a step that fails
+// (the transaction was aborted meanwhile) aborts the transaction, whose
+// error then says why, rather than failing unseen in the callback.
+export function inStep(tx, step) {
+  try {
+    step();
+  } catch (error) {
+    abortQuietly(tx);
+  }
+}
+
+function abortQuietly(tx) {
+  try {
+    tx.abort();
+  } catch (error) {
+    // already finished
+  }
 }

@@ -7,8 +7,13 @@
 //     They are served from that cache. A new version is a new worker: the
 //     browser finds it when a page is loaded (it checks the worker's script
 //     on every load), fetches the new files beside the old ones, and then
-//     takes it into use at once; the old cache goes. So a new version is
-//     used from the load after the one that found it.
+//     takes it into use at once; its old files go. So a new version is
+//     used from the load after the one that found it. Every worker of the
+//     site (each class of a school has its own folder and worker) keeps its
+//     files in the version's one cache, by URL: a worker removes only the
+//     files of its own folder from other versions' caches, and a cache
+//     goes once no worker's files are left in it, so that an update in one
+//     class never takes another class's offline copy.
 //   - numbo-server's answers the pupils' pages need to start: api/hello (is
 //     this numbo-server), the class list and the help file (api/file/...).
 //     They always go to the server; the last good answer is kept, and given
@@ -40,6 +45,13 @@ export function routeOf(url, scope, files) {
   if (files.includes(name)) return { kind: 'file', name };
   if (COPIED.includes(name) && url.search === '') return { kind: 'copy', name };
   return { kind: 'pass' };
+}
+
+// Whether `url` is a file of the worker's own folder `scope` (the pages'
+// files are plain names in it; a school's class is a folder below the
+// site's, with a worker of its own).
+export function isOwnFile(url, scope) {
+  return url.startsWith(scope) && !url.slice(scope.length).includes('/');
 }
 
 // URLPattern syntax escaped in a literal part of a pattern.
@@ -125,10 +137,16 @@ export function createOffline({ caches, fetch, version, files, scope }) {
       }
     },
 
-    // Drops the caches of other versions.
+    // Drops this folder's files from the caches of other versions, and a
+    // cache with no files left.
     async activate() {
       for (const name of await caches.keys()) {
-        if (name.startsWith(PAGES_PREFIX) && name !== pagesCache) await caches.delete(name);
+        if (!name.startsWith(PAGES_PREFIX) || name === pagesCache) continue;
+        const cache = await caches.open(name);
+        for (const request of await cache.keys()) {
+          if (isOwnFile(request.url, scope)) await cache.delete(request);
+        }
+        if ((await cache.keys()).length === 0) await caches.delete(name);
       }
     },
 

@@ -15,6 +15,16 @@
 // A post the server refuses as malformed (400) or too large (413) is not
 // sent again: it would be refused again. Its lines are logged to the
 // console and dropped.
+//
+// The outbox belongs to the site (every page of one origin shares it, and
+// one page sends for all), but a kept line belongs to the class whose page
+// made it: each record carries its class's progress address and goes there
+// only, whichever page sends it. A class that does not take its lines now
+// (its server down behind a proxy) holds back only its own. Records kept by
+// an older version carry no class: they go to a classroom served at the
+// site's root (one class for the whole site, so they can only be its own);
+// in a school they stay kept, never guessed into a class, and the console
+// says so.
 import { concatBytes } from './bytes.js';
 import { inTransaction, openDatabase } from './idb.js';
 import { fetchWithin } from './net.js';
@@ -49,11 +59,30 @@ export function splitAtLineEnds(bytes, max = MAX_POST) {
   return out;
 }
 
+// Where the lines of the page at `href` go: { target }, its class's
+// progress address, and `unclassed`, where records without a class go (the
+// same address when the page's class is the site's root; null in a school).
+export function classTargets(href) {
+  const target = new URL('api/progress', href).href;
+  const atRoot = new URL('.', href).pathname === '/';
+  return { target, unclassed: atRoot ? target : null };
+}
+
+// A stored record as [target, bytes]; records of older versions are bare
+// bytes, of no class.
+function recordOf(value, unclassed) {
+  if (value instanceof Uint8Array) return [unclassed, value];
+  if (value && typeof value.to === 'string' && value.bytes instanceof Uint8Array) return [value.to, value.bytes];
+  return [null, new Uint8Array(0)];
+}
+
 // The outbox of this page. `env`: the page's window (indexedDB, fetch,
-// navigator.locks, timers, console) or a test's stand-in. Nothing is sent
-// before start().
-export function createOutbox(env) {
-  const memory = []; // [key, bytes] when IndexedDB is missing or full; keys negative
+// navigator.locks, timers, console) or a test's stand-in; `target`: the
+// progress address of the page's class, given to every line it adds;
+// `unclassed`: where lines kept without a class go (classTargets). Nothing
+// is sent before start().
+export function createOutbox(env, { target = 'api/progress', unclassed = null } = {}) {
+  const memory = []; // [key, bytes, target] when IndexedDB is missing or full; keys negative
   let nextMemoryKey = 1;
   let memoryOnly = false;
   let started = false;
@@ -61,7 +90,7 @@ export function createOutbox(env) {
   let again = false;
   let pause = FIRST_PAUSE_MS;
   let retry = null;
-  let url = 'api/progress';
+  let toldUnclassed = false;
 
   let opened;
   try {
@@ -71,32 +100,52 @@ export function createOutbox(env) {
   }
   const databaseReady = opened.catch(() => null);
 
-  // The oldest kept entries, [key, bytes], together at most MAX_POST bytes
-  // (at least one): those in IndexedDB first, then those only in memory.
-  async function oldest() {
+  // The oldest kept entries of one class, [key, bytes, target], together at
+  // most MAX_POST bytes (at least one), of the first class with kept lines
+  // not in `skipped` (targets): those in IndexedDB first, then those only in
+  // memory. Records of no class that may not be sent are counted in `held`.
+  async function oldest(skipped) {
     const database = await databaseReady;
     const batch = [];
     let size = 0;
+    let to = null;
+    let held = 0;
+    // Whether the walk goes on after `entry`.
+    const take = (entry) => {
+      if (entry[2] === null) {
+        held++;
+        return true;
+      }
+      if (skipped.has(entry[2]) || (to !== null && entry[2] !== to)) return true;
+      if (batch.length && size + entry[1].length > MAX_POST) return false;
+      to = entry[2];
+      batch.push(entry);
+      size += entry[1].length;
+      return true;
+    };
     if (database) {
       await inTransaction(database, STORE, 'readonly', (store, done) => {
         const cursor = store.openCursor();
         cursor.onsuccess = () => {
           const entry = cursor.result;
-          if (!entry || (batch.length && size + entry.value.length > MAX_POST)) {
+          if (!entry) {
             done();
             return;
           }
-          batch.push([entry.key, entry.value]);
-          size += entry.value.length;
-          entry.continue();
+          const [recordTarget, bytes] = recordOf(entry.value, unclassed);
+          if (take([entry.key, bytes, recordTarget])) entry.continue();
+          else done();
         };
       });
-      if (batch.length) return batch;
     }
-    for (const entry of memory) {
-      if (batch.length && size + entry[1].length > MAX_POST) break;
-      batch.push(entry);
-      size += entry[1].length;
+    if (!batch.length) {
+      for (const entry of memory) {
+        if (!take(entry)) break;
+      }
+    }
+    if (held && !toldUnclassed) {
+      toldUnclassed = true;
+      env.console.warn(`${held} Progress lines kept by an older version name no class: they stay in this browser.`);
     }
     return batch;
   }
@@ -123,7 +172,7 @@ export function createOutbox(env) {
 
   // SENT, REFUSED (400/413: never again), or the milliseconds the server
   // asked to wait (Retry-After) before the next try, 0 when it did not say.
-  async function post(body) {
+  async function post(url, body) {
     const answer = await fetchWithin(env, url, { method: 'POST', body });
     if (!answer) return 0;
     if (answer.status === 204) return SENT;
@@ -132,29 +181,44 @@ export function createOutbox(env) {
     return Number.isFinite(after) && after > 0 ? after * 1000 : 0;
   }
 
-  // Sends what is kept, oldest first, until nothing is left or the server
-  // does not take it; resolves with the wait before the next try (0: none).
-  async function sendKept() {
-    for (;;) {
-      const batch = await oldest();
-      if (!batch.length) return 0;
-      const outcome = await post(concatBytes(...batch.map((entry) => entry[1])));
-      if (outcome === SENT) {
-        await forget(batch.map((entry) => entry[0]));
-        pause = FIRST_PAUSE_MS;
-      } else if (outcome === REFUSED && batch.length === 1) {
-        await drop(batch[0]);
-      } else if (outcome === REFUSED) {
-        // Find the refused entry: each goes on its own.
-        for (const entry of batch) {
-          const one = await post(entry[1]);
-          if (one === SENT) await forget([entry[0]]);
-          else if (one === REFUSED) await drop(entry);
-          else return Math.max(one, pause);
-        }
-      } else {
-        return Math.max(outcome, pause);
+  // Sends one class's batch; resolves with 0 when it went (or was dropped),
+  // else the wait its server asked for (at least the pause).
+  async function sendBatch(batch) {
+    const to = batch[0][2];
+    const outcome = await post(to, concatBytes(...batch.map((entry) => entry[1])));
+    if (outcome === SENT) {
+      await forget(batch.map((entry) => entry[0]));
+      pause = FIRST_PAUSE_MS;
+      return 0;
+    }
+    if (outcome === REFUSED && batch.length === 1) {
+      await drop(batch[0]);
+      return 0;
+    }
+    if (outcome === REFUSED) {
+      // Find the refused entry: each goes on its own.
+      for (const entry of batch) {
+        const one = await post(to, entry[1]);
+        if (one === SENT) await forget([entry[0]]);
+        else if (one === REFUSED) await drop(entry);
+        else return Math.max(one, pause);
       }
+      return 0;
+    }
+    return Math.max(outcome, pause);
+  }
+
+  // Sends what is kept, oldest first within each class, until nothing is
+  // left or no class's server takes it; a class whose server does not take
+  // its lines waits, the others go on. Resolves with the wait before the
+  // next try (0: none).
+  async function sendKept() {
+    const waiting = new Map(); // target -> the wait its server asked for
+    for (;;) {
+      const batch = await oldest(waiting);
+      if (!batch.length) return waiting.size ? Math.min(...waiting.values()) : 0;
+      const wait = await sendBatch(batch);
+      if (wait > 0) waiting.set(batch[0][2], wait);
     }
   }
 
@@ -201,15 +265,15 @@ export function createOutbox(env) {
   }
 
   return {
-    // Keeps the lines (bytes of whole lines ending in CR LF) and starts
-    // sending them; resolves once they are kept.
+    // Keeps the lines (bytes of whole lines ending in CR LF) for the page's
+    // class and starts sending them; resolves once they are kept.
     async add(bytes) {
       const database = await databaseReady;
       const parts = splitAtLineEnds(bytes);
       if (database && !memoryOnly) {
         try {
           await inTransaction(database, STORE, 'readwrite', (store) => {
-            for (const part of parts) store.add(part);
+            for (const part of parts) store.add({ to: target, bytes: part });
           });
           sendUnlessWaiting();
           return;
@@ -220,14 +284,13 @@ export function createOutbox(env) {
           memoryOnly = true;
         }
       }
-      for (const part of parts) memory.push([-nextMemoryKey++, part]);
+      for (const part of parts) memory.push([-nextMemoryKey++, part, target]);
       sendUnlessWaiting();
     },
 
-    // Sends what earlier pages kept, to `target` (the progress address), and
-    // from now on whatever is added.
-    start(target) {
-      if (target) url = target;
+    // Sends what earlier pages of the site kept, each line to its own class,
+    // and from now on whatever is added.
+    start() {
       started = true;
       send();
     },

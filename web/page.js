@@ -1,31 +1,36 @@
 // The page around the program: it makes the storage and the host, loads and
-// starts the program, and shows what they report. "Loading" until the first
-// picture, or what kept the program from starting; full screen, the key pad
-// for touch screens and the device's keyboard, the screen's words for a
-// screen reader, Export and Import of the classroom folder, the end of the
-// program, run-time errors, the status line, and the question before leaving
-// with unsaved changes. Served by numbo-server, the drill page has no
-// Export or Import (the class's files are the teacher's), and the teacher's
-// page exports the server's list, imports a list in its place, and logs out.
+// starts the program (program_loading.js), and shows what they report.
+// "Loading" until the first picture, or what kept the program from
+// starting; full screen, the key pad for touch screens and the device's
+// keyboard (keypad.js), the screen's words for a screen reader, Export
+// (export_files.js) and Import (import_list.js) of the classroom folder, the
+// end of the program, run-time errors, the status line, and the question
+// before leaving with unsaved changes. Served by numbo-server, the drill
+// page has no Export or Import (the class's files are the teacher's), and
+// the teacher's page exports the server's list, imports a list in its
+// place, and logs out.
 import { createAnnouncer } from './announce.js';
 import { createBrowserStorage } from './browser_storage.js';
 import { download } from './download.js';
+import { exportFiles } from './export_files.js';
 import { createHost } from './host.js';
-import { onKeypadButton, onPageKeydown } from './keys.js';
-import { compileProgram, importProblem, instantiateProgram, problemWords, stoppedWords } from './loader.js';
+import { IMPORT_NOTE, importList } from './import_list.js';
+import { onPageKeydown } from './keys.js';
+import { wireKeypad } from './keypad.js';
 import { askHello } from './net.js';
-import { createOutbox } from './outbox.js';
+import { buildsOf, takeOneBuild } from './one_build.js';
+import { classTargets, createOutbox } from './outbox.js';
 import { createPanels } from './panels.js';
+import { beginLoading, runProgram } from './program_loading.js';
 import { registerWorker } from './register_worker.js';
-import { checkRoster, namesText, problemText } from './roster_check.js';
 import { createServerStorage } from './server_storage.js';
 import { chooseStorage } from './storage.js';
 import { statusText } from './texts.js';
-import { watchTypingField } from './typing.js';
 
 const HELLO_TRIES = 3;
-// What an import said, kept for the page that starts again on the new list.
-const IMPORT_NOTE = 'numbo-import-note';
+// The build this script is of (scripts/build-web.sh names it; none in tests).
+/* global NUMBO_BUILD */
+const SCRIPT_BUILD = typeof NUMBO_BUILD === 'string' ? NUMBO_BUILD : null;
 
 // Starts the page's `program` ("drill" or "setup"): `importProgram()`
 // imports its module (numbo-drill.js or numbo-setup.js, built by
@@ -35,7 +40,7 @@ const IMPORT_NOTE = 'numbo-import-note';
 // rest waits for the document.
 export function startPage(program, importProgram) {
   const programFiles = { js: 'numbo-' + program + '.js', wasm: 'numbo-' + program + '.wasm' };
-  const loading = beginLoading(importProgram, programFiles);
+  const loading = beginLoading(window, importProgram, programFiles);
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', () => makePage(program, programFiles, loading), { once: true });
   } else {
@@ -48,7 +53,7 @@ function makePage(program, programFiles, loading) {
   const $ = (id) => document.getElementById(id);
   let ended = false;
 
-  const outbox = createOutbox(window);
+  const outbox = createOutbox(window, classTargets(location.href));
   const storage = chooseStorage(askHello(window, HELLO_TRIES), createBrowserStorage(window), () =>
     createServerStorage(window, { program, outbox, isVisible: () => document.visibilityState === 'visible' }));
   const helpFile = fetch('numbo.hlp')
@@ -77,6 +82,23 @@ function makePage(program, programFiles, loading) {
   // teacher first, or the program could not start).
   function loaded() {
     $('loading').hidden = true;
+    // The picture runs: its fallback text (for browsers without canvas)
+    // would be read as the picture's content, so it reads as its name only.
+    $('screen').replaceChildren();
+  }
+
+  // The picture takes the keys when the program starts and when a panel of
+  // the page closes, unless the person put the focus elsewhere meanwhile (the
+  // tool bar, the key pad's field).
+  function focusPicture() {
+    const canvas = $('screen');
+    const active = document.activeElement;
+    const free = !active || active === document.body || Boolean(active.closest && active.closest('.panel'));
+    if (free && !canvas.hidden && !panels.isOpen()) canvas.focus({ preventScroll: true });
+  }
+  function firstPicture() {
+    loaded();
+    focusPicture();
   }
 
   function showEnded(code) {
@@ -103,7 +125,7 @@ function makePage(program, programFiles, loading) {
     region: $('announce'), screenText: $('screen-text'), readScreen: () => host.readScreen(),
   });
   const host = createHost(window, {
-    canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: loaded,
+    canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: firstPicture,
     onScreenChanged: announcer.screenChanged, onAnnounce: announcer.say,
   });
   const panels = createPanels(document, storage, { listOnShow: () => host.listOnShow() });
@@ -117,46 +139,18 @@ function makePage(program, programFiles, loading) {
       if (text || statusText(shownStatus) === $('status').textContent) status(text);
       shownStatus = state.status;
     }
+    const wasOpen = panels.isOpen();
     panels.show(state);
     if (panels.isOpen()) {
       loaded();
       host.forgetQueued(); // keys typed before the page asked are not the program's
+    } else if (wasOpen) {
+      focusPicture();
     }
   });
 
   const pageForKeys = { panelOpen: panels.isOpen, toggleFullscreen };
   document.addEventListener('keydown', (event) => onPageKeydown(event, host, pageForKeys));
-
-  // The device's own keyboard, for typing a name: what it commits goes to
-  // the program as text, a character each time the program reads a key.
-  const typing = $('typing');
-  const typingField = watchTypingField(typing, (text) => {
-    if (!panels.isOpen()) host.type(text);
-  });
-  $('keyboard').addEventListener('pointerdown', (event) => {
-    event.preventDefault();
-    typing.focus();
-  });
-  $('keyboard').addEventListener('click', (event) => {
-    if (event.detail === 0) typing.focus(); // pressed with a key or a screen reader
-  });
-
-  // The key pad: each button is one key press, on touch as on a mouse click
-  // (pointerdown), and when pressed with a key or a screen reader (a click
-  // with no pointer). A word the input method still composes goes first.
-  for (const button of document.querySelectorAll('#keypad button[data-key]')) {
-    const press = () => {
-      typingField.commitNow();
-      onKeypadButton(button.dataset, host, pageForKeys);
-    };
-    button.addEventListener('pointerdown', (event) => {
-      event.preventDefault(); // no focus change, no delay, no double press
-      press();
-    });
-    button.addEventListener('click', (event) => {
-      if (event.detail === 0) press();
-    });
-  }
 
   // The picture takes the keys: it has the focus from the start, and again
   // after a tool bar button was clicked or tapped (a button pressed from the
@@ -172,11 +166,7 @@ function makePage(program, programFiles, loading) {
     if (event.detail > 0 && event.target.closest('button') && !$('screen').hidden) canvas.focus({ preventScroll: true });
   });
 
-  const touch = window.matchMedia('(pointer: coarse)').matches;
-  $('keypad').hidden = !touch;
-  $('keypad-toggle').addEventListener('click', () => {
-    $('keypad').hidden = !$('keypad').hidden;
-  });
+  wireKeypad(document, $, { host, page: pageForKeys, touch: window.matchMedia('(pointer: coarse)').matches });
 
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('restart').addEventListener('click', () => location.reload());
@@ -193,67 +183,30 @@ function makePage(program, programFiles, loading) {
     }
   });
 
-  // Export: numbo.cfg and Progress as the browser has stored them, and
-  // numbo.cfx, the list before the last save or import (to undo a mistaken
-  // import, import it); from numbo-server its numbo.cfg and numbo.cfx (its
-  // Progress is read through the report).
   $('export').addEventListener('click', async () => {
-    const saved = [];
-    try {
-      for (const name of ['numbo.cfg', 'Progress', 'numbo.cfx']) {
-        const bytes = await storage.read(name);
-        if (bytes) {
-          download(document, name, bytes);
-          saved.push(name);
-        }
-      }
-    } catch (e) {
-      status('Nothing more was exported: ' + e.message + '.');
-      return;
-    }
-    if (!saved.length) {
-      status('Nothing is stored yet.');
-      return;
-    }
-    const last = saved.pop();
-    const names = saved.length ? saved.join(', ') + ' and ' + last : last;
-    status('Exported ' + names + (last === 'numbo.cfx' ? ' (numbo.cfx: the list before the last save or import).' : '.'));
+    status(await exportFiles(storage, (name, bytes) => download(document, name, bytes)));
   });
 
-  // Import: a numbo.cfg from a file, checked to be a list of pupils.
+  // The editor's Import also takes a text or CSV file of pupils' names.
+  if (program === 'setup') $('import-file').accept += ',.txt,.TXT,.csv,.CSV';
   $('import').addEventListener('click', () => $('import-file').click());
   $('import-file').addEventListener('change', async () => {
     const file = $('import-file').files[0];
     $('import-file').value = '';
     if (!file) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const checked = checkRoster(bytes);
-    if (checked.problem) {
-      status(file.name + ' is not a list of pupils (numbo.cfg): ' + problemText(checked.problem) +
-        '. Nothing was imported.');
-      return;
-    }
-    if (program === 'setup' && host.unsaved() &&
-        !window.confirm('The list on show has unsaved changes. Import ' + file.name + ' in its place?')) {
-      return;
-    }
-    let changes;
-    try {
-      changes = await storage.importRoster(bytes);
-    } catch (e) {
-      status('Nothing was imported: ' + e.message + '.');
-      return;
-    }
-    const count = checked.names.length;
-    const note = 'Imported ' + file.name + ', ' + count + (count === 1 ? ' entry: ' : ' entries: ') +
-      namesText(checked.names) + '. The list it replaced is numbo.cfx (Export gives it).';
-    status(note);
+    const { text, changes } = await importList(storage, file.name, new Uint8Array(await file.arrayBuffer()), {
+      unsaved: program === 'setup' && host.unsaved(),
+      confirmReplace: () => window.confirm('The list on show has unsaved changes. Import ' + file.name + ' in its place?'),
+      addNames: program === 'setup' ? (names) => host.addNames(names) : undefined,
+    });
+    if (text) status(text);
+    if (!changes) return;
     if (program === 'setup' && (host.isRunning() || onServer)) {
       // The editor holds the list in memory: start it again on the new one,
       // and say there what was imported.
       ended = true;
       try {
-        window.sessionStorage.setItem(IMPORT_NOTE, note);
+        window.sessionStorage.setItem(IMPORT_NOTE, text);
       } catch (e) {
         // (no session storage: the note goes with the page)
       }
@@ -304,52 +257,12 @@ function makePage(program, programFiles, loading) {
 
   // The page is made (the benchmark's step before the program's main).
   performance.mark('numbo-page-made');
-  runProgram(loading, programFiles, host, showError);
-}
-
-// Starts importing the program's module and fetching and compiling its code
-// (loader.js), side by side: { factory, code }, Promises of the module's
-// factory and of the compiled code, or of a LoadProblem.
-function beginLoading(importProgram, files) {
-  const factory = importProgram().then(
-    (module) => module.default,
-    () => importProblem(window, files.js).then((problem) => Promise.reject(problem)),
-  );
-  const code = compileProgram(window, files.wasm);
-  factory.catch(() => {});
-  code.catch(() => {});
-  return { factory, code };
-}
-
-// Starts the program on the page's `host` once it has loaded; a file that
-// cannot be loaded, or an abort of the running program, is told through
-// `showError(text, title)`.
-async function runProgram(loading, files, host, showError) {
-  const fail = (problem) => {
-    const words = problemWords(problem, problem.file === files.wasm ? files.js : files.wasm);
-    showError(words.text, words.title);
-  };
-  let createProgram;
-  try {
-    createProgram = await loading.factory;
-  } catch (problem) {
-    fail(problem);
-    return;
-  }
-  createProgram({
-    host,
-    instantiateWasm(imports, receiveInstance) {
-      loading.code.then((code) => instantiateProgram(window, files.wasm, code, imports)).then(
-        ({ instance, module }) => receiveInstance(instance, module),
-        fail,
-      );
-      return {}; // the exports come later, through receiveInstance
+  runProgram(window, loading, programFiles, host, showError, {
+    sameBuild: async (module, code) => {
+      const builds = buildsOf(window, document, { script: SCRIPT_BUILD, module, code });
+      window.numbo.builds = builds;
+      const files = [location.href, programFiles.js, programFiles.wasm, program + '_page.js', 'numbo.css'];
+      return !(await takeOneBuild(window, builds, files));
     },
-    onAbort: () => {
-      const words = stoppedWords();
-      showError(words.text, words.title);
-    },
-  }).catch(() => {
-    // (onAbort has said why.)
   });
 }

@@ -12,9 +12,11 @@
 
 const HANDOVER = 'numbo-page-handover';
 export const HANDOVER_MS = 30000;
+export const PAGE_ID_DIGITS = 32; // lower-case hex, as numbo-server takes them
+const PAGE_ID = new RegExp(`^[0-9a-f]{${PAGE_ID_DIGITS}}$`);
 
 function newPageId(env) {
-  const bytes = new Uint8Array(16);
+  const bytes = new Uint8Array(PAGE_ID_DIGITS / 2);
   env.crypto.getRandomValues(bytes);
   return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 }
@@ -25,7 +27,7 @@ export function takePageId(env, now = Date.now()) {
   try {
     const handed = JSON.parse(env.sessionStorage.getItem(HANDOVER));
     env.sessionStorage.removeItem(HANDOVER);
-    if (handed && /^[0-9a-f]{32}$/.test(handed.id) && now - handed.at >= 0 && now - handed.at < HANDOVER_MS) {
+    if (handed && PAGE_ID.test(handed.id) && now - handed.at >= 0 && now - handed.at < HANDOVER_MS) {
       return handed.id;
     }
   } catch (e) {

@@ -42,10 +42,9 @@ export function createPanels(document, storage, { listOnShow = () => null } = {}
     });
   }
 
-  // A new ask empties the field and gives it the focus, unless it comes
-  // while the teacher works in the editor (the session ended meanwhile): the
-  // keys typed for the editor must not become a password, so the field gets
-  // them only once the teacher clicks or taps into the form.
+  // A new ask empties the field and gives it the focus. A session that ended
+  // while the teacher works in the editor is an alert (a screen reader says
+  // it at once), so that the teacher knows why the keys now go to the form.
   function showLogin(next) {
     if (!form || next === login) return;
     login = next;
@@ -54,17 +53,16 @@ export function createPanels(document, storage, { listOnShow = () => null } = {}
       return;
     }
     const texts = loginTexts(login);
-    $('login-text').textContent = texts.text;
+    const text = $('login-text');
+    if (SESSION_ENDED.has(login.reason)) text.setAttribute('role', 'alert');
+    else text.removeAttribute('role');
+    text.textContent = texts.text;
     $('login-problem').textContent = texts.problem;
     $('login-button').disabled = false;
     const field = $('password');
     field.value = '';
     form.hidden = false;
-    if (!SESSION_ENDED.has(login.reason)) {
-      field.focus();
-    } else if (document.activeElement && !form.contains(document.activeElement) && document.activeElement.blur) {
-      document.activeElement.blur(); // (Enter would press a button of the tool bar)
-    }
+    field.focus();
   }
 
   function showWaiting(next) {

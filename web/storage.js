@@ -19,9 +19,14 @@
 //                'failed', 'changed-elsewhere', 'list-open-elsewhere',
 //                'refused', 'storage-full', 'storage-failed'.
 // The page answers with submitPassword(password) and retrySave().
+//
+// Besides the calls below, each storage answers needs(kind, name, from) at
+// once: what a change of the folder must carry to it (a StoreNeed), so that
+// the program reads and hands over only the bytes that storage uses.
+import { StoreNeed } from './protocol.js';
 
-const CALLS = ['loadAll', 'onChange', 'watchState', 'read', 'put', 'append', 'remove', 'move', 'importRoster', 'lock',
-  'unlock', 'submitPassword', 'retrySave', 'shown', 'leaving', 'returned', 'logOut'];
+export const CALLS = ['loadAll', 'onChange', 'watchState', 'read', 'put', 'append', 'remove', 'move', 'importRoster',
+  'lock', 'unlock', 'submitPassword', 'retrySave', 'shown', 'leaving', 'returned', 'logOut'];
 
 // `onServer`: a Promise of whether the pages come from numbo-server
 // (net.js's askHello); `browserStorage`: the browser's own, made at once so
@@ -36,7 +41,17 @@ export function chooseStorage(onServer, browserStorage, makeServerStorage) {
     storage.loadAll();
     return storage;
   });
-  const storage = { onServer };
+  let current = null;
+  chosen.then((one) => {
+    current = one;
+  });
+  const storage = {
+    onServer,
+    // Asked at once, as the program stores a change: the program reads its
+    // folder (which waits for the choice) before it changes it, so the
+    // choice is made by then; before, every change carries its bytes.
+    needs: (...args) => (current ? current.needs(...args) : StoreNeed.Bytes),
+  };
   for (const call of CALLS) storage[call] = async (...args) => (await chosen)[call](...args);
   return storage;
 }

@@ -19,10 +19,10 @@ const LOGIN = {
   'teacher-only': 'The student list is for the teacher: enter the teacher\'s password.',
   needed: 'Enter the teacher\'s password.',
   again: 'Enter the teacher\'s password again.',
-  'session-ended-editing': 'Your teacher session has ended. The list on show is kept. To go on editing, click the ' +
-    'password field and enter the password again.',
-  'session-ended-saving': 'Your teacher session has ended. The list on show is kept: click the password field and ' +
-    'enter the password again; the list is saved once you are logged in.',
+  'session-ended-editing': 'Your teacher session has ended. The list on show is kept. To go on editing, enter the ' +
+    'password again.',
+  'session-ended-saving': 'Your teacher session has ended. The list on show is kept: enter the password again; the ' +
+    'list is saved once you are logged in.',
 };
 
 const LOGIN_PROBLEM = {

@@ -14,7 +14,9 @@ set(CMAKE_CXX_FLAGS_RELEASE "${NUMBO_WEB_OPT} -DNDEBUG")
 # before the browser has optimised it).
 add_compile_options(-fexceptions -mbulk-memory)
 
-numbo_program_libraries(platform/web platform/web/browser)
+numbo_program_libraries()
+add_subdirectory(platform/host)
+add_subdirectory(platform/web)
 
 set(NUMBO_WEB_LINK
   ${NUMBO_WEB_OPT}
@@ -42,7 +44,8 @@ set(NUMBO_WEB_LINK
 
 foreach(program drill setup)
   add_executable(numbo-${program} apps/browser/${program}_main.cpp)
-  target_link_libraries(numbo-${program} PRIVATE numbo_${program})
+  target_link_libraries(numbo-${program} PRIVATE numbo_${program} numbo_web_browser)
+  numbo_set_warnings(numbo-${program})
   target_link_options(numbo-${program} PRIVATE ${NUMBO_WEB_LINK})
   set_target_properties(numbo-${program} PROPERTIES SUFFIX .js)
 endforeach()

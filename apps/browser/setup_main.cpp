@@ -5,6 +5,8 @@
 
 #include "platform/web/browser/web_backend.h"
 #include "profile/student_record.h"
+#include "profile/name_list.h"
+#include "setup/names_import.h"
 #include "setup/program.h"
 #include "setup/roster.h"
 
@@ -32,3 +34,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_list() {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* numbo_web_list_bytes() { return listOnShow.data(); }
+
+// Import of a file of pupils' names (profile/name_list.h) into the list on
+// show. The page asks for room for the file's `size` bytes and writes them
+// there (no room, 0, for a file larger than any names file), then calls
+// numbo_web_add_names. Its answer: setup::NamesOutcome; the words
+// for the page are then at numbo_web_names_report() (UTF-8).
+namespace {
+std::string namesFile;
+bool namesTooLarge = false;
+std::string namesReport;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* numbo_web_names_room(int size) {
+    namesTooLarge = size < 0 || static_cast<std::size_t>(size) > profile::kMaxNamesFileBytes;
+    namesFile.assign(namesTooLarge ? 0 : static_cast<std::size_t>(size), '\0');
+    return namesTooLarge ? nullptr : namesFile.data();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_add_names() {
+    return static_cast<int>(setup::TakeNamesFile(namesFile, namesTooLarge, &namesReport));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* numbo_web_names_report() { return namesReport.c_str(); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apps/headless/programs.h"
+#include "calendar/calendar.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless_backend.h"
@@ -45,20 +46,6 @@ bool ParseSize(const std::string& text, int& width, int& height) {
            height >= 1 && width <= 8192 && height <= 8192;
 }
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// Zeller's congruence: 0 = Sunday.
-int DayOfWeek(int year, int month, int day) {
-    if (month < 3) {
-        month += 12;
-        --year;
-    }
-    const int k = year % 100;
-    const int j = year / 100;
-    const int h = (day + 13 * (month + 1) / 5 + k + k / 4 + j / 4 + 5 * j) % 7;  // 0 = Saturday
-    return (h + 6) % 7;
-}
-
 bool ParseStart(const std::string& text, pc::headless::Options& options) {
     int year, month, day, hour, minute, second;
     char tail;
@@ -66,13 +53,12 @@ bool ParseStart(const std::string& text, pc::headless::Options& options) {
         6) {
         return false;
     }
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 ||
-        day > kDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0) || hour > 23 || minute > 59 || second > 59 ||
-        hour < 0 || minute < 0 || second < 0) {
+    if (year < 1980 || year > 2099 || !calendar::IsDate({year, month, day}) || hour > 23 || minute > 59 ||
+        second > 59 || hour < 0 || minute < 0 || second < 0) {
         return false;
     }
-    options.startDate = pc::Date{year, month, day, DayOfWeek(year, month, day)};
+    options.startDate =
+        pc::Date{year, month, day, calendar::DayOfWeek(calendar::DayNumber({year, month, day}))};
     options.startTime = pc::TimeOfDay{hour, minute, second, 0};
     return true;
 }

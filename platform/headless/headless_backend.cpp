@@ -4,6 +4,7 @@
 #include <fstream>
 #include <utility>
 
+#include "calendar/calendar.h"
 #include "platform/close_request.h"
 #include "platform/headless/snapshot.h"
 #include "platform/keyboard.h"
@@ -15,25 +16,12 @@ namespace {
 
 constexpr std::int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeap(year) ? 29 : kDays[(month - 1) % 12];
-}
-
+// The weekday goes on from the start date's, as the start gave it.
 Date AddDays(Date date, std::int64_t days) {
-    for (std::int64_t i = 0; i < days; ++i) {
-        if (++date.day > DaysInMonth(date.year, date.month)) {
-            date.day = 1;
-            if (++date.month > 12) {
-                date.month = 1;
-                ++date.year;
-            }
-        }
-        date.dayOfWeek = (date.dayOfWeek + 1) % 7;
-    }
-    return date;
+    if (days <= 0) return date;
+    const calendar::Date later =
+        calendar::DateOfDay(calendar::DayNumber({date.year, date.month, date.day}) + days);
+    return {later.year, later.month, later.day, static_cast<int>((date.dayOfWeek + days) % 7)};
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ public:
     void Tone(int hz) override;
     TimeOfDay Now() override;
     Date Today() override;
+    std::int64_t Milliseconds() override { return elapsedMs_; }
+    void Announce(const std::string& words) override { spoken_.push_back(words); }
     // Puts the leading `ahead` presses into the keyboard buffer.
     void Attached() override;
 
@@ -42,6 +44,8 @@ public:
     const std::vector<std::string>& SoundLog() const { return soundLog_; }
     // Names of the snapshots taken so far, in order (also without outDir).
     const std::vector<std::string>& SnapshotNames() const { return snapshotNames_; }
+    // The words given for a screen reader so far (Announce), in order.
+    const std::vector<std::string>& Spoken() const { return spoken_; }
     // Writes `final` and sound.log (with outDir). The runner calls it when the
     // program ends; it is also called before exit code 90.
     void Finish();
@@ -60,6 +64,7 @@ private:
     bool finished_ = false;
     std::vector<std::string> soundLog_;
     std::vector<std::string> snapshotNames_;
+    std::vector<std::string> spoken_;
 };
 
 }  // namespace pc::headless

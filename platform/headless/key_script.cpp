@@ -4,7 +4,7 @@
 #include <charconv>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "folder/names.h"
 #include "platform/keyboard.h"
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/graphics.h"
-#include "platform/monitor.h"
-#include "platform/monitor_blit.h"
-#include "platform/palette.h"
+#include "platform/host/monitor.h"
+#include "platform/host/monitor_blit.h"
+#include "platform/host/palette.h"
 #include "platform/text_screen.h"
 
 namespace pc::headless {

@@ -2,7 +2,7 @@
 
 #include <SDL_keyboard.h>
 
-#include "platform/pc_keys.h"
+#include "platform/host/pc_keys.h"
 
 namespace pc::sdl {
 

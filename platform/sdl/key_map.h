@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc_keys.h"
+#include "platform/host/pc_keys.h"
 
 namespace pc::sdl {
 

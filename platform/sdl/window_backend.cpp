@@ -9,16 +9,16 @@
 #include <string>
 #include <thread>
 
+#include "cp437/cp437.h"
 #include "platform/backend.h"
 #include "platform/close_request.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "platform/host/local_clock.h"
+#include "platform/host/monitor.h"
+#include "platform/host/monitor_blit.h"
+#include "platform/host/paced_host.h"
+#include "platform/host/palette.h"
 #include "platform/keyboard.h"
-#include "platform/local_clock.h"
-#include "platform/monitor.h"
-#include "platform/monitor_blit.h"
-#include "platform/paced_host.h"
-#include "platform/palette.h"
 #include "platform/runtime.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_backend.h"

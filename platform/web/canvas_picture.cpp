@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/palette.h"
+#include "platform/host/palette.h"
 
 namespace pc::web {
 

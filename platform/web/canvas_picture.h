@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/monitor.h"
-#include "platform/monitor_blit.h"
+#include "platform/host/monitor.h"
+#include "platform/host/monitor_blit.h"
 
 namespace pc::web {
 

@@ -1,6 +1,6 @@
 #include "platform/web/dom_keys.h"
 
-#include "platform/pc_keys.h"
+#include "platform/host/pc_keys.h"
 
 namespace pc::web {
 

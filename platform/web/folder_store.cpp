@@ -11,48 +11,41 @@ bool IsFolderName(std::string_view name) {
     return true;
 }
 
-std::optional<StoreRequest> RequestFor(const FileChange& change, const FileReader& read) {
+StoreRequest::Kind KindOf(const FileChange& change) {
+    using Kind = StoreRequest::Kind;
+    if (!IsFolderName(change.name)) return Kind::Nothing;  // not a classroom file: nothing to store
+    switch (change.kind) {
+        case FileChange::Kind::Written: return Kind::Put;
+        case FileChange::Kind::Appended: return Kind::Append;
+        case FileChange::Kind::Erased: return Kind::Remove;
+        case FileChange::Kind::Renamed: return IsFolderName(change.from) ? Kind::Move : Kind::Put;  // Put: from outside
+    }
+    return Kind::Nothing;
+}
+
+std::optional<StoreRequest> RequestFor(const FileChange& change, StoreNeed need, const FileReader& read) {
     StoreRequest request;
     request.name = change.name;
-    if (!IsFolderName(change.name)) return request;  // not a classroom file: nothing to store
-    switch (change.kind) {
-        case FileChange::Kind::Written: {
-            auto bytes = read(change.name);
-            if (!bytes) return std::nullopt;
-            request.kind = StoreRequest::Kind::Put;
-            request.bytes = std::move(*bytes);
-            return request;
-        }
-        case FileChange::Kind::Appended: {
-            auto bytes = read(change.name);
-            if (!bytes) return std::nullopt;
-            if (bytes->size() < change.appendedAt) {
-                // Shorter than before the append: only the whole file is right.
-                request.kind = StoreRequest::Kind::Put;
-                request.bytes = std::move(*bytes);
-                return request;
-            }
-            request.kind = StoreRequest::Kind::Append;
-            request.at = change.appendedAt;
-            request.bytes = bytes->substr(static_cast<std::size_t>(change.appendedAt));
-            return request;
-        }
-        case FileChange::Kind::Erased:
-            request.kind = StoreRequest::Kind::Remove;
-            return request;
-        case FileChange::Kind::Renamed: {
-            auto bytes = read(change.name);
-            if (!bytes) return std::nullopt;
-            if (!IsFolderName(change.from)) {
-                request.kind = StoreRequest::Kind::Put;  // came from outside the folder
-            } else {
-                request.kind = StoreRequest::Kind::Move;
-                request.from = change.from;
-            }
-            request.bytes = std::move(*bytes);
-            return request;
-        }
+    if (need == StoreNeed::Nothing) return request;
+    request.kind = KindOf(change);
+    if (request.kind == StoreRequest::Kind::Move) request.from = change.from;
+    if (request.kind == StoreRequest::Kind::Append) request.at = change.appendedAt;
+    if (need == StoreNeed::Name || request.kind == StoreRequest::Kind::Nothing ||
+        request.kind == StoreRequest::Kind::Remove) {
+        return request;
     }
+    if (request.kind == StoreRequest::Kind::Append) {
+        if (auto added = read(change.name, change.appendedAt)) {
+            request.bytes = std::move(*added);
+            return request;
+        }
+        // Shorter than before the append (or unreadable): only the whole file is right.
+        request.kind = StoreRequest::Kind::Put;
+        request.at = 0;
+    }
+    auto bytes = read(change.name, 0);
+    if (!bytes) return std::nullopt;
+    request.bytes = std::move(*bytes);
     return request;
 }
 

@@ -2,7 +2,7 @@
 // calls between JavaScript and WebAssembly. web/protocol.js gives the same
 // numbers the same names (tests/webjs checks that the two agree); the store
 // kinds are StoreRequest::Kind (folder_store.h), the lock answers
-// pc::LockAnswer (platform/backend.h) by their values.
+// pc::LockAnswer (platform/files.h) by their values.
 #pragma once
 
 namespace pc::web {

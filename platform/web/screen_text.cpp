@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/graphics.h"
 #include "platform/text_screen.h"
 

@@ -248,6 +248,44 @@ end_window() {
   return $code
 }
 
+# KEYS (a key script) written to OUT one press a line, with "snap
+# press-NNN" before every press that follows another with no picture
+# between: numbo-headless takes that picture when the program looks for the
+# press, and the window run waits until the window shows it before typing
+# the press. Most screens throw away keys typed ahead of their read, so a
+# press goes in only once the program has taken the one before and come
+# back to the keyboard (a press that changes nothing on the screen gives
+# no such sign). Other lines stay as they are.
+one_press_a_line() {
+  local keys=$1 out=$2 line command rest previous=picture n=0 i k
+  local presses=()
+  while IFS= read -r line || [[ -n $line ]]; do
+    line=${line#"${line%%[![:space:]]*}"}
+    command=${line%% *}
+    rest=${line#"$command"}
+    rest=${rest# }
+    presses=()
+    case "$command" in
+      type) for ((i = 0; i < ${#rest}; i++)); do presses+=("type ${rest:i:1}"); done ;;
+      key) for k in $rest; do presses+=("key $k"); done ;;
+      snap) previous=picture ;;
+      *) [[ $line =~ ^#\ see\  ]] && previous=picture ;;
+    esac
+    if ((${#presses[@]} == 0)); then
+      printf '%s\n' "$line"
+      continue
+    fi
+    for k in "${presses[@]}"; do
+      if [[ $previous == press ]]; then
+        n=$((n + 1))
+        printf 'snap press-%03d\n' "$n"
+      fi
+      printf '%s\n' "$k"
+      previous=press
+    done
+  done <"$keys" >"$out"
+}
+
 # Types KEYS (a key script) into the window; pictures come from headless
 # output DIR. Stops at the first picture that does not come up.
 play() {
@@ -283,14 +321,16 @@ play() {
         return 1
         ;;
     esac
-    sleep 0.15
   done <"$keys"
 }
 
-# One session: the key script through numbo-headless in HEADLESS_ROOM, then
-# typed into the window program in WINDOW_ROOM. Both must end with code 0.
+# One session: the key script (one press a line) through numbo-headless in
+# HEADLESS_ROOM, then typed into the window program in WINDOW_ROOM. Both
+# must end with code 0.
 session() {
-  local label=$1 name=$2 program=$3 keys=$4 head_room=$5 win_room=$6
+  local label=$1 name=$2 program=$3 head_room=$5 win_room=$6
+  local keys=$work/$label.keys
+  one_press_a_line "$4" "$keys"
   shift 6
   echo "== $label"
   local out=$work/headless-$label
@@ -326,6 +366,12 @@ progress_shape() {
           s/ELAPSED TIME= .*$/ELAPSED TIME= T/' "$1"
 }
 
+# Answers with the date, the time and the milliseconds taken out, for the
+# same reason.
+answers_shape() {
+  cut -f3-8,10 "$1"
+}
+
 check_progress() {
   local label=$1 expected=$2
   local log=$win_room/Progress before=${#failures[@]}
@@ -333,6 +379,12 @@ check_progress() {
   if ! diff <(progress_shape "$head_room/Progress") <(progress_shape "$log") >"$work/progress.diff"; then
     fail "$label: Progress differs from the headless run (times left out):"
     sed 's/^/    /' "$work/progress.diff"
+  fi
+  if [[ ! -s $win_room/Answers ]]; then
+    fail "$label: the window run wrote no Answers file"
+  elif ! diff <(answers_shape "$head_room/Answers") <(answers_shape "$win_room/Answers") >"$work/answers.diff"; then
+    fail "$label: Answers differs from the headless run (times left out):"
+    sed 's/^/    /' "$work/answers.diff"
   fi
   # Every line ends in CR LF; the drill's date is today's.
   if grep -qv $'\r$' "$log"; then fail "$label: a Progress line does not end in CR LF"; fi
@@ -467,14 +519,14 @@ check_package() {
     fail "package: numbo-setup.desktop is not named 'Numbo Setup'"
 
   # Each program as its desktop entry starts it, in a fresh classroom folder:
-  # the window shows the same first screen as the build's.
+  # the window shows the same screens as the build's.
   local classroom=$work/installed-classroom
-  if launch_entry drill "Numbo Drill" "$work/headless-anna" signon "$classroom"; then
+  if launch_entry drill "Numbo Drill" $'snap signon\nkey Esc\n' "$classroom"; then
     cmp -s "$classroom/numbo.hlp" "$source_dir/data/numbo.hlp" ||
       fail "package: the launcher did not put the help file into the classroom folder"
   fi
   # The editor's first start writes the list with the default profile.
-  if launch_entry setup "Numbo Setup" "$work/headless-teacher" intro "$classroom" Return; then
+  if launch_entry setup "Numbo Setup" $'snap intro\nkey Enter\nsnap list\nkey Esc\n' "$classroom"; then
     [[ $(stat -c %s "$classroom/numbo.cfg" 2>/dev/null) == 117 ]] ||
       fail "package: the installed numbo-setup did not write numbo.cfg with the default profile"
   fi
@@ -512,11 +564,21 @@ check_installed_server() {
 }
 
 # Starts the program of the desktop entry numbo-NAME.desktop of the installed
-# package with the classroom folder FOLDER, waits for picture SNAP of headless
-# output DIR, types the extra KEYS and Esc, and expects exit code 0.
+# package with the classroom folder FOLDER and plays key script SCRIPT (the
+# text) into it, with the pictures numbo-headless shows for it in a fresh
+# classroom folder of its own; expects exit code 0.
 launch_entry() {
-  local name=$1 title=$2 dir=$3 snap=$4 folder=$5
-  shift 5
+  local name=$1 title=$2 script=$3 folder=$4
+  local keys=$work/installed-$name.keys dir=$work/headless-installed-$name fresh=$work/fresh-$name
+  printf '%s' "$script" >"$keys"
+  mkdir -p "$fresh"
+  cp "$source_dir/data/numbo.hlp" "$fresh/"
+  if ! "$headless" "$name" --dir "$fresh" --keys "$keys" --out "$dir" --png-text "${win_w}x${win_h}" \
+    >"$work/headless-installed-$name.log" 2>&1; then
+    fail "package: numbo-headless $name in a fresh folder failed"
+    sed 's/^/    /' "$work/headless-installed-$name.log"
+    return 1
+  fi
   local entry=$root/usr/share/applications/numbo-$name.desktop exec_line command
   exec_line=$(sed -n 's/^Exec=//p' "$entry")
   read -r -a command <<<"$exec_line"
@@ -532,14 +594,8 @@ launch_entry() {
     end_window
     return 1
   fi
-  if see "$dir" "$snap" "package-$name"; then
-    xdotool windowfocus --sync "$window" 2>/dev/null
-    local key
-    for key in "$@" Escape; do
-      xdotool key "$key"
-      sleep 0.3
-    done
-  fi
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  play "$keys" "$dir" "package-$name"
   end_window
   local code=$?
   if ((code != 0)); then

@@ -1,4 +1,3 @@
-'use strict';
 // Acceptance in a real browser, as a person would use the pages: Debian's
 // chromium, headless, served with the classroom server's Content-Security-
 // Policy, typed at with real key events (the key scripts of the window
@@ -20,18 +19,18 @@
 //
 // NUMBO_WEB_DIR: the built pages (scripts/build-web.sh); NUMBO_HEADLESS: the
 // numbo-headless program. NUMBO_SCREENS: a folder for screenshots (optional).
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { SOURCE, startServer, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play, see } = require('./play');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { SOURCE, startServer, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play, see } from './play.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
 const SCREENS = process.env.NUMBO_SCREENS;
 const KEYS = path.join(SOURCE, 'tests/acceptance');
-const HERE = __dirname;
+const HERE = path.join(SOURCE, 'tests/browser');
 
 // Progress with the clock readings taken out: the headless runs keep a
 // virtual clock, the page the wall clock.
@@ -147,9 +146,11 @@ test('a pupil drills, the teacher adds a pupil, the new pupil signs on', { timeo
 
     // Saved: the page goes and comes back without asking.
     let asked = 0;
+    let answered = () => {};
     page.on('dialog', async (dialog) => {
       if (dialog.type() === 'beforeunload') asked++;
       await dialog.dismiss();
+      answered();
     });
     await page.reload();
     await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
@@ -161,8 +162,9 @@ test('a pupil drills, the teacher adds a pupil, the new pupil signs on', { timeo
         // CARL is added but not saved: closing the page asks first, and
         // staying keeps the program as it was.
         'list-unsaved': async () => {
+          const question = new Promise((resolve) => (answered = resolve));
           await page.close({ runBeforeUnload: true });
-          for (let i = 0; i < 50 && asked === 0; i++) await new Promise((r) => setTimeout(r, 100));
+          await Promise.race([question, new Promise((resolve) => setTimeout(resolve, 10000))]);
           assert.equal(asked, 1, 'the page did not ask before leaving unsaved changes');
           assert.equal(page.isClosed(), false);
           await see(page, after, 'list-unsaved', 'teacher-after', failures);

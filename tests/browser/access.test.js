@@ -1,4 +1,3 @@
-'use strict';
 // Keyboard-only and screen-reader use of the pages:
 //   1. Tab and Shift+Tab move between the picture and the tool bar (the
 //      programs have no use for Tab); the picture has the keys from the
@@ -10,12 +9,12 @@
 //      time limit);
 //   3. a teacher moving through the student list and the edit screen hears
 //      the entry and the value the highlight moves to.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const { launch, watchPage, tempDir } = require('./support');
-const { whenWaitingForKey } = require('./play');
-const { prepareClassroom, serveClassroom } = require('./classroom');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { launch, watchPage, tempDir } from './support.js';
+import { whenWaitingForKey } from './play.js';
+import { prepareClassroom, serveClassroom } from './classroom.js';
 
 // Records every announcement added to the live region, from the page's start.
 function listen(page) {
@@ -161,11 +160,11 @@ test('keyboard only and with a screen reader', { timeout: 180000 }, async (t) =>
     await press(page, ['ArrowDown']);
     count = await heard(page, 'PIA', count);
     await press(page, ['e']);
-    count = await heard(page, 'Update Student Profile for\nPIA', count);
+    count = await heard(page, 'Edit Student Profile for PIA', count);
     await press(page, ['ArrowRight']);
-    count = await heard(page, 'Addition: 9', count);
+    count = await heard(page, 'Addition, Range 1 to: 9', count);
     await press(page, ['ArrowDown']);
-    count = await heard(page, 'Subtraction: 9', count);
+    count = await heard(page, 'Subtraction, Range 1 to: 9', count);
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -1,4 +1,3 @@
-'use strict';
 // numbo-server gives every client a budget for appends to Progress (here
 // the least it takes, --append-budget 4: 4 KB a minute). A class behind one
 // address keeps it used up (lines posted by the test from the same machine,
@@ -6,13 +5,13 @@
 // The server answers her lines 429 with Retry-After; the page keeps them in
 // its outbox and sends them when the budget allows: all of them arrive, in
 // order, none lost and none twice.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play } = require('./play');
-const { setPassword, startNumboServer, eventually, readOrEmpty } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play } from './play.js';
+import { setPassword, startNumboServer, eventually, readOrEmpty } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;

@@ -1,14 +1,13 @@
-'use strict';
 // A classroom for the pages' input and loading tests: a folder whose list
 // numbo-headless made (ANNA: ten sorted Addition problems 0+0 ... 9+0, no
 // time limit, silent; PIA: the default settings), the pictures
 // numbo-headless shows for a key script on a copy of it, and the pages
 // serving it either way: from a plain web server (the list put into the
 // browser's own storage) or from numbo-server (the list in its folder).
-const fs = require('node:fs');
-const path = require('node:path');
-const { SOURCE, EXPECTED_ANSWERS, startServer, runHeadless } = require('./support');
-const { startNumboServer } = require('./server_support');
+import fs from 'node:fs';
+import path from 'node:path';
+import { SOURCE, EXPECTED_ANSWERS, startServer, runHeadless } from './support.js';
+import { startNumboServer } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
@@ -67,4 +66,4 @@ async function serveClassroom(mode, room, roster) {
   };
 }
 
-module.exports = { prepareClassroom, drillPictures, serveClassroom };
+export { prepareClassroom, drillPictures, serveClassroom };

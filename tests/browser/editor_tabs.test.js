@@ -1,4 +1,3 @@
-'use strict';
 // The teacher's editor on numbo-server, in tabs of one browser (one
 // session):
 //   1. the editor's lock belongs to one page: a second tab shows the
@@ -6,19 +5,18 @@
 //      would; closing it leaves the first tab's lock, a reload of the first
 //      tab keeps it, and the first tab's save goes through;
 //   2. the session ends while the editor is open (logged out in another
-//      tab): the page says so and keeps the list, keys typed for the editor
-//      (Enter too) reach neither the password form nor the program, and only
-//      once the teacher clicks into the form does it take the password; then
+//      tab): the page says so and keeps the list, the password field has
+//      the keys and none of them reaches the program; after the password
 //      the editor goes on and its save goes through.
 // Pictures are numbo-headless's, as in server.test.js.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play, see, whenWaitingForKey } = require('./play');
-const { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play, see, whenWaitingForKey } from './play.js';
+import { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
@@ -105,17 +103,21 @@ test('a second tab of the same teacher finds the list open; the first keeps it a
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-test('the session ends in the editor: keys go to the password form only once the teacher clicks it', { timeout: 180000 }, async (t) => {
+test('the session ends in the editor: the keys go to the password form, not to the program', { timeout: 180000 }, async (t) => {
   const { work, room, ref, teacherOut, server, context, failures } = await setUp(t, 'numbo-session-end-');
   const problems = [];
   const page = await context.newPage();
   watchPage(page, problems, ANSWERS);
   const logins = [];
+  const marks = [];
   page.on('request', (r) => {
     if (r.url().endsWith('/api/login')) logins.push(r.postData());
+    if (r.url().includes('/api/hello?mark=')) marks.push(r.url());
   });
   await page.goto(server.url + 'setup.html');
+  const loginSent = page.waitForRequest((r) => r.url().endsWith('/api/login'));
   await logIn(page);
+  await loginSent;
   assert.equal(logins.length, 1);
   await play(page, TEACHER_KEYS, teacherOut, 'editor', { until: 'list', failures });
 
@@ -131,20 +133,22 @@ test('the session ends in the editor: keys go to the password form only once the
   // The editor's next renewal finds the session over.
   await page.waitForSelector('#login:not([hidden])', { timeout: 30000 });
   assert.match(await page.textContent('#login-text'), /session has ended\. The list on show is kept/);
-  assert.notEqual(await page.evaluate(() => document.activeElement && document.activeElement.id), 'password');
-  // The teacher, looking at the editor, types on: nothing goes anywhere.
-  for (const key of ['a', 'b', 'Enter', 'Escape', 'Enter']) await page.keyboard.press(key);
-  await new Promise((r) => setTimeout(r, 500));
-  assert.equal(logins.length, 1, 'keys typed for the editor were sent as a password');
-  assert.equal(await page.inputValue('#password'), '');
+  assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'password');
+  // Keys typed now stay with the form, never reach the program.
+  for (const key of ['ArrowDown', 'Escape']) await page.keyboard.press(key);
+  // A request of the page's own after the keys: a login they had sent
+  // would have gone before it.
+  await page.evaluate(() => fetch('api/hello?mark=after-keys').then(() => {}));
+  await eventually(() => marks.length === 1, 'the page\'s request after the keys');
+  assert.equal(logins.length, 1);
   // (The list on show as it was, once its blinking highlight is in phase.)
   await see(page, teacherOut, 'list', 'keys-kept-from-the-program', failures);
 
-  // A click into the form, the password, Enter: logged in again.
-  await page.click('#password');
+  // The password, Enter: logged in again.
   await page.keyboard.type(PASSWORD);
   await page.keyboard.press('Enter');
   await page.waitForSelector('#login', { state: 'hidden' });
+  await eventually(() => logins.length > 1, 'the password sent');
   assert.deepEqual(logins.slice(1), [PASSWORD]);
   await eventually(() => spawnSync('flock', ['--nonblock', path.join(room, 'numbo.lck'), 'true']).status !== 0,
     'the editor\'s lock taken again');

@@ -1,4 +1,3 @@
-'use strict';
 // When the browser's storage refuses a write (full), no program ends with
 // the work in it:
 //   - the drill goes on; the status line says that the browser's storage is
@@ -6,12 +5,12 @@
 //   - the teacher's save waits and says why, with "Download the list" (the
 //     list on show) and "Try again", and is stored once there is room.
 // Every picture is compared with numbo-headless's, as in acceptance.test.js.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { SOURCE, startServer, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play, see, whenWaitingForKey } = require('./play');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { SOURCE, startServer, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play, see, whenWaitingForKey } from './play.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
@@ -21,10 +20,12 @@ const KEYS = path.join(SOURCE, 'tests/acceptance');
 // requests are taken, then its transaction aborts with QuotaExceededError.
 // (Chromium's own quota, set lower through the DevTools protocol, is not
 // checked again for small writes once a page has written: it would not
-// take effect in the middle of a page's life.) free() gives the room back.
+// take effect in the middle of a page's life.) free() gives the room back;
+// refused() answers how many writes were refused so far.
 async function fillStorage(page) {
   await page.evaluate(() => {
     window.__numboFull = true;
+    window.__numboRefused = window.__numboRefused || 0;
     if (window.__numboFullPatched) return;
     window.__numboFullPatched = true;
     const quota = new DOMException('The quota has been exceeded.', 'QuotaExceededError');
@@ -40,13 +41,17 @@ async function fillStorage(page) {
         const request = original.apply(this, args);
         if (window.__numboFull && !this.transaction.__numboQuota) {
           this.transaction.__numboQuota = true;
+          window.__numboRefused++;
           this.transaction.abort();
         }
         return request;
       };
     }
   });
-  return { free: () => page.evaluate(() => (window.__numboFull = false)) };
+  return {
+    free: () => page.evaluate(() => (window.__numboFull = false)),
+    refused: () => page.evaluate(() => window.__numboRefused),
+  };
 }
 
 const stored = (page, name) => page.evaluate((n) => numbo.storage.read(n).then((b) => b && Array.from(b)), name)
@@ -147,8 +152,10 @@ test('the browser\'s storage full: the drill goes on, the teacher\'s save waits,
     assert.equal((await download).suggestedFilename(), 'numbo.cfg');
     assert.deepEqual(fs.readFileSync(await (await download).path()), fs.readFileSync(path.join(setupRoom, 'numbo.cfg')),
       'Download does not give the list on show');
-    // Still full: it waits again.
+    // Still full: it tries, and waits again.
+    const refusedBefore = await full.refused();
     await page.click('#trouble-retry');
+    await page.waitForFunction((before) => window.__numboRefused > before, refusedBefore);
     await panel();
     assert.deepEqual(await stored(page, 'numbo.cfg'), firstList);
     assert.equal(await stored(page, 'numbo.cfx'), null);

@@ -1,4 +1,3 @@
-'use strict';
 // Import on the teacher's page, from a plain web server and from
 // numbo-server: a file that cannot be a list of pupils (a picture padded to
 // whole records, control bytes in a name) is refused with what is wrong and
@@ -7,13 +6,13 @@
 // import is undone by importing that file. A list from elsewhere with a
 // name the editor cannot type (JÖRG) and settings out of range is taken and
 // shown as numbo-headless shows it.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { SOURCE, EXPECTED_ANSWERS, startServer, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { see, whenWaitingForKey } = require('./play');
-const { PASSWORD, setPassword, startNumboServer } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { SOURCE, EXPECTED_ANSWERS, startServer, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { see, whenWaitingForKey } from './play.js';
+import { PASSWORD, setPassword, startNumboServer } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;

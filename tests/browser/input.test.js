@@ -1,4 +1,3 @@
-'use strict';
 // A pupil on a tablet types her name on the device's own keyboard (the key
 // pad's ABC key brings it up), and the word arrives at once: a paste,
 // predictive text, swipe typing or autofill commits "pia" in one go, or an
@@ -6,13 +5,13 @@
 // must show PIA, and PIA must sign on with her own settings (the menu, with
 // no "not found" warning), as numbo-headless shows for the same name typed
 // a letter at a time. Served by a plain web server and by numbo-server.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { launch, watchPage, tempDir } = require('./support');
-const { see, whenWaitingForKey } = require('./play');
-const { prepareClassroom, drillPictures, serveClassroom } = require('./classroom');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launch, watchPage, tempDir } from './support.js';
+import { see, whenWaitingForKey } from './play.js';
+import { prepareClassroom, drillPictures, serveClassroom } from './classroom.js';
 
 // Ways a whole word reaches the text field at once.
 const COMMITS = {

@@ -1,13 +1,12 @@
-'use strict';
 // The drill page on touch screens of every shape: a phone held sideways
 // (844 x 390) keeps at least half its height for the picture, with the key
 // pad beside it; a phone upright and tablets keep the key pad under the
 // picture. On all of them every key of the pad and every tool bar button is
 // on the screen, uncovered, and at least 44 x 44 CSS pixels, a finger's size.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const path = require('node:path');
-const { startServer, launch, watchPage } = require('./support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { startServer, launch, watchPage } from './support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const SCREENS = process.env.NUMBO_SCREENS;

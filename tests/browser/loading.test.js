@@ -1,4 +1,3 @@
-'use strict';
 // The program's files on a real school's web server: one may be missing, cut
 // short on its way, or slow to come. The page says "loading" until the first
 // picture; a file that cannot be loaded is told in plain words in the page's
@@ -6,13 +5,13 @@
 // help), never a developer's message or a black page; and a name typed while
 // the program still loads is kept and signs the pupil on once it runs.
 // Served by a plain web server and by numbo-server.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { launch, watchPage, tempDir } = require('./support');
-const { see } = require('./play');
-const { prepareClassroom, drillPictures, serveClassroom } = require('./classroom');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launch, watchPage, tempDir } from './support.js';
+import { see } from './play.js';
+import { prepareClassroom, drillPictures, serveClassroom } from './classroom.js';
 
 const SCREENS = process.env.NUMBO_SCREENS;
 
@@ -86,7 +85,7 @@ for (const mode of ['web', 'server']) {
     await page.goto(site.url + 'drill.html');
     await site.setUp(page);
 
-    // A slow network: the program's code comes 3 s late.
+    // A slow network: the program's code comes only after the name is typed.
     let release;
     const released = new Promise((resolve) => (release = resolve));
     await page.route('**/numbo-drill.wasm', async (route) => {
@@ -100,7 +99,7 @@ for (const mode of ['web', 'server']) {
     if (SCREENS) await page.screenshot({ path: path.join(SCREENS, `loading-${mode}.png`) });
     for (const key of ['a', 'n', 'n', 'a', 'Enter']) await page.keyboard.press(key);
     assert.equal(await page.evaluate(() => numbo.host.isRunning()), false, 'the program ran before the keys were typed');
-    setTimeout(release, 3000);
+    release();
 
     await see(page, out, 'menu', 'loading ' + mode, failures);
     assert.equal(await page.isVisible('#loading'), false, '"loading" stays after the first picture');

@@ -1,4 +1,3 @@
-'use strict';
 // The pages without the network, once opened: drill.html is opened, the
 // browser goes offline and the page is loaded again; the sign-on screen
 // shows, ANNA (of the last list the page read) signs on and drills.
@@ -7,13 +6,13 @@
 //     in order, once the browser is back online.
 // A new version of the pages reaches a browser that has the old one by the
 // load after the one that found it. Pictures are numbo-headless's.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { SOURCE, EXPECTED_ANSWERS, startServer, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play } = require('./play');
-const { setPassword, startNumboServer, eventually, readOrEmpty } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { SOURCE, EXPECTED_ANSWERS, startServer, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play } from './play.js';
+import { setPassword, startNumboServer, eventually, readOrEmpty } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
@@ -193,8 +192,15 @@ test('a repeat visit takes the pages\' files from the cache without the worker',
   const page = await context.newPage();
   await page.goto(server.url + 'drill.html');
   await page.waitForFunction(() => window.numbo !== undefined && numbo.host.isRunning());
-  assert.deepEqual(await sources(page), Object.fromEntries(['drill.html', 'numbo.css', 'drill_page.js', 'numbo-drill.js',
-    'numbo-drill.wasm', 'numbo.hlp'].map((name) => [name, 'cache'])));
+  const files = ['drill.html', 'numbo.css', 'drill_page.js', 'numbo-drill.js', 'numbo-drill.wasm', 'numbo.hlp'];
+  // The program runs before the help file is in: the page's timing entries
+  // are read once every file has come.
+  await page.waitForFunction((names) => {
+    const loaded = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+      .map((entry) => new URL(entry.name).pathname.slice(1));
+    return names.every((name) => loaded.includes(name));
+  }, files, { timeout: 15000 }).catch(() => {});
+  assert.deepEqual(await sources(page), Object.fromEntries(files.map((name) => [name, 'cache'])));
 
   await context.setOffline(true);
   await page.goto(server.url + 'drill.html?pupil=1');

@@ -1,4 +1,3 @@
-'use strict';
 // Types a key script of the acceptance run into a page with real key events
 // and waits, at each "snap NAME" (and "# see NAME" for a picture numbo-headless
 // took during a wait), until the canvas shows numbo-headless's picture NAME
@@ -11,12 +10,13 @@
 // timer bar: the pupils of these scripts drill without a time limit (ANNA) or
 // leave before the problems come up (BEN), so no moving bar is ever compared;
 // the board is compared only when it stands still, waiting for an answer.
-const fs = require('node:fs');
-const path = require('node:path');
-const { readPng, canvasDifference, saveCanvas } = require('./support');
+import fs from 'node:fs';
+import path from 'node:path';
+import { readPng, canvasDifference, saveCanvas } from './support.js';
 
 const SNAP_TIMEOUT_MS = 15000;
-const KEY_WAIT_MS = 400;
+// The longest the program may take to come to the keyboard for the next key.
+const KEY_TIMEOUT_MS = 15000;
 
 // Playwright's names of the key script's keys.
 const KEYS = {
@@ -29,13 +29,15 @@ for (let n = 1; n <= 10; n++) KEYS['f' + n] = 'F' + n;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Presses come one at a time, when the program waits for a key, as the
-// runner gives them; a program busy with a wait (an announcement, a timer
-// bar) gets the press after a short while, as a person would type it.
+// Presses come one at a time, each once the program is at the keyboard for
+// its next key (it waits for one, or polls while its timer bar runs), as
+// numbo-headless gives them: a screen that throws away keys typed ahead
+// never sees one. (Polled from here: a page in the background gets no
+// animation frames.)
 async function whenWaitingForKey(page) {
-  const until = Date.now() + KEY_WAIT_MS;
-  while (Date.now() < until) {
-    if (await page.evaluate(() => numbo.host.waitingForKey())) return;
+  const until = Date.now() + KEY_TIMEOUT_MS;
+  while (!(await page.evaluate(() => numbo.host.waitingForKey()))) {
+    if (Date.now() >= until) throw new Error(`the program did not come to the keyboard in ${KEY_TIMEOUT_MS} ms`);
     await sleep(10);
   }
 }
@@ -116,4 +118,4 @@ async function play(page, keysFile, dir, label, { until = null, from = null, at 
   }
 }
 
-module.exports = { play, see, whenWaitingForKey };
+export { play, see, whenWaitingForKey };

@@ -31,4 +31,4 @@ cd "$here"
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 npm ci --no-audit --no-fund --loglevel=error
 NUMBO_WEB_DIR=$pages NUMBO_HEADLESS=$build_dir/numbo-headless NUMBO_SERVER=$build_dir/numbo-server \
-  node --test --test-concurrency=1 acceptance.test.js touch.test.js errors.test.js import.test.js server.test.js editor_tabs.test.js offline.test.js append_budget.test.js input.test.js loading.test.js layout.test.js access.test.js small.test.js school.test.js
+  node --test --test-concurrency=1 ./*.test.js ./*.test.mjs

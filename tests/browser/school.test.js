@@ -1,4 +1,3 @@
-'use strict';
 // The pages in a school served by one numbo-server (--school), in Debian's
 // chromium: the teacher of 4b logs in to /4b/setup.html with 4b's password
 // and saves BEN; a pupil of 4a, BEN of 4a's own list, drills in
@@ -6,20 +5,20 @@
 // list at "/" leads to each class's start page, and the teacher's session
 // of 4b opens 4b's report but not 4a's. Every canvas picture is compared
 // with numbo-headless's, as in acceptance.test.js.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { spawn, spawnSync } = require('node:child_process');
-const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { play } = require('./play');
-const { eventually, readOrEmpty } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawn, spawnSync } from 'node:child_process';
+import { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { play } from './play.js';
+import { eventually, readOrEmpty } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
 const SERVER = process.env.NUMBO_SERVER;
 const KEYS = path.join(SOURCE, 'tests/acceptance');
-const TEACHER_KEYS = path.join(__dirname, 'server-teacher.keys');
+const TEACHER_KEYS = path.join(SOURCE, 'tests/browser/server-teacher.keys');
 
 const password = (name) => 'password-of-' + name;
 

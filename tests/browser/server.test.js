@@ -1,4 +1,3 @@
-'use strict';
 // The pages served by a real numbo-server (NUMBO_SERVER), on a scratch
 // classroom folder with the teacher's password set, in Debian's chromium:
 //   1. the full round: the teacher logs in to setup.html, adds BEN and saves;
@@ -20,20 +19,20 @@
 //      the teacher saves reaches a pupil's page that stays open.
 // Every canvas picture is compared with numbo-headless's, as in
 // acceptance.test.js. NUMBO_SCREENS: a folder for screenshots (optional).
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless, readPng, canvasDifference } = require('./support');
-const { play, see, whenWaitingForKey } = require('./play');
-const { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually, readOrEmpty } = require('./server_support');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { SOURCE, EXPECTED_ANSWERS, launch, watchPage, tempDir, runHeadless, readPng, canvasDifference } from './support.js';
+import { play, see, whenWaitingForKey } from './play.js';
+import { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually, readOrEmpty } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
 const SCREENS = process.env.NUMBO_SCREENS;
 const KEYS = path.join(SOURCE, 'tests/acceptance');
-const TEACHER_KEYS = path.join(__dirname, 'server-teacher.keys');
+const TEACHER_KEYS = path.join(SOURCE, 'tests/browser/server-teacher.keys');
 
 // Answers the pages expect from numbo-server, which chromium logs anyway:
 // the teacher's first lock request before logging in, a wrong password, the
@@ -201,6 +200,8 @@ test('the full round: the teacher saves BEN on numbo-server, BEN drills in the b
   });
   await eventually(() => progressShape(readOrEmpty(path.join(room, 'Progress'))) === progressShape(progressAfterDrill),
     'BEN\'s Progress lines in the folder');
+  // The server answers once the lines are on its disk; the page forgets them then.
+  await eventually(async () => (await drill.evaluate(() => numbo.outbox.waiting())) === 0, 'the outbox empty');
   assert.equal(await drill.evaluate(() => numbo.outbox.waiting()), 0);
   const lines = fs.readFileSync(path.join(room, 'Progress'), 'latin1');
   assert.match(lines, /^BEN : Addition \[0\/9\/0\/9\/10\/1\/0\/0\] at \d+:\d\d:\d\d on \d{4}\/\d\d\/\d\d\r\n {3}finished {2}10 problems/);
@@ -213,8 +214,7 @@ test('the full round: the teacher saves BEN on numbo-server, BEN drills in the b
   await start.waitForSelector('#report:visible');
   assert.equal(await start.isVisible('.browser-only'), false);
   await screenshot(start, 'server-start');
-  await start.click('#report');
-  await start.waitForLoadState();
+  await Promise.all([start.waitForURL((url) => url.pathname === '/report'), start.click('#report')]);
   assert.match(new URL(start.url()).pathname, /^\/report$/);
   assert.match(await start.textContent('body'), /BEN/);
   await screenshot(start, 'server-report');
@@ -296,8 +296,9 @@ test('the teacher\'s login: wrong password, then right; too many; none set; a de
     // would go only when it lapses.)
     await second.close({ runBeforeUnload: true });
     await page.close({ runBeforeUnload: true });
+    // (Well before the minute after which a lock that is not renewed lapses.)
     await eventually(() => spawnSync('flock', ['--nonblock', path.join(room, 'numbo.lck'), 'true']).status === 0,
-      'the lock given up by the closed editor', 3000);
+      'the lock given up by the closed editor', 20000);
     await other.close();
     await context.close();
   });
@@ -367,8 +368,10 @@ test('a save the server does not take waits and asks; the teacher\'s list is sav
   });
   const context = await browser.newContext();
   const page = await context.newPage();
-  // The save after the server's restart: no session, then the lock elsewhere.
-  const saveAnswers = [{ path: '/api/roster', status: 401 }, { path: '/api/roster', status: 409 }];
+  // The save after the server's restart: no session, then the lock
+  // elsewhere, then another list there.
+  const saveAnswers = [{ path: '/api/roster', status: 401 }, { path: '/api/roster', status: 409 },
+    { path: '/api/roster', status: 412 }];
   watchPage(page, problems, [...SERVER_ANSWERS, ...DOWN, ...saveAnswers]);
   await page.goto(server.url + 'setup.html');
   await logIn(page);
@@ -397,15 +400,8 @@ test('a save the server does not take waits and asks; the teacher\'s list is sav
   desktop = await holdDesktopLock(room);
   server = await startNumboServer(room, WEB, port);
 
-  // The page tries again by itself; the list on the server is not the one
-  // it read: the teacher decides.
-  await trouble('The list on the server was changed elsewhere', /Another editor saved a different list/);
-  const download = page.waitForEvent('download');
-  await page.click('#trouble-download');
-  assert.deepEqual(fs.readFileSync(await (await download).path()), fs.readFileSync(path.join(ref, 'numbo.cfg')),
-    'Download does not give the list on show');
-  await page.click('#trouble-retry');
-  // The session ended with the server: the password again.
+  // The page tries again by itself. The session ended with the server: the
+  // password again.
   await page.waitForSelector('#login:not([hidden])');
   assert.match(await page.textContent('#login-text'), /session has ended/);
   await logIn(page);
@@ -414,6 +410,15 @@ test('a save the server does not take waits and asks; the teacher\'s list is sav
   assert.deepEqual(fs.readFileSync(path.join(room, 'numbo.cfg')), carlList);
   await desktop.release();
   desktop = null;
+  await page.click('#trouble-retry');
+  // The list on the server is not the one the page read (the save names it):
+  // the teacher decides.
+  await trouble('The list on the server was changed elsewhere', /Another editor saved a different list/);
+  assert.deepEqual(fs.readFileSync(path.join(room, 'numbo.cfg')), carlList);
+  const download = page.waitForEvent('download');
+  await page.click('#trouble-download');
+  assert.deepEqual(fs.readFileSync(await (await download).path()), fs.readFileSync(path.join(ref, 'numbo.cfg')),
+    'Download does not give the list on show');
   await page.click('#trouble-retry');
   await see(page, teacherOut, 'saved', 'teacher-saved', failures);
   assert.equal(await page.isVisible('#trouble'), false);
@@ -424,6 +429,7 @@ test('a save the server does not take waits and asks; the teacher\'s list is sav
   await whenWaitingForKey(page);
   await page.keyboard.press('Enter');
   await see(page, teacherOut, 'list-saved', 'teacher-saved', failures);
+  await whenWaitingForKey(page);
   await page.keyboard.press('Escape');
   await page.waitForSelector('#message:not([hidden])');
 
@@ -509,7 +515,12 @@ test('Progress lines written while the server is down arrive in order, once, whe
     const signOn = path.join(work, 'carl-sign-on.keys');
     fs.writeFileSync(signOn, 'snap signon\ntype carl\nkey Enter\nsnap menu\nkey Esc\n');
     const out = headless(work, carlRoom, 'carl-sign-on', 'drill', signOn);
+    // The program takes the new list at its next look at the keyboard, once
+    // the page has it (the storage tells its listeners in turn, the
+    // program's first: it listens from the page's first read of the folder).
+    await page.evaluate(() => numbo.storage.loadAll().then(() => numbo.storage.onChange(() => (window.__newList = true))));
     await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    await page.waitForFunction(() => window.__newList === true, null, { timeout: 20000 });
     await play(page, signOn, out, 'carl-sign-on', { until: 'menu', failures });
     await page.close();
   });
@@ -521,10 +532,10 @@ test('Progress lines written while the server is down arrive in order, once, whe
     page.on('console', (message) => {
       if (message.type() === 'error' && /refused Progress lines/.test(message.text())) refused.push(message.text());
     });
+    // Both added at once (they may go in one post); resolved once both are kept.
     await page.evaluate(() => {
       const bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-      numbo.outbox.add(bytes('BAD\x01LINE\r\n'));
-      numbo.outbox.add(bytes('NEXT LINE\r\n'));
+      return Promise.all([numbo.outbox.add(bytes('BAD\x01LINE\r\n')), numbo.outbox.add(bytes('NEXT LINE\r\n'))]);
     });
     await eventually(async () => (await page.evaluate(() => numbo.outbox.waiting())) === 0, 'the outbox empty');
     assert.equal(fs.readFileSync(path.join(room, 'Progress'), 'latin1'), before.toString('latin1') + 'NEXT LINE\r\n');

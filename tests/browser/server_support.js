@@ -1,12 +1,11 @@
-'use strict';
 // A real numbo-server for the browser tests: a scratch classroom folder with
 // the teacher's password set, the built pages, a port of its own; stopped
 // (SIGTERM) or killed (SIGKILL) and started again on the same port and
 // folder. Also a desktop editor's lock on the folder, held as numbo-setup
 // holds it (flock on numbo.lck).
-const fs = require('node:fs');
-const path = require('node:path');
-const { spawn, spawnSync } = require('node:child_process');
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawn, spawnSync } from 'node:child_process';
 
 const SERVER = process.env.NUMBO_SERVER;
 const PASSWORD = 'teacher-pass';
@@ -62,11 +61,8 @@ async function holdDesktopLock(room) {
   });
   // flock opens and locks before it starts sleep: wait until the lock is taken.
   const lockFile = path.join(room, 'numbo.lck');
-  for (let i = 0; i < 100; i++) {
-    const probe = spawnSync('flock', ['--nonblock', lockFile, 'true']);
-    if (probe.status !== 0) break;
-    await new Promise((r) => setTimeout(r, 20));
-  }
+  await eventually(() => child.exitCode === null && spawnSync('flock', ['--nonblock', lockFile, 'true']).status !== 0,
+    'the desktop editor\'s lock on ' + lockFile);
   return {
     release: () =>
       new Promise((done) => {
@@ -90,4 +86,4 @@ function readOrEmpty(file) {
   return fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(0);
 }
 
-module.exports = { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually, readOrEmpty };
+export { PASSWORD, setPassword, startNumboServer, holdDesktopLock, eventually, readOrEmpty };

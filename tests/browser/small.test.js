@@ -1,12 +1,11 @@
-'use strict';
 // Small things of the drill page: Alt+Enter turns full screen on and off, as
 // in the window, without typing Enter into the program; a speaker that the
 // browser will not start leaves the console quiet while the drill plays its
 // sounds.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const { startServer, launch, watchPage } = require('./support');
-const { whenWaitingForKey } = require('./play');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { startServer, launch, watchPage } from './support.js';
+import { whenWaitingForKey } from './play.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 
@@ -17,7 +16,18 @@ async function press(page, keys) {
   }
 }
 
-const nameRow = (page) => page.evaluate(() => document.getElementById('screen-text').textContent.split('\n')[16].trim());
+const nameRow = (page) => page.evaluate(() => (document.getElementById('screen-text').textContent.split('\n')[16] || '').trim());
+
+// The page writes the screen's words into the hidden text a moment after the
+// picture changed (announce.js): waits until the name row reads `name`, as a
+// screen reader would; answers the row as it reads at the end.
+async function nameRowShows(page, name) {
+  await page.waitForFunction((want) => {
+    const row = document.getElementById('screen-text').textContent.split('\n')[16];
+    return row !== undefined && row.trim() === want;
+  }, name, { timeout: 5000 }).catch(() => {});
+  return nameRow(page);
+}
 
 test('small things of the drill page', { timeout: 120000 }, async (t) => {
   const server = await startServer(WEB);
@@ -40,8 +50,12 @@ test('small things of the drill page', { timeout: 120000 }, async (t) => {
     await page.keyboard.press('Alt+Enter');
     await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
     // Enter would have signed PIA on, who is not on the list: a warning.
-    await whenWaitingForKey(page);
-    assert.equal(await nameRow(page), 'pia');
+    // A Backspace after the two Alt+Enter shortens the name only if the
+    // name field still has the keys, so the hidden text is read after
+    // everything the Alt+Enter presses could have done.
+    assert.equal(await nameRowShows(page, 'pia'), 'pia');
+    await press(page, ['Backspace']);
+    assert.equal(await nameRowShows(page, 'pi'), 'pi');
     assert.doesNotMatch(await page.textContent('#screen-text'), /WARNING/);
     assert.deepEqual(problems, []);
     await page.close();
@@ -56,8 +70,10 @@ test('small things of the drill page', { timeout: 120000 }, async (t) => {
     page.on('pageerror', (error) => said.push('page error: ' + error.message));
     await page.addInitScript(() => {
       const Real = window.AudioContext;
+      window.__resumes = 0;
       window.AudioContext = class extends Real {
         resume() {
+          window.__resumes++;
           return Promise.reject(new DOMException('The AudioContext was not allowed to start.', 'NotAllowedError'));
         }
       };
@@ -67,9 +83,14 @@ test('small things of the drill page', { timeout: 120000 }, async (t) => {
     // A pupil not on the list drills with the default settings, sound
     // included: any answer plays the chirp or a tune.
     await press(page, ['z', 'o', 'e', 'Enter', 'Enter', '1']);
-    await page.waitForTimeout(2000); // the drill's first problem
-    await page.keyboard.press('5');
-    await page.waitForTimeout(2000);
+    // The drill's first problem, said in words (the hidden text of the
+    // graphics screen), then an answer: its sound asks the speaker to
+    // start, and once the program is back at the keyboard the sound is over.
+    await page.waitForFunction(() => / plus \d+$/.test(document.getElementById('screen-text').textContent), null,
+      { timeout: 15000 });
+    await press(page, ['5']);
+    await page.waitForFunction(() => window.__resumes > 0, null, { timeout: 15000 });
+    await whenWaitingForKey(page);
     assert.deepEqual(said.filter((s) => !/status of 404/.test(s)), []);
     await page.close();
   });

@@ -1,16 +1,16 @@
-'use strict';
 // What the browser tests share: a static server that sends the classroom
 // server's Content-Security-Policy, Debian's chromium through playwright-core,
 // numbo-headless runs and their PNG pictures, and reading the canvas back.
-const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
-const path = require('node:path');
-const zlib = require('node:zlib');
-const { spawnSync } = require('node:child_process');
-const { chromium } = require('playwright-core');
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
 
-const SOURCE = path.resolve(__dirname, '../..');
+const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
 // Exactly the header numbo-server will send with the pages.
 const CSP =
@@ -184,6 +184,6 @@ async function saveCanvas(page, file) {
   fs.writeFileSync(file, Buffer.from(dataUrl.split(',')[1], 'base64'));
 }
 
-module.exports = {
+export {
   SOURCE, CSP, EXPECTED_ANSWERS, startServer, launch, watchPage, tempDir, runHeadless, readPng, canvasDifference, saveCanvas,
 };

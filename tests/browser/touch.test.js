@@ -1,15 +1,14 @@
-'use strict';
 // A pupil on a tablet: an emulated touch device with no keyboard (narrow
 // portrait screen, touch only). The key pad under the picture alone
 // completes a drill; the name is typed on the device's own keyboard, which
 // the pad's keyboard button brings up. The same presses through
 // numbo-headless give the pictures and the Progress lines to compare.
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { SOURCE, startServer, launch, watchPage, tempDir, runHeadless } = require('./support');
-const { see, whenWaitingForKey } = require('./play');
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { SOURCE, startServer, launch, watchPage, tempDir, runHeadless } from './support.js';
+import { see, whenWaitingForKey } from './play.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;

@@ -9,6 +9,7 @@
 #include "drill/problem_set.h"
 #include "drill/program_state.h"
 #include "engine_support.h"
+#include "scratch_folder.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
@@ -56,6 +57,7 @@ protected:
 
     pc::headless::HeadlessBackend& backend() { return *machine->backend; }
 
+    ScratchFolder folder;  // the drill writes Answers into its folder
     std::unique_ptr<Machine> machine;
 };
 

@@ -14,12 +14,11 @@
 #include "drill/problem_set.h"
 #include "drill/program_state.h"
 #include "drill/tunes.h"
-#include "platform/backend.h"
 #include "platform/fonts.h"
 #include "platform/graphics.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/key_script.h"
 #include "profile/drill_colours.h"
+#include "tests/support/machine.h"
+#include "toolkit/screen.h"
 
 namespace enginetest {
 
@@ -34,18 +33,13 @@ constexpr int kLightRed = 12;    // element 3 foreground
 constexpr int kBlue = 1;         // element 12 foreground
 constexpr int kLightGrey = 7;    // element 12 background
 
-struct Machine {
-    std::unique_ptr<pc::headless::HeadlessBackend> backend;
-
-    explicit Machine(std::string_view script = "") {
-        backend = std::make_unique<pc::headless::HeadlessBackend>(
-            pc::headless::ParseKeyScript(script, "test"), pc::headless::Options{});
-        pc::Attach(backend.get());
+// The shared machine with the drill's engine, tunes and colours fresh.
+struct Machine : testsupport::Machine {
+    explicit Machine(std::string_view script = "") : testsupport::Machine(script) {
         drill::InitTunes();
         drill::ResetDrillEngine();
-        profile::SetDrillColourScheme();
+        toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
     }
-    ~Machine() { pc::Attach(nullptr); }
 
     // The graphics screen as the drill starts it: all element 0 background.
     void OpenGraphics() {

@@ -1,20 +1,30 @@
 // The "Progress" log as one drill writes it: start line, finish line, empty
-// line; and a log that is gone by the time the drill finishes.
+// line; a log another program makes while the drill makes it; and a log
+// that is gone by the time the drill finishes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drill/program_state.h"
 #include "drill/progress_log.h"
 #include "engine_support.h"
+#include "folder/append.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
 #include "profile/student_record.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -24,11 +34,7 @@ namespace fs = std::filesystem;
 class ProgressLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "numbo-progress-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        dir_ = std::make_unique<testsupport::CurrentScratchFolder>("progress");
         machine_ = std::make_unique<enginetest::Machine>();
         drill::pupilName = "ANNA";
         drill::operationNumber = 1;
@@ -37,9 +43,7 @@ protected:
     }
     void TearDown() override {
         machine_.reset();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        dir_.reset();
     }
 
     static std::string ReadLog() {
@@ -50,8 +54,7 @@ protected:
     }
 
     std::unique_ptr<enginetest::Machine> machine_;
-    fs::path previous_;
-    fs::path dir_;
+    std::unique_ptr<testsupport::CurrentScratchFolder> dir_;
 };
 
 TEST_F(ProgressLogTest, StartAndFinishLinesGoToOneFile) {
@@ -61,6 +64,66 @@ TEST_F(ProgressLogTest, StartAndFinishLinesGoToOneFile) {
     EXPECT_EQ(log.substr(0, log.find("\r\n")), "ANNA : Addition [0/9/0/9/100/0/5/2] at 9:00:00 on 1992/01/15");
     EXPECT_NE(log.find("\r\n   finished  20 problems at 9:00:"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+}
+
+// Another program (numbo-server, or a drill at another machine) makes the
+// log just after this drill found none and before it makes one: the host's
+// second look into the folder (the first is the drill's search for the log)
+// is that moment.
+class OtherAppenderHost : public pc::headless::HeadlessBackend {
+public:
+    explicit OtherAppenderHost(std::function<void()> meanwhile)
+        : HeadlessBackend({}, {}), meanwhile_(std::move(meanwhile)) {}
+    void FolderNeeded() override {
+        if (++looks == 2) meanwhile_();
+    }
+    int looks = 0;
+
+private:
+    std::function<void()> meanwhile_;
+};
+
+TEST_F(ProgressLogTest, ALogAnotherProgramMakesMeanwhileKeepsItsLines) {
+    const std::string start = "ANNA : Addition [0/9/0/9/100/0/5/2] at 9:00:00 on 1992/01/15\r\n";
+    std::thread finisher;
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"it appends a line as numbo-server does",
+         [] {
+             const folder::Appended appended = folder::AppendLines(AT_FDCWD, "Progress", "PAGE LINE\r\n",
+                                                                   std::chrono::milliseconds(2000),
+                                                                   folder::Missing::kCreate);
+             ASSERT_FALSE(appended.error) << appended.error.message();
+         }},
+        // The drill must wait for the appenders' lock, or its line lands
+        // inside the other one.
+        {"it holds the appenders' lock while it writes its line",
+         [&finisher] {
+             const int fd = ::open("Progress", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+             ASSERT_EQ(::write(fd, "PAGE ", 5), 5);
+             finisher = std::thread([fd] {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                 EXPECT_EQ(::write(fd, "LINE\r\n", 6), 6);
+                 ::close(fd);
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove("Progress", ignored);
+        OtherAppenderHost host(c.meanwhile);
+        pc::Attach(&host);
+        drill::WriteStartLine();
+        pc::Attach(machine_->backend.get());
+        if (finisher.joinable()) finisher.join();
+        ASSERT_GE(host.looks, 2);
+        EXPECT_EQ(ReadLog(), "PAGE LINE\r\n" + start);
+    }
 }
 
 // The siren sounds when any operation of the drill sounds; settings from a

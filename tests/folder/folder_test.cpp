@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,30 +27,24 @@
 #include "folder/names.h"
 #include "folder/read.h"
 #include "folder/write.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path ScratchFolder(const char* what) {
-    std::string pattern = (fs::temp_directory_path() / (std::string("numbo-") + what + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
-}
-
 class Folder : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = ScratchFolder("folder");
-        ASSERT_FALSE(path_.empty());
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("folder");
+        path_ = scratch_->path();
         dir_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(dir_, 0);
     }
     void TearDown() override {
         ::close(dir_);
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        scratch_.reset();
     }
     fs::path Path(const std::string& name) const { return path_ / name; }
     void Put(const std::string& name, const std::string& bytes) const {
@@ -75,6 +70,7 @@ protected:
         return free;
     }
 
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path path_;
     int dir_ = -1;
 };
@@ -82,9 +78,7 @@ protected:
 // With another folder as the current directory, holding files of the same
 // names, every function still works in the folder it was given.
 TEST_F(Folder, EveryFunctionWorksInTheFolderItIsGivenNotTheCurrentDirectory) {
-    const fs::path elsewhere = ScratchFolder("elsewhere");
-    const fs::path previous = fs::current_path();
-    fs::current_path(elsewhere);
+    const testsupport::CurrentScratchFolder elsewhere("elsewhere");
     std::ofstream("numbo.cfg") << "decoy";
     Put("Numbo.cfg", "mine");
 
@@ -105,10 +99,8 @@ TEST_F(Folder, EveryFunctionWorksInTheFolderItIsGivenNotTheCurrentDirectory) {
     EXPECT_EQ(Get("Numbo.cfg"), "new");
     EXPECT_EQ(Get("Log"), "line\r\n");
     std::vector<std::string> there;
-    for (const auto& entry : fs::directory_iterator(elsewhere)) there.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(elsewhere.path())) there.push_back(entry.path().filename().string());
     EXPECT_EQ(there, std::vector<std::string>{"numbo.cfg"});
-    fs::current_path(previous);
-    fs::remove_all(elsewhere);
 }
 
 TEST_F(Folder, NamesAreFoundWithoutRegardToCaseTheExactOneFirst) {

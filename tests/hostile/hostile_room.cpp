@@ -1,13 +1,13 @@
 #include "hostile_room.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace hostile {
@@ -17,6 +17,21 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kRealTimeLimitSeconds = 120;
+
+// The user and group a run takes when the tests run as root: "nobody", who
+// owns nothing else on the machine.
+constexpr uid_t kTeacherUid = 65534;
+constexpr gid_t kTeacherGid = 65534;
+
+// Gives the scratch folder (the classroom, the key script, the snapshot
+// folder) to the teacher's user, keeping every permission bit a test set.
+void HandOver(const fs::path& base) {
+    ASSERT_EQ(::lchown(base.c_str(), kTeacherUid, kTeacherGid), 0) << base << ": " << std::strerror(errno);
+    for (const auto& entry : fs::recursive_directory_iterator(base)) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), kTeacherUid, kTeacherGid), 0)
+            << entry.path() << ": " << std::strerror(errno);
+    }
+}
 
 }  // namespace
 
@@ -48,6 +63,11 @@ void Room::FillDisk() const {
 
 Outcome Room::Run(const std::string& program, const std::string& keys, long maxMs) const {
     PrepareRun(keys);
+    // A teacher runs the programs, never root: as root, permission bits
+    // would not stop the program, and a read-only or unreadable file would
+    // test nothing. So a run from a root test takes an ordinary user.
+    const bool dropRoot = ::geteuid() == 0;
+    if (dropRoot) HandOver(dir().parent_path());
     std::vector<std::string> args = Arguments(program);
     args.insert(args.end(), {"--max-ms", std::to_string(maxMs)});
     std::vector<char*> argv{const_cast<char*>(NUMBO_HEADLESS)};
@@ -60,8 +80,16 @@ Outcome Room::Run(const std::string& program, const std::string& keys, long maxM
         const int null = ::open("/dev/null", O_WRONLY);
         if (err >= 0) dup2(err, 2);
         if (null >= 0) dup2(null, 1);
+        // Opened while still root: the build folder need not be open to
+        // "nobody" (a checkout under /root is not), the program file is.
+        const int headless = ::open(NUMBO_HEADLESS, O_RDONLY | O_CLOEXEC);
+        if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kTeacherGid) != 0 || ::setuid(kTeacherUid) != 0)) {
+            const char message[] = "cannot leave root for an ordinary user\n";
+            (void)!::write(2, message, sizeof message - 1);
+            _exit(126);
+        }
         alarm(kRealTimeLimitSeconds);
-        execv(NUMBO_HEADLESS, argv.data());
+        if (headless >= 0) ::fexecve(headless, argv.data(), environ);
         _exit(127);
     }
     Outcome outcome;
@@ -75,19 +103,6 @@ Outcome Room::Run(const std::string& program, const std::string& keys, long maxM
     }
     outcome.stderrText = Stderr();
     return outcome;
-}
-
-bool PermissionsAreIgnored(const fs::path& dir) {
-    const fs::path probe = dir / "permission-probe";
-    {
-        std::ofstream out(probe);
-        out << "x";
-    }
-    fs::permissions(probe, fs::perms::none);
-    const bool readable = std::ifstream(probe).good();
-    fs::permissions(probe, fs::perms::owner_all);
-    fs::remove(probe);
-    return readable;
 }
 
 ::testing::AssertionResult EndedWith(const Outcome& outcome, int expected) {

@@ -34,15 +34,14 @@ public:
     // Runs `numbo-headless program` in the folder with the key script. Virtual
     // time is limited to `maxMs` (exit 91 past it) and real time to two
     // minutes (the run is then killed with SIGALRM and counts as a hang).
+    // Run as root, the folder is handed to user "nobody" (65534), who then
+    // runs the program, so that permission bits stop it as they stop a
+    // teacher.
     Outcome Run(const std::string& program, const std::string& keys, long maxMs = 600000) const;
 
 private:
     bool mounted_ = false;
 };
-
-// Read and write permission bits do not stop this process (it runs as root
-// or with the capability to override them).
-bool PermissionsAreIgnored(const std::filesystem::path& dir);
 
 // The run ended by itself without a signal or a sanitizer report, with exit
 // code `expected`; a code other than 0, 90 and 91 must come with its

@@ -59,10 +59,6 @@ TEST(HostileProgress, ANamedPipeOfThatNameEndsWithRuntimeError5) {
 
 TEST(HostileProgress, NoWritePermissionEndsWithRuntimeError5) {
     Room room;
-    if (hostile::PermissionsAreIgnored(room.dir())) {
-        GTEST_SKIP() << "permission bits do not stop this process from writing (running as root); the read-only "
-                        "log cannot be set up";
-    }
     WriteAnna(room);
     const std::string earlier = EarlierLog();
     room.WriteFile("Progress", earlier);

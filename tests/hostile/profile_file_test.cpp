@@ -181,14 +181,6 @@ void Prepare(Room& room, const Case& c) {
     }
 }
 
-bool SkipUnreadable(const Room& room, const Case& c) {
-    return c.entry == Entry::Unreadable && hostile::PermissionsAreIgnored(room.dir());
-}
-
-constexpr char kRootSkip[] =
-    "permission bits do not stop this process from reading (running as root); the unreadable-file case "
-    "cannot be set up";
-
 std::string DrillScript(const Case& c) {
     std::string keys = "type " + c.typedName + "\nkey Enter\nsnap signed\n";
     if (!c.found) keys += "key Enter\n";  // closes the not-found warning
@@ -228,9 +220,6 @@ TEST_P(HostileProfileFile, DrillSignsOnAndRunsEveryDrill) {
     const Case& c = GetParam();
     Room room;
     Prepare(room, c);
-    if (SkipUnreadable(room, c)) {
-        GTEST_SKIP() << kRootSkip;
-    }
 
     ASSERT_TRUE(EndedWith(room.Run("drill", DrillScript(c)), 0));
 
@@ -280,9 +269,6 @@ TEST_P(HostileProfileFile, SetupLoadsEditsAddsAndSaves) {
     const Case& c = GetParam();
     Room room;
     Prepare(room, c);
-    if (SkipUnreadable(room, c)) {
-        GTEST_SKIP() << kRootSkip;
-    }
 
     const bool full = c.savedRecords == 200;
     ASSERT_TRUE(EndedWith(room.Run("setup", SetupScript(full)), c.setupExit));

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "platform/display_refresh.h"
-#include "platform/wait_schedule.h"
+#include "platform/host/display_refresh.h"
+#include "platform/host/wait_schedule.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -40,17 +42,12 @@ public:
 class FileChanges : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/numbo-changes-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        dir_ = std::make_unique<testsupport::CurrentScratchFolder>("changes");
         pc::Attach(&host);
     }
     void TearDown() override {
         pc::Attach(nullptr);
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        dir_.reset();
     }
     template <typename F>
     static int ErrorOf(F body) {
@@ -64,7 +61,7 @@ protected:
     RecordingHost host;
 
 private:
-    fs::path old_, dir_;
+    std::unique_ptr<testsupport::CurrentScratchFolder> dir_;
 };
 
 TEST_F(FileChanges, TheHostLearnsOfEachCompletedChangeOnly) {
@@ -101,6 +98,24 @@ TEST_F(FileChanges, TheHostLearnsOfEachCompletedChangeOnly) {
                              "renamed numbo.cfg to old.cfg",
                              "erased old.cfg",
                          }));
+}
+
+// A log made for appending is a new file to the host when this program made
+// it, and an append when another program had made it first: the browser
+// stores the one whole and adds the other's lines to what it has.
+TEST_F(FileChanges, ALogMadeForAppendingIsNewOnlyWhenThisProgramMadeIt) {
+    pc::files::TextFile log;
+    log.CreateForAppending("Progress");
+    log.WriteLine("start");
+    log.Close();
+    log.CreateForAppending("PROGRESS");  // there by now: appended, whatever the case
+    log.WriteLine("finish");
+    log.Close();
+    log.OpenRead("Progress");
+    EXPECT_EQ(log.ReadLine(), "start");
+    EXPECT_EQ(log.ReadLine(), "finish");
+    log.Close();
+    EXPECT_EQ(host.told, (std::vector<std::string>{"written Progress", "appended Progress at 7"}));
 }
 
 TEST_F(FileChanges, AChangeTheHostCannotStoreEndsTheProgramWithError101) {
@@ -184,11 +199,8 @@ TEST(FolderNeeded, EveryFileOperationFindsTheFilledFolder) {
          }},
         {"MoveOver", [] { return pc::files::MoveOver("Numbo.cfg", "numbo.cfx") == 0; }},
     };
-    const fs::path old = fs::current_path();
     for (const Case& c : cases) {
-        char pattern[] = "/tmp/numbo-filling-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fs::current_path(pattern);
+        const testsupport::CurrentScratchFolder dir("filling");
         FillingHost host;
         pc::Attach(&host);
         bool seen = false;
@@ -200,8 +212,6 @@ TEST(FolderNeeded, EveryFileOperationFindsTheFilledFolder) {
         EXPECT_TRUE(host.filled) << c.what << " never asked for the folder";
         EXPECT_TRUE(seen) << c.what << " did not find the stored file";
         pc::Attach(nullptr);
-        fs::current_path(old);
-        fs::remove_all(pattern);
     }
 }
 

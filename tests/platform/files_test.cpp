@@ -15,27 +15,23 @@
 #include <string>
 
 #include "platform/runtime.h"
-#include "tests/platform/machine.h"
+#include "tests/support/machine.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using numbo_test::Machine;
+using Machine = testsupport::MachineTest;
 
 // Each test runs in a fresh empty folder as the current directory.
 class Files : public Machine {
 protected:
     void SetUp() override {
         Machine::SetUp();
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/numbo-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        dir_ = std::make_unique<testsupport::CurrentScratchFolder>("files");
     }
     void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        dir_.reset();
         Machine::TearDown();
     }
     static void Put(const std::string& name, const std::string& bytes) {
@@ -59,7 +55,7 @@ protected:
     }
 
 private:
-    fs::path old_, dir_;
+    std::unique_ptr<testsupport::CurrentScratchFolder> dir_;
 };
 
 TEST_F(Files, NamesMatchWithoutRegardToCaseExactFirst) {

@@ -2,12 +2,12 @@
 
 #include "platform/fonts.h"
 #include "platform/text_screen.h"
-#include "tests/platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
 using namespace pc::gfx;
-using numbo_test::Machine;
+using Machine = testsupport::MachineTest;
 
 class Graphics : public Machine {
 protected:

@@ -7,11 +7,11 @@
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/speaker.h"
-#include "tests/platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
-using numbo_test::Machine;
+using Machine = testsupport::MachineTest;
 using pc::headless::ParseKeyScript;
 using pc::headless::ScriptCommand;
 using pc::headless::ScriptError;

@@ -1,4 +1,4 @@
-#include "platform/monitor_blit.h"
+#include "platform/host/monitor_blit.h"
 
 #include <gtest/gtest.h>
 

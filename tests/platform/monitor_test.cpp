@@ -1,4 +1,4 @@
-#include "platform/monitor.h"
+#include "platform/host/monitor.h"
 
 #include <gtest/gtest.h>
 

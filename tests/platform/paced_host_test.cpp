@@ -1,7 +1,7 @@
 // The window's and the browser's loop for waits and key reads, on a fake
 // clock: the fake host's waits move the clock (to the wake-up time, or to the
 // next key), its pictures take the time they are told to.
-#include "platform/paced_host.h"
+#include "platform/host/paced_host.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -19,28 +22,29 @@ struct Outcome {
 };
 
 Outcome RunHeadless(const std::string& args) {
-    const fs::path errFile = fs::temp_directory_path() / ("numbo-cli-" + std::to_string(::getpid()) + ".err");
+    const testsupport::ScratchFolder scratch("cli-errors");
+    const fs::path errFile = scratch / "stderr";
     const std::string command = std::string("'") + NUMBO_HEADLESS + "' " + args + " </dev/null >/dev/null 2>'" +
                                 errFile.string() + "'";
     const int status = std::system(command.c_str());
     std::ifstream in(errFile);
     std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(errFile);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors};
 }
 
 class RunnerCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("numbo-cli-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("cli");
+        dir_ = scratch_->path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { scratch_.reset(); }
     std::string Keys(const std::string& text) {
         const fs::path path = dir_ / "run.keys";
         std::ofstream(path) << text;
         return path.string();
     }
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path dir_;
 };
 

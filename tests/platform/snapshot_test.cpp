@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/palette.h"
+#include "platform/host/palette.h"
 #include "platform/text_screen.h"
-#include "tests/platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
-using numbo_test::Machine;
+using Machine = testsupport::MachineTest;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -4,11 +4,11 @@
 
 #include "platform/clock.h"
 #include "platform/speaker.h"
-#include "tests/platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
-using numbo_test::Machine;
+using Machine = testsupport::MachineTest;
 
 class SpeakerAndClock : public Machine {};
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "tests/platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
 using namespace pc::text;
-using numbo_test::Machine;
+using Machine = testsupport::MachineTest;
 
 std::string Row(int row0, int from0, int count) {
     std::string s;

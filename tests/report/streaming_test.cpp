@@ -12,6 +12,7 @@
 #include "report/html_report.h"
 #include "report/log_parser.h"
 #include "report/log_source.h"
+#include "report/page_stream.h"
 #include "sample_log.h"
 #include "scratch_dir.h"
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "folder/write.h"
 #include "server/append_budget.h"
 #include "server/body_checks.h"
 #include "server/client_key.h"
@@ -348,7 +349,7 @@ protected:
     }
     void TearDown() override { ::close(folder_); }
     std::string Path() const { return room_.Path("numbo.pwd").string(); }
-    PasswordPlace Place() const { return {folder_, "numbo.pwd", Path()}; }
+    PasswordPlace Place() const { return {folder_, "numbo.pwd", Path(), ClassOwner("4a")}; }
     testsupport::Classroom room_;
     int folder_ = -1;
 };
@@ -393,6 +394,42 @@ TEST_F(PasswordFile, OnlyAPrivateFileOfTheServersUserIsUsed) {
     EXPECT_EQ(ReadPasswordFile(Place()).state, StoredPassword::State::kUnusable);
 }
 
+// A file is valid only for the owner it names; one that names none (as the
+// first numbo-server wrote them) is refused with a word to set it again.
+TEST_F(PasswordFile, OnlyTheClassOrFolderItWasSetForMayUseIt) {
+    const std::string hash = HashPassword("right-password");
+    struct Case {
+        std::string text;
+        std::string owner;  // the place's
+        bool ok;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4a"), true, ""},
+        {PasswordFileText(hash, FolderOwner("/srv/numbo")), FolderOwner("/srv/numbo"), true, ""},
+        {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4b"), false, "was set for the class 4a, not for the class 4b"},
+        {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4a-old"), false, "was set for the class 4a"},
+        {PasswordFileText(hash, FolderOwner("/srv/a")), FolderOwner("/srv/b"), false, "folder /srv/a"},
+        {PasswordFileText(hash, ClassOwner("4a")), FolderOwner("/srv/4a"), false, "was set for the class 4a"},
+        {hash + "\n", ClassOwner("4a"), false, "set the password again"},
+        {hash, ClassOwner("4a"), false, "set the password again"},
+        {hash + "\nclass 4a\n", ClassOwner("4a"), false, "not a password file"},
+        {hash + "\nfor class 4a\nfor class 4b\n", ClassOwner("4a"), false, "not a password file"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path());
+        ASSERT_TRUE(folder::ReplacePrivateFile(folder_, "numbo.pwd", c.text));
+        PasswordPlace place = Place();
+        place.owner = c.owner;
+        const StoredPassword stored = ReadPasswordFile(place);
+        EXPECT_EQ(stored.state == StoredPassword::State::kOk, c.ok) << c.text << stored.problem;
+        EXPECT_NE(stored.problem.find(c.why), std::string::npos) << stored.problem;
+        if (!c.ok) {
+            EXPECT_NE(stored.problem.find(Path()), std::string::npos) << stored.problem;
+        }
+    }
+}
+
 TEST(WebFiles, GzipIsUsedWhenTheClientAcceptsIt) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"gzip", true}, {"gzip, deflate, br", true}, {"br;q=1.0, GZIP;q=0.5", true}, {"*", true},
@@ -403,6 +440,8 @@ TEST(WebFiles, GzipIsUsedWhenTheClientAcceptsIt) {
         {"gzip;foo=1;q=0", false}, {"gzip; level=9 ; Q=0.0", false}, {"gzip;q=0.", false},
         {"gzip;foo=\"q=0\"", true}, {"gzip;q=0.001", true}, {"deflate;q=0, gzip", true},
         {"x-gzip;q=0.5, *;q=0", true},
+        // A "q" without a value is no weight, at the end of the list or not.
+        {"gzip;q=0;q", false}, {"gzip;q=0;q, br", false}, {"gzip;q=0.5;Q ", true},
     };
     for (const auto& [header, expected] : cases) EXPECT_EQ(AcceptsGzip(header), expected) << header;
 }
@@ -425,22 +464,56 @@ TEST(WebFiles, EntityTagsMatchAsListed) {
     for (const Case& c : cases) EXPECT_EQ(MatchesEtag(c.header, "\"abc\""), c.matches) << c.header;
 }
 
-TEST(WebFiles, OnlyPlainFilesWithPlainNamesAreServed) {
+TEST(WebFiles, OnlyTheFilesTheListNamesAreServed) {
     testsupport::Classroom room;
-    const auto dir = room.dir();
+    const auto dir = room.dir().parent_path() / "web";
+    std::filesystem::create_directory(dir);
     std::filesystem::create_directory(dir / "folder");
-    { std::ofstream(dir / ".hidden") << "x"; }
-    { std::ofstream(dir / "odd name.html") << "x"; }
-    { std::ofstream(dir / "folder" / "inner.js") << "x"; }
+    for (const char* name : {".hidden", "odd name.html", "folder/inner.js", "index.html", "numbo.hlp", "extra.js"}) {
+        std::ofstream(dir / name) << "x";
+    }
+    std::ofstream(dir / "numbo-web.list") << "index.html\r\n\nnumbo.hlp\n";
     const WebFiles web = LoadWebFiles(dir.string());
     std::set<std::string> names;
     for (const WebFile& f : web.files) names.insert(f.name);
-    EXPECT_EQ(names, std::set<std::string>{"numbo.hlp"});
+    EXPECT_EQ(names, (std::set<std::string>{"index.html", "numbo.hlp"}));
     EXPECT_NE(FindWebFile(web, "/numbo.hlp"), nullptr);
-    for (const char* path : {"/", "/.hidden", "/folder/inner.js", "/folder", "/odd name.html", "numbo.hlp",
-                             "//numbo.hlp", "/NUMBO.HLP"}) {
+    EXPECT_NE(FindWebFile(web, "/"), nullptr);
+    for (const char* path : {"/extra.js", "/numbo-web.list", "/.hidden", "/folder/inner.js", "/folder",
+                             "/odd name.html", "numbo.hlp", "//numbo.hlp", "/NUMBO.HLP"}) {
         EXPECT_EQ(FindWebFile(web, path), nullptr) << path;
     }
+
+    // Lists, and folders, that are refused: the reason names the file.
+    struct Case {
+        std::string list;
+        std::string why;
+    };
+    std::filesystem::create_symlink(room.Path("numbo.hlp"), dir / "linked.hlp");
+    const std::vector<Case> refused = {
+        {"index.html\nmissing.js\n", "missing.js"},
+        {"folder\n", "no plain file"},
+        {"linked.hlp\n", "no plain file"},
+        {"../numbo.pwd\n", "no page's file name"},
+        {".hidden\n", "no page's file name"},
+        {"folder/inner.js\n", "no page's file name"},
+        {"odd name.html\n", "no page's file name"},
+        {"numbo.pwd\n", "a file of a classroom folder"},
+        {"NUMBO.CFG\n", "a file of a classroom folder"},
+        {"progress\n", "a file of a classroom folder"},
+        {"index.html\nindex.html\n", "twice"},
+    };
+    for (const Case& c : refused) {
+        std::ofstream(dir / "numbo-web.list", std::ios::trunc) << c.list;
+        try {
+            LoadWebFiles(dir.string());
+            ADD_FAILURE() << c.list << " was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << c.list << ": " << e.what();
+        }
+    }
+    std::filesystem::remove(dir / "numbo-web.list");
+    EXPECT_THROW(LoadWebFiles(dir.string()), std::runtime_error);
 }
 
 TEST(Options, CommandLines) {
@@ -487,6 +560,18 @@ TEST(Options, CommandLines) {
         {{"--school", "s", "--web", "w", "--max-classes", "100001"}, false},
         {{"--dir", "c", "--set-password", "--host", "classroom.school"}, false},
         {{"--dir", "c", "--set-password", "--append-budget", "8"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "/run/numbo/numbo.sock"}, true},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--unix-mode", "0600", "--unix-group", "www-data"}, true},
+        {{"--school", "s", "--web", "w", "--listen-unix", "s.sock", "--host", "numbo.school"}, true},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--port", "8080"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--bind", "0.0.0.0"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--tls-cert", "a", "--tls-key", "b"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--trust-proxy", "127.0.0.1"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--unix-mode", "0999"}, false},
+        {{"--dir", "c", "--web", "w", "--listen-unix", "s", "--unix-mode", "1777"}, false},
+        {{"--dir", "c", "--web", "w", "--unix-mode", "0600"}, false},
+        {{"--dir", "c", "--web", "w", "--unix-group", "www-data"}, false},
+        {{"--dir", "c", "--set-password", "--listen-unix", "s"}, false},
     };
     for (const Case& c : cases) {
         std::string line;

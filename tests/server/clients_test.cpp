@@ -3,12 +3,15 @@
 // time, Host names and origins.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/append_budget.h"
 #include "server/client_key.h"
 #include "server/host_check.h"
+#include "server/http_types.h"
 
 namespace {
 
@@ -77,6 +80,8 @@ TEST(ClientKey, OnlyATrustedProxyNamesTheClientInXForwardedFor) {
         {"192.0.2.1", "203.0.113.9,", "", "", false},
         {"192.0.2.1", "203.0.113.9:4711", "", "", false},
         {"192.0.2.1", "999.0.0.1", "", "", false},
+        {"192.0.2.1", "203.0.113.9%eth0", "", "", false},
+        {"192.0.2.1", "[2001:db8::7%25x]", "", "", false},
     };
     for (const Case& c : cases) {
         const RequestClient client = IdentifyClient(proxies, Address(c.peer), false, c.forwardedFor, c.forwardedProto);
@@ -84,6 +89,8 @@ TEST(ClientKey, OnlyATrustedProxyNamesTheClientInXForwardedFor) {
         EXPECT_EQ(client.key, expected) << c.peer << " / " << c.forwardedFor;
         EXPECT_EQ(client.https, c.https) << c.peer << " / " << c.forwardedProto;
     }
+    // An address followed by a NUL byte and more is no address.
+    EXPECT_EQ(IdentifyClient(proxies, Address("192.0.2.1"), false, std::string("203.0.113.9\0junk", 16), "").key, "");
     // A TLS connection of a client of its own is HTTPS.
     EXPECT_TRUE(IdentifyClient(proxies, Address("198.51.100.5"), true, "", "http").https);
 }
@@ -186,8 +193,41 @@ TEST(HostCheck, OnlyNamesOfThisServerAreAnswered) {
         {"[127.0.0.1]", "127.0.0.1", false},
         {"user@127.0.0.1", "127.0.0.1", false},
         {"127.0.0.1 evil.example", "127.0.0.1", false},
+        // An address is its digits alone: no zone of any bytes after it.
+        {"[::1%eth0]", "127.0.0.1", false},
+        {"[::1%25evil.example]:8080", "127.0.0.1", false},
     };
     for (const Case& c : cases) EXPECT_EQ(HostAllowed(hosts, c.host, c.local), c.allowed) << c.host << " on " << c.local;
+    // Nor what follows a NUL byte, where the system's parser stops.
+    EXPECT_FALSE(HostAllowed(hosts, std::string("[::1\0evil]", 10), "127.0.0.1"));
+}
+
+// Header values are compared where they lie, and one may end where its
+// buffer ends: the comparison reads nothing beyond either text (the
+// sanitizer build sees any byte past these exact-size copies).
+TEST(CaseBlindEqual, ComparesLettersOfEitherCaseAndNothingBeyondTheTexts) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"https", "https", true},  {"HTTPS", "https", true}, {"hTtPs", "HtTpS", true},  {"https", "http", false},
+        {"https", "httpx", false}, {"gzip", "GZIP", true},   {"x-gzip", "X-GZIQ", false}, {"", "", true},
+        {"@", "`", false},         {"[", "{", false},        {"Z", "z", true},
+    };
+    auto exact = [](const char* text) {
+        const std::size_t size = std::char_traits<char>::length(text);
+        auto copy = std::make_unique<char[]>(size == 0 ? 1 : size);
+        std::char_traits<char>::copy(copy.get(), text, size);
+        return std::make_pair(std::move(copy), size);
+    };
+    for (const Case& c : cases) {
+        const auto [a, aSize] = exact(c.a);
+        const auto [b, bSize] = exact(c.b);
+        EXPECT_EQ(CaseBlindEqual(std::string_view(a.get(), aSize), std::string_view(b.get(), bSize)), c.same)
+            << c.a << " / " << c.b;
+    }
 }
 
 // The origin of a page names its port only when it is not the scheme's
@@ -222,6 +262,9 @@ TEST(HostCheck, AnOriginMatchesItsHostWithOrWithoutTheDefaultPort) {
         {"", "127.0.0.1", false, false},
         {"http://127.0.0.1/", "127.0.0.1", false, false},
         {"http://127.0.0.1:", "127.0.0.1", false, false},
+        // What stands in brackets is an IPv6 address, not any text.
+        {"http://[::1/evil]", "[::1/evil]", false, false},
+        {"http://[evil.example]:80", "[evil.example]", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SameOrigin(c.origin, c.host, c.https), c.same)

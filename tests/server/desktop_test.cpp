@@ -84,9 +84,8 @@ TEST(Desktop, DesktopDrillsAndPagesAppendWithoutMixingLines) {
     Site site;
     ASSERT_TRUE(site.server->Started());
     site.room.WriteFile("numbo.cfg", testsupport::RosterBytes({testsupport::Pupil("ANNA")}));
-    // The log exists already: a drill that finds none creates it afresh, and
-    // two programs doing that at once would be a race of its own.
-    site.room.WriteFile("Progress", "");
+    // No log yet: the first drills and posts make it, and none of them may
+    // empty what another wrote meanwhile.
     constexpr int kDrills = 12, kPosters = 10, kPosts = 40;
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;

@@ -457,7 +457,10 @@ TEST_F(Hostile, AFailedSaveSaysWhatFailedOnTheLog) {
     EXPECT_EQ(client.Put("/api/roster", WithCookie(cookie), RosterBytes(NumberedPupils(1)), "x")->status, 500);
     EXPECT_EQ(site.room.ReadFile("numbo.cfg"), before.at("numbo.cfg"));
     const std::string log = site.server->Stderr();
-    EXPECT_NE(log.find("numbo-server: cannot save numbo.cfg: numbo.cfg.new: Is a directory\n"), std::string::npos)
+    // The folder and the file are named.
+    EXPECT_NE(log.find("numbo-server: cannot save " + site.room.dir().string() +
+                       "/numbo.cfg: numbo.cfg.new: Is a directory\n"),
+              std::string::npos)
         << log;
     EXPECT_EQ(log.find("Runtime error"), std::string::npos) << log;
 }
@@ -519,6 +522,85 @@ TEST(HostilePassword, AnUnsafePasswordFileIsRefusedAndTheAnswerSaysWhy) {
     // Set again, it is private and works, with no restart.
     SetPassword(room.dir(), "another-password");
     EXPECT_EQ(client.Post("/api/login", "another-password", "text/plain")->status, 204);
+}
+
+// Two classroom folders, each served by a server of its own: the password
+// file of one moved into the other lets neither password in there.
+TEST(HostilePassword, APasswordFileMovedToAnotherFolderLogsInNowhere) {
+    testsupport::Classroom mine, other;
+    const auto web = mine.dir().parent_path() / "web";
+    MakeWebFolder(web);
+    SetPassword(mine.dir());
+    SetPassword(other.dir(), "other-password");
+    fs::rename(other.Path("numbo.pwd"), mine.Path("numbo.pwd"));
+    ServerProcess server(mine.dir(), web);
+    ASSERT_TRUE(server.Started());
+    httplib::Client client("127.0.0.1", server.port());
+    for (const char* password : {kPassword, "other-password"}) {
+        const auto r = client.Post("/api/login", password, "text/plain");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 503) << password;
+        EXPECT_NE(r->body.find("was set for the folder " + fs::canonical(other.dir()).string()), std::string::npos)
+            << r->body;
+    }
+    EXPECT_NE(server.Stderr().find("--dir " + mine.dir().string() + " --set-password"), std::string::npos)
+        << server.Stderr();
+    // The same folder by another spelling is the same folder.
+    std::string err;
+    ASSERT_EQ(RunServerCommand({"--dir", (mine.dir() / ".." / mine.dir().filename()).string(), "--set-password"},
+                               std::string(kPassword) + "\n", &err),
+              0)
+        << err;
+    EXPECT_EQ(client.Post("/api/login", kPassword, "text/plain")->status, 204);
+}
+
+// A wrong --web serves no class's files: the server does not start on a
+// folder that is a class, a classroom or a school folder or holds a
+// classroom's files, and from the pages' folder it serves only what the
+// pages' list names.
+TEST(HostileWeb, AWebFolderWithClassDataOrInAClassIsRefusedAndOnlyListedFilesAreServed) {
+    testsupport::Classroom room;
+    const fs::path base = room.dir().parent_path();
+    const fs::path web = base / "web";
+    MakeWebFolder(web);
+    SetPassword(room.dir());
+    fs::create_directories(base / "school" / "4a");
+    fs::copy_file(room.Path("numbo.pwd"), base / "school" / "4a" / "numbo.pwd");
+    fs::create_directory(base / "school" / "new");
+    const fs::path spoiled = base / "spoiled";
+    fs::copy(web, spoiled, fs::copy_options::recursive);
+    std::ofstream(spoiled / "Progress") << "EVE : a drill\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string why;
+    };
+    const std::string dir = room.dir().string(), school = (base / "school").string();
+    const std::vector<Case> refused = {
+        {{"--dir", dir, "--web", dir}, "is the classroom folder"},
+        {{"--dir", dir, "--web", dir + "/."}, "is the classroom folder"},
+        {{"--school", school, "--web", school}, "is the school folder"},
+        {{"--school", school, "--web", school + "/4a"}, "a class"},
+        {{"--school", school, "--web", school + "/new"}, "a class"},
+        {{"--dir", dir, "--web", school + "/4a"}, "holds numbo.pwd"},
+        {{"--dir", dir, "--web", spoiled.string()}, "holds Progress"},
+        {{"--dir", dir, "--web", base.string()}, "has no numbo-web.list"},
+    };
+    for (const Case& c : refused) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", "0"});
+        std::string err;
+        EXPECT_EQ(RunServerCommand(args, "", &err), 1) << c.args.back();
+        EXPECT_NE(err.find(c.why), std::string::npos) << c.args.back() << ": " << err;
+    }
+
+    ServerProcess server(room.dir(), web);
+    ASSERT_TRUE(server.Started());
+    for (const char* listed : {"/", "/drill.html", "/numbo.hlp", "/icon.png"}) {
+        EXPECT_EQ(StatusOf(RawExchange(server.port(), Request("GET", listed), 15000)), 200) << listed;
+    }
+    for (const char* unlisted : {"/notes.txt", "/numbo-web.list", "/.htpasswd", "/sub/inner.html"}) {
+        EXPECT_EQ(StatusOf(RawExchange(server.port(), Request("GET", unlisted), 15000)), 404) << unlisted;
+    }
 }
 
 TEST(HostilePassword, SetPasswordRefusesShortOnes) {

@@ -2,7 +2,9 @@
 // share of appends, passwords and connections; Host names it answers;
 // clients named by a trusted proxy; what the admin is warned of at start;
 // the TLS suites it offers.
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +105,51 @@ TEST_F(Budget, PostsPastAClientsBudgetGet429AndWriteNothing) {
     const std::string theirs = Lines(8, 250, 'o');
     EXPECT_EQ(Post(theirs, other.c_str()), 204);
     EXPECT_EQ(site.room.ReadFile("Progress"), first + second + theirs);
+}
+
+// A post that was not written (Progress locked by another program past the
+// server's wait, or not writable at all) is sent again by the page: it must
+// not use up the client's budget, or the lines it sends again are refused.
+TEST_F(Budget, APostThatWasNotWrittenLeavesTheBudgetAsItWas) {
+    ASSERT_TRUE(site.server->Started());
+    const std::string full = Lines(16, 256, 'a');  // the whole minute's 4 KB
+    ASSERT_EQ(full.size(), 4096u);
+    struct Case {
+        const char* what;
+        int status;                   // the answer while the write cannot happen
+        std::function<void()> block;  // makes the write fail
+        std::function<void()> clear;  // lets the next write through
+    };
+    const std::filesystem::path progress = site.room.Path("Progress");
+    int other = -1;  // another appender's descriptor, holding the lock
+    const std::vector<Case> cases = {
+        {"locked by another appender", 503,
+         [&] {
+             site.room.WriteFile("Progress", "");
+             other = ::open(progress.c_str(), O_RDWR | O_CLOEXEC);
+             ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+         },
+         [&] { ::close(other); }},
+        {"a folder in its place", 500, [&] { std::filesystem::create_directory(progress); },
+         [&] { std::filesystem::remove(progress); }},
+    };
+    // Each case from a client whose budget is still whole.
+    const std::vector<std::string> clients = {"127.0.0.1", OtherClientAddress()};
+    ASSERT_FALSE(clients[1].empty());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const char* own = clients[i].c_str();
+        std::filesystem::remove_all(progress);
+        c.block();
+        std::string answer;
+        EXPECT_EQ(Post(full, own, &answer), c.status) << c.what << "\n" << answer;
+        c.clear();
+        // Within the minute the budget has grown back by a few hundred bytes
+        // at most: only the refund leaves room for the whole post again.
+        EXPECT_EQ(Post(full, own, &answer), 204) << c.what << "\n" << answer;
+        ASSERT_TRUE(site.room.Exists("Progress")) << c.what;
+        EXPECT_TRUE(site.room.ReadFile("Progress") == full) << c.what;
+    }
 }
 
 TEST(BudgetOptions, ZeroSwitchesTheBudgetOffAndTheDefaultIsAMinutesWorthOf64Kb) {

@@ -41,7 +41,10 @@ Nginx::Nginx(const fs::path& dir, const std::vector<ProxyRoute>& routes) : dir_(
            << "  server {\n    listen 127.0.0.1:" << port_ << ";\n";
     for (const ProxyRoute& route : routes) {
         config << "    location " << route.location << " {\n"
-               << "      proxy_pass http://127.0.0.1:" << route.serverPort << ";\n"
+               << "      proxy_pass http://"
+               << (route.serverSocket.empty() ? "127.0.0.1:" + std::to_string(route.serverPort)
+                                              : "unix:" + route.serverSocket)
+               << ";\n"
                << "      proxy_http_version 1.1;\n"
                << "      proxy_set_header Connection \"\";\n"
                << "      proxy_set_header Host $http_host;\n"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "server/routes.h"
-#include "server/pools.h"
+#include "tests/server/in_process.h"
 #include "tests/support/classroom.h"
 #include "tests/support/records.h"
 
@@ -28,36 +28,16 @@ using testsupport::RosterBytes;
 const std::string kPageA = "?page=0123456789abcdef0123456789abcdef";
 const std::string kPageB = "?page=fedcba9876543210fedcba9876543210";
 
-class PageLock : public ::testing::Test {
+class PageLock : public servertest::InProcessServer {
 protected:
     void SetUp() override {
-        folder_ = ::open(room_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(folder_, 0);
-        app_.emplace();
-        app_->classes = OneClass(folder_);
-        app_->pools = &pools_;
-        teacher_ = NewSession();
+        InProcessServer::SetUp();
         room_.WriteFile("numbo.cfg", before_);
     }
-    void TearDown() override {
-        pools_.FinishFiles();
-        app_.reset();
-        ::close(folder_);
-    }
-    std::string NewSession() { return std::string(kSessionCookie) + "=" + StartSession(app_->classes.only->sessions, Clock::now()); }
     // The answer to a request of the page, waited for.
     Response Send(const std::string& method, const std::string& target, std::string body = {},
                   std::optional<std::string> cookie = std::nullopt) {
-        RequestHead head;
-        head.method = boost::beast::http::string_to_verb(method);
-        head.target = target;
-        head.host = "127.0.0.1";
-        head.hostFields = 1;
-        head.cookie = cookie.value_or(teacher_);
-        head.peer = head.client = head.local = "127.0.0.1";
-        auto answer = std::make_shared<std::promise<Response>>();
-        Answer(*app_, head, std::move(body), [answer](Response r) { answer->set_value(std::move(r)); });
-        auto future = answer->get_future();
+        auto future = Request(method, target, std::move(body), std::move(cookie));
         EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << method << " " << target;
         return future.get();
     }
@@ -66,11 +46,6 @@ protected:
     }
     int Save(const std::string& page, const std::string& list) { return Send("PUT", "/api/roster" + page, list).status; }
 
-    testsupport::Classroom room_;
-    int folder_ = -1;
-    Pools pools_;
-    std::optional<App> app_;
-    std::string teacher_;
     const std::string before_ = RosterBytes(NumberedPupils(3));
 };
 

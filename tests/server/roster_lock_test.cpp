@@ -17,7 +17,7 @@
 #include <string>
 
 #include "server/routes.h"
-#include "server/pools.h"
+#include "tests/server/in_process.h"
 #include "tests/support/classroom.h"
 #include "tests/support/records.h"
 
@@ -27,33 +27,11 @@ using namespace server;
 using testsupport::NumberedPupils;
 using testsupport::RosterBytes;
 
-class RosterUnderLock : public ::testing::Test {
+class RosterUnderLock : public servertest::InProcessServer {
 protected:
-    void SetUp() override {
-        folder_ = ::open(room_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(folder_, 0);
-        app_.emplace();
-        app_->classes = OneClass(folder_);
-        app_->pools = &pools_;
-        cookie_ = std::string(kSessionCookie) + "=" + StartSession(app_->classes.only->sessions, Clock::now());
-    }
-    void TearDown() override {
-        pools_.FinishFiles();
-        app_.reset();
-        ::close(folder_);
-    }
     // Handles a request of the page; its answer, once there is one.
     std::future<Response> Send(const std::string& method, const std::string& target, std::string body = {}) {
-        RequestHead head;
-        head.method = boost::beast::http::string_to_verb(method);
-        head.target = target;
-        head.host = "127.0.0.1";
-        head.hostFields = 1;
-        head.cookie = cookie_;
-        head.peer = head.client = head.local = "127.0.0.1";
-        auto answer = std::make_shared<std::promise<Response>>();
-        Answer(*app_, head, std::move(body), [answer](Response r) { answer->set_value(std::move(r)); });
-        return answer->get_future();
+        return Request(method, target, std::move(body));
     }
     // Takes "numbo.lck" as a desktop numbo-setup does: the descriptor holding
     // it, or -1 when somebody else holds it.
@@ -64,11 +42,6 @@ protected:
         return -1;
     }
 
-    testsupport::Classroom room_;
-    int folder_ = -1;
-    Pools pools_;
-    std::optional<App> app_;
-    std::string cookie_;
 };
 
 TEST_F(RosterUnderLock, ASaveWhoseLockWasGivenUpWhileItWaitedWritesNothing) {

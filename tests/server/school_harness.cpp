@@ -19,13 +19,8 @@ void AddSchoolClass(const fs::path& school, const std::string& name, const fs::p
         << err;
 }
 
-SchoolSite::SchoolSite(const std::vector<std::string>& classes, std::vector<std::string> extra, bool start) {
-    std::string pattern = (fs::temp_directory_path() / "numbo-school-site-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no scratch folder";
-        return;
-    }
-    base = pattern;
+SchoolSite::SchoolSite(const std::vector<std::string>& classes, std::vector<std::string> extra, bool start)
+    : base(scratch.path()) {
     school = base / "school";
     web = base / "web";
     fs::create_directory(school);
@@ -33,15 +28,13 @@ SchoolSite::SchoolSite(const std::vector<std::string>& classes, std::vector<std:
     // The school's list page uses the start page's style sheet and icon.
     std::ofstream(web / "numbo.css") << ".start { margin: auto; }\n";
     fs::copy_file(web / "icon.png", web / "numbo.png");
+    std::ofstream(web / "numbo-web.list", std::ios::app) << "numbo.css\nnumbo.png\n";
     for (const std::string& name : classes) AddSchoolClass(school, name, web);
     if (start) Start(std::move(extra));
 }
 
-SchoolSite::~SchoolSite() {
-    server.reset();
-    std::error_code ignored;
-    if (!base.empty()) fs::remove_all(base, ignored);
-}
+// The server goes before its folders do.
+SchoolSite::~SchoolSite() { server.reset(); }
 
 void SchoolSite::Start(std::vector<std::string> extra) {
     std::vector<std::string> args{"--school", school.string(), "--web", web.string()};

@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include "tests/server/server_harness.h"
+#include "tests/support/scratch_folder.h"
 
 namespace servertest {
 
@@ -22,7 +23,8 @@ std::string ClassPassword(const std::string& name);
 void AddSchoolClass(const fs::path& school, const std::string& name, const fs::path& web);
 
 struct SchoolSite {
-    fs::path base;    // a scratch folder holding the rest
+    testsupport::ScratchFolder scratch{"school-site"};
+    fs::path base;    // the scratch folder, holding the rest
     fs::path school;  // the school folder
     fs::path web;
     std::optional<ServerProcess> server;

@@ -1,6 +1,8 @@
 // Path tricks against a school: every spelling that might reach another
 // class's files, or a folder of the school folder that is no class, gets no
 // file and writes nothing, and the server goes on answering.
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "folder/write.h"
 #include "tests/server/school_harness.h"
 #include "tests/support/records.h"
 
@@ -198,6 +201,82 @@ TEST_F(SchoolPathTricks, AClassSwappedForALinkToAnotherNeverReachesIt) {
     }
     EXPECT_EQ(status, 404);
     EXPECT_EQ(site.Read("4b", "Progress"), progressOfB);
+}
+
+// A local user who may write two classes' folders moves 4a's password file
+// into 4b: 4a's password then logs in nowhere, and the admin is told why and
+// what to do. A file of the first numbo-server's kind (the hash alone) is
+// refused alike. Setting the class's password again mends it.
+TEST(SchoolPasswords, APasswordFileMovedToAnotherClassLogsInNowhere) {
+    namespace fs = std::filesystem;
+    SchoolSite site;
+    ASSERT_TRUE(site.server->Started());
+    fs::rename(site.Class("4a") / "numbo.pwd", site.Class("4b") / "numbo.pwd");
+    auto login = [&](const std::string& name, const std::string& password) {
+        return RawExchange(site.port(), Request("POST", "/" + name + "/api/login", "", password), 15000);
+    };
+    for (const std::string& password : {ClassPassword("4a"), ClassPassword("4b")}) {
+        const std::string answer = login("4b", password);
+        EXPECT_EQ(StatusOf(answer), 503) << password;
+        EXPECT_EQ(HeaderOf(answer, "Set-Cookie"), "");
+        EXPECT_NE(answer.find("was set for the class 4a, not for the class 4b"), std::string::npos) << answer;
+    }
+    EXPECT_NE(site.server->Stderr().find(site.school.string() + "/4b/numbo.pwd was set for the class 4a"),
+              std::string::npos)
+        << site.server->Stderr();
+    EXPECT_EQ(StatusOf(login("4a", ClassPassword("4a"))), 503);
+
+    // The hash alone, as the first numbo-server wrote it.
+    const std::string text = site.Read("4b", "numbo.pwd");
+    fs::remove(site.Class("4b") / "numbo.pwd");
+    ASSERT_TRUE(folder::ReplacePrivateFile(AT_FDCWD, (site.Class("4b") / "numbo.pwd").string(),
+                                           text.substr(0, text.find('\n') + 1)));
+    const std::string old = login("4b", ClassPassword("4a"));
+    EXPECT_EQ(StatusOf(old), 503);
+    EXPECT_NE(old.find("set the password again"), std::string::npos) << old;
+
+    std::string err;
+    ASSERT_EQ(RunServerCommand({"--school", site.school.string(), "--class", "4b", "--set-password"},
+                               ClassPassword("4b") + "\n", &err),
+              0)
+        << err;
+    EXPECT_EQ(StatusOf(login("4b", ClassPassword("4b"))), 204);
+    EXPECT_EQ(StatusOf(login("4b", ClassPassword("4a"))), 401);
+}
+
+// A proxy in front routes by the normalised path: "/staff/../4a/" reaches
+// the server that holds 4a, whose first segment names another class. Any
+// target a normalisation would change gets 400 before a class is picked, so
+// the class it names is never opened (a class opened for the first time
+// gets its help file).
+TEST(SchoolTargets, ATargetThatANormalisationWouldChangeIsRefusedBeforeAClassIsOpened) {
+    namespace fs = std::filesystem;
+    SchoolSite site({"4a"}, {}, false);
+    fs::create_directory(site.Class("staff"));
+    site.Start();
+    ASSERT_TRUE(site.server->Started());
+    const std::vector<std::string> refused = {
+        "/staff/../4a/drill.html", "/staff/./../4a/", "/staff/%2e%2e/4a/", "/staff/.%2E/4a/",
+        "/staff%2F..%2F4a/",       "/staff%2f..%2f4a/", "/staff/..%5C4a/", "/%73taff/",
+        "//staff/",                "/staff//drill.html", "/staff/drill.html/..", "/staff/.",
+        "/staff/api/file/numbo.cf%67", "/staff/%zz", "/staff/%2", "/staff/%3f",
+    };
+    for (const std::string& target : refused) {
+        for (const char* method : {"GET", "POST"}) {
+            const std::string answer = RawExchange(site.port(), Request(method, target, "", kLine), 15000);
+            EXPECT_EQ(StatusOf(answer), 400) << method << " " << target;
+        }
+    }
+    EXPECT_FALSE(fs::exists(site.Class("staff") / "numbo.hlp")) << "a refused target opened the class staff";
+    EXPECT_FALSE(fs::exists(site.Class("staff") / "Progress"));
+    // Plain spellings are served; a query is no part of the path, and an
+    // encoded byte that must stay encoded is plain.
+    for (const char* target : {"/4a/drill.html", "/4a/drill.html?x=/../..%2e", "/4a/"}) {
+        EXPECT_EQ(StatusOf(RawExchange(site.port(), Request("GET", target), 15000)), 200) << target;
+    }
+    EXPECT_EQ(StatusOf(RawExchange(site.port(), Request("GET", "/4a/drill%20page.html"), 15000)), 404);
+    EXPECT_EQ(StatusOf(RawExchange(site.port(), Request("GET", "/staff/"), 15000)), 200);
+    EXPECT_TRUE(fs::exists(site.Class("staff") / "numbo.hlp"));
 }
 
 }  // namespace

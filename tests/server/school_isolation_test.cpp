@@ -117,7 +117,9 @@ TEST_F(SchoolBudgets, EachClassHasAnAppendBudgetOfItsOwn) {
     std::string full;
     for (int i = 0; i < 16; ++i) full += std::string(254, 'p') + "\r\n";
     EXPECT_EQ(Send("POST", "/4a/api/progress", "", full), 204);
-    EXPECT_EQ(Send("POST", "/4a/api/progress", "", Line("ANNA")), 429);
+    // A quarter of the budget more stays refused however slowly the test
+    // runs: the bucket refills only 68 bytes a second.
+    EXPECT_EQ(Send("POST", "/4a/api/progress", "", full.substr(0, full.size() / 4)), 429);
     EXPECT_EQ(Send("POST", "/4b/api/progress", "", Line("BELLA")), 204);
     EXPECT_EQ(site.Read("4a", "Progress"), full);
     EXPECT_EQ(site.Read("4b", "Progress"), Line("BORIS") + Line("BELLA"));

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "server/options.h"
 #include "server/school.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -37,9 +39,8 @@ std::string Slurp(const fs::path& path) {
 class SchoolFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "numbo-school-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base_ = pattern;
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("school");
+        base_ = scratch_->path();
         dir_ = base_ / "school";
         fs::create_directory(dir_);
         fd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -47,28 +48,29 @@ protected:
     }
     void TearDown() override {
         ::close(fd_);
-        std::error_code ignored;
-        fs::remove_all(base_, ignored);
+        scratch_.reset();
     }
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path base_;
     fs::path dir_;
     int fd_ = -1;
 };
 
-TEST(ClassNames, AreOneToThirtyTwoLowerCaseLettersDigitsAndDashes) {
-    for (const char* name : {"4a", "4b", "a", "-", "class-4-2026", "9", "abcdefghijklmnopqrstuvwxyz012345"}) {
+TEST(ClassNames, AreOneToThirtyTwoLowerCaseLettersDigitsAndDashesStartingWithNoDash) {
+    for (const char* name : {"4a", "4b", "a", "4-", "class-4-2026", "9", "abcdefghijklmnopqrstuvwxyz012345"}) {
         EXPECT_TRUE(IsClassName(name)) << name;
     }
     const std::vector<std::string> refused = {"", "4A", "Room", ".", "..", ".git", "4a/", "4a/..", "a b", "4_a",
                                               "4a.b", "%34a", "4a\\b", std::string("4a\0b", 4), "\xc3\xa4", "api?x",
-                                              "abcdefghijklmnopqrstuvwxyz0123456"};
+                                              "abcdefghijklmnopqrstuvwxyz0123456", "-", "-rf", "--help",
+                                              "--web", "-4a"};
     for (const std::string& name : refused) {
         EXPECT_FALSE(IsClassName(name)) << name;
     }
 }
 
 TEST_F(SchoolFolder, OnlyFoldersWithClassNamesAreClassesAndLinksAreNeverFollowed) {
-    for (const char* name : {"4b", "4a", "music-1", "Staff", ".git", "a_b", "toolongtoolongtoolongtoolongtoolo"}) {
+    for (const char* name : {"4b", "4a", "music-1", "Staff", ".git", "a_b", "toolongtoolongtoolongtoolongtoolo", "-rf"}) {
         fs::create_directory(dir_ / name);
     }
     std::ofstream(dir_ / "notes") << "a file, not a class\n";
@@ -128,7 +130,7 @@ TEST_F(SchoolFolder, AClassIsMadeWithItsHelpFileAndAPrivatePasswordFileOnce) {
     ASSERT_TRUE(AddClass(fd_, "4a", start));
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir_ / "4a")));
     EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.hlp"), "help text\r\n");
-    EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.pwd"), start.passwordHash + "\n");
+    EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.pwd"), start.passwordHash + "\nfor class 4a\n");
     EXPECT_EQ(fs::status(dir_ / "4a" / "numbo.pwd").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
@@ -136,7 +138,7 @@ TEST_F(SchoolFolder, AClassIsMadeWithItsHelpFileAndAPrivatePasswordFileOnce) {
     std::ofstream(dir_ / "4a" / "numbo.cfg") << "list";
     const folder::Result again = AddClass(fd_, "4a", {"other help", "$argon2id$other"});
     EXPECT_EQ(again.error, std::errc::file_exists);
-    EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.pwd"), start.passwordHash + "\n");
+    EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.pwd"), start.passwordHash + "\nfor class 4a\n");
     EXPECT_EQ(Slurp(dir_ / "4a" / "numbo.cfg"), "list");
 
     // No help file yet: the running server puts it there.
@@ -207,6 +209,13 @@ TEST(Options, SchoolCommandLines) {
         {{"--school", "s", "--add-class", "abcdefghijklmnopqrstuvwxyz0123456"}, false},
         {{"--school", "s", "--class", "4a.b", "--set-password"}, false},
         {{"--school", "s", "--add-class"}, false},
+        // Names that read as options make no class.
+        {{"--school", "s", "--add-class", "--help"}, false},
+        {{"--school", "s", "--add-class", "--web"}, false},
+        {{"--school", "s", "--add-class", "-rf"}, false},
+        {{"--school", "s", "--add-class", "-"}, false},
+        {{"--school", "s", "--add-class=-rf"}, false},
+        {{"--school", "s", "--class", "--set-password", "--set-password"}, false},
         {{"--dir", "c", "--add-class", "4a"}, false},
         {{"--dir", "c", "--class", "4a", "--set-password"}, false},
         {{"--add-class", "4a"}, false},
@@ -269,6 +278,14 @@ TEST_F(SchoolFolder, AddingAClassAndChangingItsPassword) {
                                &err),
               1);
     EXPECT_NE(err.find("school folder"), std::string::npos) << err;
+
+    // A name that reads as an option is refused before anything is made.
+    for (const char* name : {"--help", "--web", "-rf", "-"}) {
+        EXPECT_EQ(RunServerCommand({"--school", dir_.string(), "--add-class", name}, "third-password\n", &err), 2)
+            << name;
+        EXPECT_NE(err.find("the first a letter or a digit"), std::string::npos) << name << ": " << err;
+        EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    }
 }
 
 }  // namespace

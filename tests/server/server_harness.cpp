@@ -9,11 +9,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -82,6 +84,10 @@ void MakeWebFolder(const fs::path& dir) {
                   fs::copy_options::overwrite_existing);
     Put(dir / ".htpasswd", "not for anyone\n");
     Put(dir / "sub" / "inner.html", "<p>inner</p>\n");
+    Put(dir / "notes.txt", "a file the pages' list does not name\n");
+    // The list of the pages' files, as the pages' build writes it.
+    Put(dir / "numbo-web.list", "index.html\ndrill.html\nsetup.html\ndrill.js\ndrill.wasm\nnumbo.webmanifest\n"
+                                "style.css\nicon.png\nnumbo.hlp\n");
 }
 
 int RunServerCommand(const std::vector<std::string>& arguments, const std::string& input, std::string* err) {
@@ -105,7 +111,14 @@ int RunServerCommand(const std::vector<std::string>& arguments, const std::strin
     close(in[0]);
     (void)!write(in[1], input.data(), input.size());
     close(in[1]);
-    const int status = WaitFor(pid, 60);
+    int status = WaitFor(pid, 60);
+    if (status < 0) {
+        // Still running (a command that should have ended serves instead):
+        // it goes with the test.
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        status = -1;
+    }
     close(errFd);
     if (err) *err = Slurp(errPattern);
     unlink(errPattern);
@@ -132,7 +145,11 @@ ServerProcess::ServerProcess(const ServerArguments& arguments) {
                                    ".err");
     int out[2];
     if (pipe(out) != 0) return;
-    std::vector<std::string> args{NUMBO_SERVER, "--port", "0"};
+    // On a Unix socket (--listen-unix) there is no port to take.
+    const bool onSocket =
+        std::find(arguments.args.begin(), arguments.args.end(), "--listen-unix") != arguments.args.end();
+    std::vector<std::string> args{NUMBO_SERVER};
+    if (!onSocket) args.insert(args.end(), {"--port", "0"});
     args.insert(args.end(), arguments.args.begin(), arguments.args.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -161,10 +178,14 @@ ServerProcess::ServerProcess(const ServerArguments& arguments) {
     close(out[0]);
     const auto slash = line.rfind('/');
     const auto colon = line.rfind(':', slash);
-    if (line.find("serving ") != std::string::npos && colon != std::string::npos && slash != std::string::npos) {
+    if (onSocket) {
+        started_ = line.find("serving http://unix:") != std::string::npos;
+    } else if (line.find("serving ") != std::string::npos && colon != std::string::npos &&
+               slash != std::string::npos) {
         port_ = std::atoi(line.substr(colon + 1, slash - colon - 1).c_str());
+        started_ = port_ > 0;
     }
-    if (port_ <= 0) {
+    if (!started_) {
         ADD_FAILURE() << "numbo-server did not start: " << line << Stderr();
         Kill();
     }
@@ -269,10 +290,11 @@ std::string OtherClientAddress() {
     return found;
 }
 
-std::string RawExchange(int port, const std::string& request, int timeoutMs, const char* source,
-                        const char* destination) {
-    const int fd = Connect(port, source, destination);
-    if (fd < 0) return {};
+namespace {
+
+// Sends the request on the connection, reads until the server closes it or
+// the time is up, and closes it.
+std::string Exchange(int fd, const std::string& request, int timeoutMs) {
     std::size_t sent = 0;
     while (sent < request.size()) {
         const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -293,6 +315,27 @@ std::string RawExchange(int port, const std::string& request, int timeoutMs, con
     }
     close(fd);
     return answer;
+}
+
+}  // namespace
+
+std::string RawExchange(int port, const std::string& request, int timeoutMs, const char* source,
+                        const char* destination) {
+    const int fd = Connect(port, source, destination);
+    if (fd < 0) return {};
+    return Exchange(fd, request, timeoutMs);
+}
+
+std::string UnixExchange(const fs::path& path, const std::string& request, int timeoutMs) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) close(fd);
+        return {};
+    }
+    return Exchange(fd, request, timeoutMs);
 }
 
 int StatusOf(const std::string& answer) {

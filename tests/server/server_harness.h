@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 inline constexpr char kPassword[] = "teacher-pass";
 
 // A web folder like the pages' build: the three pages, script, WebAssembly,
-// help file, icon, manifest and style sheet, plus things never to be served
-// (a dotfile, a subfolder).
+// help file, icon, manifest and style sheet, and the list of them
+// (numbo-web.list), plus things never to be served (a dotfile, a subfolder,
+// a file the list does not name).
 void MakeWebFolder(const fs::path& dir);
 
 // Runs numbo-server with these arguments, `input` on its standard input;
@@ -49,8 +50,8 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    bool Started() const { return port_ > 0; }
-    int port() const { return port_; }
+    bool Started() const { return started_; }
+    int port() const { return port_; }  // 0 on a Unix socket (--listen-unix)
     pid_t pid() const { return pid_; }
     // Ends it with SIGTERM; its exit status (0 for a clean end, no sanitizer report).
     int Stop();
@@ -60,6 +61,7 @@ public:
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    bool started_ = false;
     fs::path errPath_;
 };
 
@@ -78,6 +80,9 @@ struct Site {
 // on failure).
 std::string Login(const Site& site, const std::string& password = kPassword);
 httplib::Headers WithCookie(const std::string& cookie);
+
+// The same over the Unix socket at `path` (--listen-unix).
+std::string UnixExchange(const fs::path& path, const std::string& request, int timeoutMs = 5000);
 
 // Sends raw bytes and returns everything the server sends back until it
 // closes the connection or `timeoutMs` passes. `source` picks the local

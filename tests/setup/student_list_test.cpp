@@ -10,6 +10,7 @@
 #include "setup/student_list.h"
 #include "tests/setup/screens.h"
 #include "tests/support/records.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ TEST(CloseRequest, EndsAtOnceWhenSavedAndAsksOtherwise) {
         EditorMachine pc(c.script);
         setup::listSaved = false;
         // Asked while a pupil's colours are edited: the drill scheme is current.
-        profile::SetDrillColourScheme();
+        toolkit::SetColourScheme(profile::kDrillElementNames, profile::kDrillDefaultColours);
         toolkit::currentScheme.attributes[14] = 0x11;
         toolkit_test::FillScreen();
         const Screen before = toolkit_test::Capture();

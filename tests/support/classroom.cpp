@@ -43,25 +43,13 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
-Classroom::Classroom() {
-    std::string pattern = (fs::temp_directory_path() / "numbo-classroom-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    base_ = pattern;
+Classroom::Classroom() : scratch_("classroom"), base_(scratch_.path()) {
     dir_ = base_ / "classroom";
     fs::create_directory(dir_);
     CopyHelpFile();
 }
 
-Classroom::~Classroom() {
-    // Tests take permissions away; give them back (before going into a
-    // folder) so that everything can be removed.
-    std::error_code ignored;
-    fs::recursive_directory_iterator it(base_, ignored);
-    for (std::error_code walking; !walking && it != fs::recursive_directory_iterator(); it.increment(walking)) {
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(base_, ignored);
-}
+Classroom::~Classroom() = default;
 
 void Classroom::WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream out(dir_ / name, std::ios::binary);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace testsupport {
 
 class Classroom {
@@ -48,6 +50,7 @@ public:
     std::string Stderr() const;                                // empty when there is none
 
 private:
+    ScratchFolder scratch_;
     std::filesystem::path base_;
     std::filesystem::path dir_;
 };

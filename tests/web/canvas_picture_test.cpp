@@ -10,11 +10,11 @@
 #include "platform/headless/snapshot.h"
 #include "platform/text_screen.h"
 #include "tests/e2e/png_read.h"
-#include "tests/platform/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
-using numbo_test::Machine;
+using Machine = testsupport::MachineTest;
 using pc::monitor::BlinkPhase;
 using pc::monitor::Rect;
 using pc::web::CanvasPicture;

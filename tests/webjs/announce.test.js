@@ -72,7 +72,27 @@ test('news that comes together is said together, a moment after the picture; the
     announcer.say('news ' + n);
     await clock.advance(1000);
   }
-  assert.deepEqual(said(), ['news 2', 'news 3', 'news 4', 'news 5']);
+  // Only the latest stays, and only for a while, so reading the page in
+  // order does not repeat it.
+  assert.deepEqual(said(), ['news 5']);
+  await clock.advance(5000);
+  assert.deepEqual(said(), []);
+});
+
+test('where the program says what its screen means, that is said instead of what changed on it', async () => {
+  const { clock, screenText, announcer, show, said } = setup();
+  show('Students\nANNA\nPIA', 'Students\nANNA\nPIA');
+  await clock.advance(1000);
+  // The highlighter moves onto PIA, on a row shared with help text.
+  announcer.say('PIA, 2 of 2');
+  show('Move Highlighter with PIA\nANNA', 'Move Highlighter with PIA');
+  await clock.advance(1000);
+  assert.deepEqual(said(), ['PIA, 2 of 2']);
+  assert.equal(screenText.textContent, 'Move Highlighter with PIA\nANNA', 'the hidden text is still the screen\'s');
+  // A window with nothing said of it: what appeared.
+  show('WARNING\nNot Found', 'WARNING\nNot Found');
+  await clock.advance(1000);
+  assert.deepEqual(said(), ['WARNING\nNot Found']);
 });
 
 test('the hidden text is the text screen\'s words, and on the graphics screen what was said last', async () => {

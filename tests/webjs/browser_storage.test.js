@@ -1,11 +1,11 @@
 // The browser's own classroom folder (IndexedDB), shared by the pages of a
 // site: a change is stored in one step and reaches the other open pages;
-// an append lands after what other pages appended; the editor's lock is
-// one page's at a time.
+// an append stores only the bytes added, after what other pages appended;
+// the editor's lock is one page's at a time.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createBrowserStorage } from '../../web/browser_storage.js';
-import { LockAnswer } from '../../web/protocol.js';
+import { appendKey, createBrowserStorage } from '../../web/browser_storage.js';
+import { LockAnswer, StoreKind, StoreNeed } from '../../web/protocol.js';
 import { createChannels, createEnv, createIndexedDB, createLocks, settle, toBytes, toText } from './fakes.js';
 
 // Two pages of one site in one browser.
@@ -16,35 +16,63 @@ function twoPages({ locks = createLocks() } = {}) {
   return { a: page(), b: page(), indexedDB };
 }
 
-const files = (indexedDB) => new Map([...indexedDB.contents('numbo-classroom', 'files')].map(([k, v]) => [k, toText(v)]));
+// The stored values by key (records under appendKey; their counters left out).
+const files = (indexedDB) => new Map([...indexedDB.contents('numbo-classroom', 'files')]
+  .filter(([, v]) => v instanceof Uint8Array).map(([k, v]) => [k, toText(v)]));
 
-test('appends of two pages both land, in order; a copy shorter than this page knew is replaced whole', async () => {
+test('appends of two pages both land, in order, each stored as the bytes it added; a file written whole drops them', async () => {
   const { a, b, indexedDB } = twoPages();
   const heard = [];
-  b.onChange((changes) => heard.push(...changes.map((c) => [c.name, c.bytes && toText(c.bytes)])));
+  b.onChange((changes) => heard.push(...changes.map((c) => [c.name, c.bytes && toText(c.bytes), c.added && toText(c.added)])));
   await a.put('Progress', toBytes('A1\n'));
-  // Page b appends to the 3 bytes it knew; a appended meanwhile.
-  await a.append('Progress', toBytes('A2\n'), 3, toBytes('A1\nA2\n'));
-  const stored = await b.append('Progress', toBytes('B1\n'), 3, toBytes('A1\nB1\n'));
-  assert.equal(toText(stored), 'A1\nA2\nB1\n', 'page b\'s program is not given the whole file');
-  // Storage holds less than the page knew (another page wrote the file
-  // anew, or it was erased): the page's copy goes in.
+  await a.append('Progress', toBytes('A2\n'), 3);
+  await b.append('Progress', toBytes('B1\n'), 3); // b knew 3 bytes; a appended meanwhile
+  assert.deepEqual(files(indexedDB), new Map([
+    ['Progress', 'A1\n'], [appendKey('Progress', 0), 'A2\n'], [appendKey('Progress', 1), 'B1\n']]),
+  'an append rewrote what was stored');
+  assert.equal(toText(await b.read('Progress')), 'A1\nA2\nB1\n');
+  assert.equal(toText((await createBrowserStorage(createEnv({ indexedDB }).env).loadAll()).get('Progress')), 'A1\nA2\nB1\n',
+    'the next page does not find the file whole');
+  // Written whole, the file's records go with the old bytes.
   await a.put('Progress', toBytes('X\n'));
-  assert.equal(toText(await b.append('Progress', toBytes('B2\n'), 9, toBytes('A1\nA2\nB1\nB2\n'))), 'A1\nA2\nB1\nB2\n');
+  await a.append('Progress', toBytes('X2\n'), 2);
+  assert.deepEqual(files(indexedDB), new Map([['Progress', 'X\n'], [appendKey('Progress', 0), 'X2\n']]));
   await a.remove('Progress');
-  assert.equal(toText(await b.append('Progress', toBytes('B3\n'), 12, toBytes('A1\nA2\nB1\nB2\nB3\n'))),
-    'A1\nA2\nB1\nB2\nB3\n');
-  assert.equal(files(indexedDB).get('Progress'), 'A1\nA2\nB1\nB2\nB3\n');
+  assert.deepEqual(files(indexedDB), new Map());
+  assert.equal(await a.read('Progress'), null);
+  // Appended to from nothing: the records are the file.
+  await b.append('Progress', toBytes('B2\n'), 0);
+  assert.equal(toText(await a.read('Progress')), 'B2\n');
   await settle();
-  assert.deepEqual(heard, [['Progress', 'A1\n'], ['Progress', 'A1\nA2\n'], ['Progress', 'X\n'], ['Progress', null]]);
+  assert.deepEqual(heard, [['Progress', 'A1\n', undefined], ['Progress', undefined, 'A2\n'], ['Progress', 'X\n', undefined],
+    ['Progress', undefined, 'X2\n'], ['Progress', null, undefined]]);
 });
 
-test('a move replaces in one step; an import keeps the list it replaces as numbo.cfx', async () => {
+test('a folder stored whole by an older version reads as it was, and takes appends after it', async () => {
   const { a, b, indexedDB } = twoPages();
+  await a.put('Progress', toBytes('OLD1\nOLD2\n')); // as the older version left it: one value
+  await a.put('numbo.cfg', toBytes('LIST'));
+  await b.append('Progress', toBytes('NEW\n'), 10);
+  const next = await createBrowserStorage(createEnv({ indexedDB }).env).loadAll();
+  assert.deepEqual([...next].map(([k, v]) => [k, toText(v)]), [['Progress', 'OLD1\nOLD2\nNEW\n'], ['numbo.cfg', 'LIST']]);
+});
+
+test('a move is made inside the store, without the file\'s bytes; an import keeps the list it replaces as numbo.cfx', async () => {
+  const { a, b, indexedDB } = twoPages();
+  assert.equal(a.needs(StoreKind.Move, 'numbo.cfg', 'numbo.cfg.new'), StoreNeed.Name);
+  assert.equal(a.needs(StoreKind.Remove, 'numbo.cfx'), StoreNeed.Name);
+  assert.equal(a.needs(StoreKind.Put, 'numbo.cfg.new'), StoreNeed.Bytes);
+  assert.equal(a.needs(StoreKind.Append, 'Progress'), StoreNeed.Bytes);
+  const heard = [];
+  b.onChange((changes) => heard.push(...changes));
   await a.put('numbo.cfg.new', toBytes('NEW'));
   await a.put('numbo.cfg', toBytes('OLD'));
-  await a.move('numbo.cfg.new', 'numbo.cfg', toBytes('NEW'));
+  await a.move('numbo.cfg.new', 'numbo.cfg');
   assert.deepEqual(files(indexedDB), new Map([['numbo.cfg', 'NEW']]));
+  await settle();
+  assert.deepEqual(heard.at(-1), { name: 'numbo.cfg', from: 'numbo.cfg.new' });
+  // A file that is not stored cannot be moved: the program hears of the failure.
+  await assert.rejects(a.move('numbo.cfx.new', 'numbo.cfx'), /numbo.cfx.new/);
   const changes = await b.importRoster(toBytes('IMPORTED'));
   assert.deepEqual(changes.map((c) => [c.name, toText(c.bytes)]), [['numbo.cfg', 'IMPORTED'], ['numbo.cfx', 'NEW']]);
   assert.deepEqual(files(indexedDB), new Map([['numbo.cfg', 'IMPORTED'], ['numbo.cfx', 'NEW']]));
@@ -66,7 +94,7 @@ test('a save the browser refuses waits, says why, and is stored on "Try again"; 
   heard.length = 0;
   indexedDB.refuseWrites = true;
   let moved = false;
-  const move = a.move('numbo.cfg.new', 'numbo.cfg', toBytes('NEW')).then(() => (moved = true));
+  const move = a.move('numbo.cfg.new', 'numbo.cfg').then(() => (moved = true));
   await settle();
   assert.equal(moved, false, 'the save went on without being stored');
   assert.deepEqual(states.at(-1).saveWaiting, { reason: 'storage-full', detail: 'The quota has been exceeded.',
@@ -85,7 +113,7 @@ test('a save the browser refuses waits, says why, and is stored on "Try again"; 
   assert.equal(states.at(-1).saveWaiting, null);
   assert.deepEqual(files(indexedDB), new Map([['numbo.cfg', 'NEW']]));
   await settle();
-  assert.deepEqual(heard, ['numbo.cfg', 'numbo.cfg.new']);
+  assert.deepEqual(heard, ['numbo.cfg']);
   // A refusal of another kind says what the browser said.
   const failing = createBrowserStorage({ ...createEnv({ indexedDB }).env });
   const failed = [];
@@ -100,7 +128,7 @@ test('a save the browser refuses waits, says why, and is stored on "Try again"; 
   assert.equal(failed.at(-1), null);
 });
 
-test('Progress the browser refuses: the drill goes on, the status says so, the next stored append catches up', async () => {
+test('Progress the browser refuses: the drill goes on, the status says so, the next stored write takes what was missed', async () => {
   const { a, indexedDB } = twoPages();
   const { env, logged } = createEnv({ indexedDB });
   const page = createBrowserStorage(env);
@@ -108,18 +136,22 @@ test('Progress the browser refuses: the drill goes on, the status says so, the n
   page.watchState((state) => states.push(state));
   await page.put('Progress', toBytes('L1\n'));
   indexedDB.refuseWrites = true;
-  // Neither a put nor an append waits or fails; the append gives back the
-  // page's own copy, so the program keeps its lines.
-  assert.equal(toText(await page.append('Progress', toBytes('L2\n'), 3, toBytes('L1\nL2\n'))), 'L1\nL2\n');
+  // An append neither waits nor fails.
+  await page.append('Progress', toBytes('L2\n'), 3);
   assert.deepEqual(states.at(-1).status, { key: 'progress-not-stored', full: true, detail: 'The quota has been exceeded.' });
   assert.equal(states.at(-1).saveWaiting, null);
-  await page.put('Progress', toBytes('P\n'));
-  assert.equal(logged.warn.length, 2);
-  assert.equal(files(indexedDB).get('Progress'), 'L1\n');
+  assert.equal(logged.warn.length, 1);
   indexedDB.refuseWrites = false;
-  assert.equal(toText(await page.append('Progress', toBytes('L3\n'), 6, toBytes('L1\nL2\nL3\n'))), 'L1\nL2\nL3\n');
-  assert.equal(files(indexedDB).get('Progress'), 'L1\nL2\nL3\n', 'the lines missed were not stored with the next');
+  await page.append('Progress', toBytes('L3\n'), 6);
+  assert.equal(toText(await page.read('Progress')), 'L1\nL2\nL3\n', 'the lines missed were not stored with the next');
   assert.equal(states.at(-1).status, null);
+  // A file written anew that was refused goes in whole with the next append.
+  indexedDB.refuseWrites = true;
+  await page.put('Progress', toBytes('P1\n'));
+  await page.append('Progress', toBytes('P2\n'), 3);
+  indexedDB.refuseWrites = false;
+  await page.append('Progress', toBytes('P3\n'), 6);
+  assert.deepEqual(files(indexedDB), new Map([['Progress', 'P1\nP2\nP3\n']]));
   // An import into full storage says so plainly.
   indexedDB.refuseWrites = true;
   await assert.rejects(a.importRoster(toBytes('LIST')), { message: 'the browser\'s storage is full' });

@@ -48,6 +48,18 @@ export function createClock() {
   };
 }
 
+// IDBKeyRange.bound, for the ranges of keys the pages read and delete.
+export class KeyRange {
+  constructor(lower, upper) {
+    this.lower = lower;
+    this.upper = upper;
+  }
+  static bound(lower, upper) {
+    return new KeyRange(lower, upper);
+  }
+}
+const within = (key, range) => range === undefined || (range.lower <= key && key <= range.upper);
+
 // IndexedDB with what the pages use. `refuseWrites = true` makes every
 // write fail as a full disk does (QuotaExceededError, the transaction aborts);
 // an error there makes them fail with it.
@@ -134,11 +146,20 @@ export function createIndexedDB() {
         continue: () => enqueue(req, () => cursorAt(keys, at + 1, req)),
       };
     };
+    tx.abort = () => {
+      if (finished) throw new DOMException('The transaction has finished.', 'InvalidStateError');
+      finished = true;
+      queue.length = 0;
+      while (undo.length) undo.pop()();
+      later(() => tx.onabort && tx.onabort());
+    };
     tx.objectStore = (name) => {
       if (name !== storeName) throw new Error('not in this transaction: ' + name);
       return {
+        transaction: tx,
         get: (key) => request(() => structuredClone(store.data.get(key))),
-        getAll: () => request(() => order(store.data.keys()).map((k) => structuredClone(store.data.get(k)))),
+        getAll: (range) => request(() => order(store.data.keys()).filter((k) => within(k, range))
+          .map((k) => structuredClone(store.data.get(k)))),
         getAllKeys: () => request(() => order(store.data.keys())),
         count: () => request(() => store.data.size),
         put: (value, key) => write(() => {
@@ -153,8 +174,11 @@ export function createIndexedDB() {
           return key;
         }),
         delete: (key) => write(() => {
-          remember(key);
-          store.data.delete(key);
+          const keys = key instanceof KeyRange ? order(store.data.keys()).filter((k) => within(k, key)) : [key];
+          for (const one of keys) {
+            remember(one);
+            store.data.delete(one);
+          }
         }),
         openCursor() {
           const req = newRequest();
@@ -237,14 +261,15 @@ export function createChannels() {
 
 // A web server behind fetch: `answer(request)` gives { status, body,
 // headers } for { method, path, body (Uint8Array or null), at (clock time),
-// keepalive }, or throws for a network failure. Every request is kept in
+// keepalive, headers }, or throws for a network failure. Every request is kept in
 // `requests`.
 export function createServer(clock, answer) {
   const requests = [];
   async function fetch(url, options = {}) {
     const body = options.body === undefined || options.body === null ? null
       : typeof options.body === 'string' ? new TextEncoder().encode(options.body) : new Uint8Array(options.body);
-    const request = { method: options.method || 'GET', path: url, body, at: clock.now(), keepalive: Boolean(options.keepalive) };
+    const request = { method: options.method || 'GET', path: url, body, at: clock.now(), keepalive: Boolean(options.keepalive),
+      headers: options.headers || {} };
     requests.push(request);
     const reply = answer(request);
     const status = reply.status;
@@ -283,6 +308,7 @@ export function createEnv({ clock = createClock(), indexedDB = createIndexedDB()
       setInterval: clock.setInterval,
       clearInterval: clock.clearInterval,
       indexedDB,
+      IDBKeyRange: KeyRange,
       navigator: { locks },
       BroadcastChannel,
       fetch,

@@ -133,3 +133,37 @@ test('characters with no key are passed over; a character of two UTF-16 units st
   host.type('a\u{1F600}b\u00e9');
   assert.deepEqual([read(), read(), read()], ['a', 'b', undefined]);
 });
+
+// What the browser tests wait for before each press: the program at the
+// keyboard with nothing on its way to it.
+test('the program waits for a key from its look at an empty buffer until a key goes in', () => {
+  const { host, program, look } = setup();
+  look();
+  assert.equal(host.waitingForKey(), false, 'while the program loads');
+  host.begin(program);
+  assert.equal(host.waitingForKey(), false, 'before its first look');
+  look(); // a read's wait, or a poll while the timer bar runs
+  assert.equal(host.waitingForKey(), true);
+  host.press('x', 'KeyX', 0);
+  look();
+  assert.equal(host.waitingForKey(), false, 'with a key in the buffer');
+  program.buffer.length = 0; // read: the program works on it without looking
+  assert.equal(host.waitingForKey(), false, 'while the program works on its key');
+  look();
+  assert.equal(host.waitingForKey(), true);
+  host.press('r', 'KeyR', Modifier.Ctrl); // no key of the program's
+  assert.equal(host.waitingForKey(), true, 'after a press that typed nothing');
+
+  host.type('ab');
+  assert.equal(host.waitingForKey(), false, 'with text in the queue');
+  program.buffer.length = 0;
+  look();
+  program.buffer.length = 0;
+  look();
+  assert.equal(host.waitingForKey(), false, 'while the last letter is read');
+  program.buffer.length = 0;
+  look();
+  assert.equal(host.waitingForKey(), true);
+  host.ended(0);
+  assert.equal(host.waitingForKey(), false, 'after the program ended');
+});

@@ -24,6 +24,8 @@ function createCaches() {
           const kept = entries.get(key(request));
           return kept ? kept.clone() : undefined;
         },
+        keys: async () => [...entries.keys()].map((url) => new Request(url)),
+        delete: async (request) => entries.delete(key(request)),
         addAll: async (requests) => {
           const answers = [];
           for (const request of requests) {
@@ -49,12 +51,12 @@ function createCaches() {
 
 // A web server: `files` by path under the scope; `down` refuses all.
 function createWeb(files) {
-  const web = { down: false, files, requests: [] };
+  const web = { down: false, files, requests: [], scope: SCOPE };
   web.fetch = async (request, init = {}) => {
     const url = typeof request === 'string' ? request : request.url;
     web.requests.push({ url, cache: init.cache || (typeof request === 'string' ? 'default' : request.cache) });
     if (web.down) throw new TypeError('Failed to fetch');
-    const name = url.slice(SCOPE.length).split('?')[0];
+    const name = url.slice(web.scope.length).split('?')[0];
     const file = web.files[name];
     if (file === undefined) return new Response('not found', { status: 404 });
     if (typeof file === 'number') return new Response('', { status: file });
@@ -159,4 +161,43 @@ test('on any other web server: api/hello\'s "no" is kept, nothing else is asked'
   web.down = true;
   const hello = await offline.respond(get('api/hello'));
   assert.equal(hello.status, 404);
+});
+
+test('an update in one class removes only that class\'s files: another class and the site\'s root still open offline', async () => {
+  const scopes = ['https://school.example/4a/', 'https://school.example/4b/', 'https://school.example/'];
+  const caches = createCaches();
+  const workers = (version) => scopes.map((scope) => {
+    const web = createWeb(Object.fromEntries(FILES.map((name) => [name, version + ' of ' + scope + name])));
+    web.scope = scope;
+    return { web, offline: createOffline({ caches, fetch: web.fetch, version, files: FILES, scope }) };
+  });
+  const open = async ({ web, offline }, name) => {
+    web.down = true;
+    const answer = await text(await offline.respond(new Request(web.scope + name)));
+    web.down = false;
+    return answer;
+  };
+  const v1 = workers('v1');
+  for (const worker of v1) {
+    caches.serveFrom(worker.web);
+    await worker.offline.install();
+    await worker.offline.activate();
+  }
+  // 4a updates to v2; 4b and the root still run v1, without the network.
+  const [a2] = workers('v2');
+  caches.serveFrom(a2.web);
+  await a2.offline.install();
+  await a2.offline.activate();
+  assert.equal(await open(a2, 'drill.html'), 'v2 of https://school.example/4a/drill.html');
+  assert.equal(await open(v1[1], 'drill.html'), 'v1 of https://school.example/4b/drill.html', '4b lost its offline copy');
+  assert.equal(await open(v1[2], 'drill.html'), 'v1 of https://school.example/drill.html', 'the root lost its copy');
+  assert.ok(caches.urls('numbo-pages-v1').every((url) => !url.startsWith(scopes[0])), '4a\'s old files were kept');
+  // The last class of v1 updates: the old cache goes.
+  const [, b2, root2] = workers('v2');
+  for (const worker of [b2, root2]) {
+    caches.serveFrom(worker.web);
+    await worker.offline.install();
+    await worker.offline.activate();
+  }
+  assert.deepEqual((await caches.keys()).sort(), ['numbo-copies', 'numbo-pages-v2']);
 });

@@ -3,7 +3,8 @@
 // and sent later, in order, while the server does not take them.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createOutbox, splitAtLineEnds, MAX_POST } from '../../web/outbox.js';
+import { classTargets, createOutbox, splitAtLineEnds, MAX_POST } from '../../web/outbox.js';
+import { inTransaction, openDatabase } from '../../web/idb.js';
 import { createClock, createEnv, createIndexedDB, createLocks, createServer, networkDown, toBytes, toText } from './fakes.js';
 
 // Lines of `length` bytes each (CR LF included), numbered from `from`.
@@ -35,10 +36,10 @@ test('lines are split at line ends into posts the server takes', () => {
 });
 
 // An outbox on a fresh browser with a server that answers `answer(request)`.
-function setUp(answer, { indexedDB = createIndexedDB(), locks = createLocks(), clock = createClock() } = {}) {
+function setUp(answer, { indexedDB = createIndexedDB(), locks = createLocks(), clock = createClock(), at } = {}) {
   const server = createServer(clock, answer);
   const { env, logged } = createEnv({ clock, indexedDB, locks, fetch: server.fetch });
-  return { outbox: createOutbox(env), server, clock, logged, indexedDB, locks };
+  return { outbox: createOutbox(env, at), server, clock, logged, indexedDB, locks };
 }
 
 const posted = (server) => server.requests.filter((r) => r.method === 'POST').map((r) => toText(r.body));
@@ -46,7 +47,7 @@ const written = (server, accepted) => posted(server).filter((_, i) => accepted[i
 
 test('a post the server wrote (204) is forgotten; lines added meanwhile go together, oldest first', async () => {
   const { outbox, server, clock } = setUp(() => ({ status: 204 }));
-  outbox.start('api/progress');
+  outbox.start();
   await outbox.add(toBytes(lines(1)));
   // Kept before the send: three more pieces while the first post is out.
   await Promise.all([outbox.add(toBytes(lines(2, 40, 1))), outbox.add(toBytes(lines(1, 40, 3)))]);
@@ -60,7 +61,7 @@ test('a post the server wrote (204) is forgotten; lines added meanwhile go toget
 test('many kept lines go in posts of at most the server\'s limit, in order', async () => {
   const { outbox, server, clock } = setUp(() => ({ status: 204 }));
   await outbox.add(toBytes(lines(300))); // kept before start: sent by the next page
-  outbox.start('api/progress');
+  outbox.start();
   await clock.advance(0);
   assert.ok(posted(server).length >= 3, 'sent in one post');
   assert.ok(posted(server).every((body) => body.length <= MAX_POST && body.endsWith('\r\n')));
@@ -80,7 +81,7 @@ test('refused posts (400, 413) are dropped and logged; the lines with them still
     await outbox.add(toBytes('BEFORE\r\n'));
     await outbox.add(toBytes('BAD\x01LINE\r\n'));
     await outbox.add(toBytes('AFTER\r\n'));
-    outbox.start('api/progress');
+    outbox.start();
     await clock.advance(60000);
     assert.equal(written(server, accepted), 'BEFORE\r\nAFTER\r\n', `status ${status}`);
     assert.equal(logged.error.length, 1, `status ${status}: the dropped lines are not logged once`);
@@ -94,7 +95,7 @@ test('busy answers (429, 503) keep the lines until Retry-After, then send them i
   for (const status of [429, 503]) {
     let busy = true;
     const { outbox, server, clock } = setUp(() => (busy ? { status, headers: { 'Retry-After': '5' } } : { status: 204 }));
-    outbox.start('api/progress');
+    outbox.start();
     await outbox.add(toBytes(lines(1)));
     await clock.advance(0);
     assert.equal(server.requests.length, 1);
@@ -114,7 +115,7 @@ test('busy answers (429, 503) keep the lines until Retry-After, then send them i
 test('no answer keeps the lines; tries come after growing pauses, and at once when asked', async () => {
   let down = true;
   const { outbox, server, clock } = setUp(() => (down ? networkDown() : { status: 204 }));
-  outbox.start('api/progress');
+  outbox.start();
   await outbox.add(toBytes(lines(2)));
   await clock.advance(120000);
   const gaps = server.requests.slice(1).map((r, i) => r.at - server.requests[i].at);
@@ -146,7 +147,7 @@ test('a post without an answer counts as failed after the time limit', async () 
     },
   });
   const outbox = createOutbox(env);
-  outbox.start('api/progress');
+  outbox.start();
   await outbox.add(toBytes(lines(1)));
   await clock.advance(16000);
   assert.deepEqual(requests, [0, 16000], 'no second try 1 s after the first timed out');
@@ -156,7 +157,7 @@ test('a post without an answer counts as failed after the time limit', async () 
 test('the lines of a page that went are sent by the next page of the site; nothing before start', async () => {
   const indexedDB = createIndexedDB();
   const first = setUp(networkDown, { indexedDB });
-  first.outbox.start('api/progress');
+  first.outbox.start();
   await first.outbox.add(toBytes(lines(2)));
   await first.clock.advance(0);
   // The page is closed; the next one opens with the server back.
@@ -164,7 +165,7 @@ test('the lines of a page that went are sent by the next page of the site; nothi
   next.outbox.send(); // (as when the browser comes online on a page without the server)
   await next.clock.advance(0);
   assert.equal(next.server.requests.length, 0, 'sent before start');
-  next.outbox.start('api/progress');
+  next.outbox.start();
   await next.clock.advance(0);
   assert.deepEqual(posted(next.server), [lines(2)]);
 });
@@ -176,8 +177,8 @@ test('two open pages never send the same lines', async () => {
   const answer = () => ({ status: 204 });
   const a = setUp(answer, { indexedDB, locks, clock });
   const b = setUp(answer, { indexedDB, locks, clock });
-  a.outbox.start('api/progress');
-  b.outbox.start('api/progress');
+  a.outbox.start();
+  b.outbox.start();
   await Promise.all([a.outbox.add(toBytes(lines(1))), b.outbox.add(toBytes(lines(1, 40, 1)))]);
   await clock.advance(0);
   const all = [...posted(a.server), ...posted(b.server)].join('');
@@ -193,7 +194,7 @@ test('storage full: lines go from memory, after those stored, in order', async (
     written.push(toText(r.body));
     return { status: 204 };
   });
-  outbox.start('api/progress');
+  outbox.start();
   await outbox.add(toBytes(lines(1)));
   indexedDB.refuseWrites = true;
   await outbox.add(toBytes(lines(1, 40, 1)));
@@ -207,4 +208,83 @@ test('storage full: lines go from memory, after those stored, in order', async (
   await clock.advance(0);
   assert.equal(written.join(''), lines(3));
   assert.equal(await outbox.waiting(), 0);
+});
+
+test('each page knows its class\'s progress address, and whether lines of no class are its own', () => {
+  const cases = [
+    ['http://school:8080/4a/drill.html', 'http://school:8080/4a/api/progress', null],
+    ['http://school:8080/year-5/setup.html?x=1', 'http://school:8080/year-5/api/progress', null],
+    ['http://room:8080/drill.html', 'http://room:8080/api/progress', 'http://room:8080/api/progress'],
+    ['http://room:8080/', 'http://room:8080/api/progress', 'http://room:8080/api/progress'],
+  ];
+  for (const [href, target, unclassed] of cases) assert.deepEqual(classTargets(href), { target, unclassed }, href);
+});
+
+const CLASS_A = classTargets('http://school/4a/drill.html');
+const CLASS_B = classTargets('http://school/4b/drill.html');
+const sentTo = (server, path) => server.requests.filter((r) => r.path === path).map((r) => toText(r.body)).join('');
+
+test('a line kept by one class\'s page goes to that class, whichever page of the site sends it', async () => {
+  const indexedDB = createIndexedDB();
+  const clock = createClock();
+  const a = setUp(networkDown, { indexedDB, clock, at: CLASS_A });
+  a.outbox.start();
+  await a.outbox.add(toBytes(lines(2)));
+  await clock.advance(0);
+  assert.equal(await a.outbox.waiting(), 1);
+  // 4a's page is closed; a page of 4b opens with the server back, and adds its own.
+  const b = setUp(() => ({ status: 204 }), { indexedDB, clock, at: CLASS_B });
+  b.outbox.start();
+  await b.outbox.add(toBytes(lines(1, 40, 2)));
+  await clock.advance(0);
+  assert.equal(sentTo(b.server, CLASS_A.target), lines(2), '4a\'s lines did not reach 4a');
+  assert.equal(sentTo(b.server, CLASS_B.target), lines(1, 40, 2), '4b\'s own line did not reach 4b');
+  assert.equal(await b.outbox.waiting(), 0);
+});
+
+test('a class whose server does not take its lines holds back only its own, in order', async () => {
+  const indexedDB = createIndexedDB();
+  const clock = createClock();
+  let aBusy = true;
+  const taken = [];
+  const answer = (r) => {
+    if (r.path === CLASS_A.target && aBusy) return { status: 503, headers: { 'Retry-After': '10' } };
+    taken.push(r);
+    return { status: 204 };
+  };
+  const a = setUp(networkDown, { indexedDB, clock, at: CLASS_A });
+  await a.outbox.add(toBytes(lines(1)));
+  const b = setUp(answer, { indexedDB, clock, at: CLASS_B });
+  await b.outbox.add(toBytes(lines(1, 40, 1)));
+  await a.outbox.add(toBytes(lines(1, 40, 2))); // 4a's second, kept after 4b's
+  b.outbox.start();
+  await clock.advance(0);
+  const server = { requests: taken };
+  assert.equal(sentTo(server, CLASS_B.target), lines(1, 40, 1), '4b waited behind 4a');
+  assert.equal(sentTo(server, CLASS_A.target), '');
+  assert.equal(await b.outbox.waiting(), 2);
+  aBusy = false;
+  await clock.advance(10000);
+  assert.equal(sentTo(server, CLASS_A.target), lines(1) + lines(1, 40, 2));
+  assert.equal(await b.outbox.waiting(), 0);
+});
+
+test('lines kept by an older version (no class) go to a classroom at the site\'s root, and stay kept in a school', async () => {
+  for (const [at, sent] of [[classTargets('http://room/drill.html'), true], [CLASS_A, false]]) {
+    const indexedDB = createIndexedDB();
+    const old = await openDatabase(indexedDB, 'numbo-outbox', (db) => db.createObjectStore('lines', { autoIncrement: true }));
+    await inTransaction(old, 'lines', 'readwrite', (store) => store.add(toBytes(lines(1))));
+    const { outbox, server, clock, logged } = setUp(() => ({ status: 204 }), { indexedDB, at });
+    outbox.start();
+    await outbox.add(toBytes(lines(1, 40, 1)));
+    await clock.advance(60000);
+    if (sent) {
+      assert.equal(sentTo(server, at.target), lines(2), 'the old line was not sent first, to the one classroom');
+      assert.equal(await outbox.waiting(), 0);
+    } else {
+      assert.equal(sentTo(server, at.target), lines(1, 40, 1), 'a line of no class went to a class of the school');
+      assert.equal(await outbox.waiting(), 1, 'the old line was lost');
+      assert.equal(logged.warn.length, 1, 'the kept old line is not told once');
+    }
+  }
 });

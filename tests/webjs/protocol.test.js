@@ -44,10 +44,12 @@ test('the script names every number as the program does', () => {
   const cases = [
     // JavaScript name, C++ file, C++ enum, whether the program has more (never sent to the page)
     ['StoreKind', 'platform/web/folder_store.h', 'Kind', true],
+    ['StoreNeed', 'platform/web/folder_store.h', 'StoreNeed', false],
     ['Modifier', 'platform/web/page_protocol.h', 'Modifier', false],
     ['KeyAnswer', 'platform/web/page_protocol.h', 'KeyAnswer', false],
     ['ScreenState', 'platform/web/page_protocol.h', 'ScreenState', false],
-    ['LockAnswer', 'platform/backend.h', 'LockAnswer', false],
+    ['NamesAnswer', 'setup/names_import.h', 'NamesOutcome', false],
+    ['LockAnswer', 'platform/files.h', 'LockAnswer', false],
   ];
   for (const [js, file, cpp, programHasMore] of cases) {
     const program = cppEnum(read(file), cpp);

@@ -15,6 +15,9 @@ import { createClock, createEnv, createServer, createSessionStorage, networkDown
 const PASSWORD = 'teacher-pass';
 const LIST = toBytes('A'.repeat(117));
 
+// The ETag numbo-server gives a list: the same for the same bytes.
+const tagOf = (bytes) => '"' + [...bytes].reduce((hash, byte) => (hash * 31 + byte) >>> 0, 7).toString(16) + '"';
+
 // numbo-server as the pages see it: one teacher's session (a cookie), the
 // editor's lock (held by a page of this session, named by its id in
 // `lockPage`, or by another editor), the folder's numbo.cfg and numbo.cfx.
@@ -39,7 +42,9 @@ function classroomServer(clock) {
       if (room.lock === 'page') room.lock = null;
       return { status: 204 };
     }
-    if (route === 'GET api/file/numbo.cfg') return room.roster ? { status: 200, body: room.roster } : { status: 404 };
+    if (route === 'GET api/file/numbo.cfg') {
+      return room.roster ? { status: 200, body: room.roster, headers: { ETag: tagOf(room.roster) } } : { status: 404 };
+    }
     if (route === 'GET api/file/numbo.cfx') return room.session && room.backup ? { status: 200, body: room.backup } : { status: 404 };
     if (route === 'GET api/file/numbo.hlp') return { status: 404 };
     if (route === 'POST api/progress') {
@@ -60,22 +65,29 @@ function classroomServer(clock) {
     if (route === 'PUT api/roster') {
       if (!held) return { status: 409 };
       if (room.refuseRoster) return { status: 400, body: room.refuseRoster };
+      const ifMatch = r.headers['If-Match'];
+      const ifNoneMatch = r.headers['If-None-Match'];
+      if ((ifMatch !== undefined && (!room.roster || ifMatch !== tagOf(room.roster))) ||
+          (ifNoneMatch === '*' && room.roster)) {
+        return { status: 412 };
+      }
       room.backup = room.roster;
       room.roster = r.body;
       room.saves.push(r.body);
-      return { status: 204 };
+      return { status: 204, headers: { ETag: tagOf(r.body) } };
     }
     return { status: 404 };
   });
   return { room, server };
 }
 
-function setUp(program, { session = false, lock = null, visible = true } = {}) {
+function setUp(program, { session = false, lock = null, visible = true, roster = LIST } = {}) {
   const clock = createClock();
   const { room, server } = classroomServer(clock);
   room.session = session;
   room.lock = lock;
-  const outbox = { lines: [], started: '', add: async (b) => outbox.lines.push(toText(b)), start: (url) => (outbox.started = url) };
+  room.roster = roster;
+  const outbox = { lines: [], started: false, add: async (b) => outbox.lines.push(toText(b)), start: () => (outbox.started = true) };
   const { env } = createEnv({ clock, fetch: server.fetch });
   const page = { visible };
   const storage = createServerStorage(env, { program, outbox, isVisible: () => page.visible });
@@ -234,6 +246,36 @@ test('a list changed elsewhere is replaced only when the teacher says so', async
   assert.equal(state().saveWaiting, null);
 });
 
+test('a save is one request, replacing only the list the page read or saved last', async () => {
+  const { storage, clock, room, server } = await openEditor({ session: true });
+  const read = tagOf(room.roster);
+  const sent = () => server.requests.filter((r) => r.path.startsWith('api/roster?') || r.path === 'api/file/numbo.cfg');
+  const before = sent().length;
+  const first = toBytes('B'.repeat(117));
+  await Promise.all([storage.put('numbo.cfg', first), clock.advance(0)]);
+  const second = toBytes('D'.repeat(234));
+  await Promise.all([storage.move('numbo.cfg.new', 'numbo.cfg', second), clock.advance(0)]);
+  const saves = sent().slice(before);
+  assert.deepEqual(saves.map((r) => [r.method, r.headers['If-Match']]), [['PUT', read], ['PUT', tagOf(first)]],
+    'a save read the list first, or named another list than the one it replaces');
+  assert.deepEqual(room.roster, second);
+});
+
+test('a folder without a list: the first save is only for a folder that still has none', async () => {
+  const { storage, clock, room, server } = await openEditor({ session: true, roster: null });
+  const first = toBytes('B'.repeat(117));
+  room.roster = toBytes('C'.repeat(117)); // a desktop editor made one meanwhile
+  const saved = storage.put('numbo.cfg', first);
+  await clock.advance(0);
+  const put = server.requests.find((r) => r.path.startsWith('api/roster?'));
+  assert.equal(put.headers['If-None-Match'], '*');
+  assert.notDeepEqual(room.roster, first, 'a list made meanwhile was replaced without the teacher\'s word');
+  storage.retrySave();
+  await clock.advance(0);
+  await saved;
+  assert.deepEqual(room.roster, first);
+});
+
 test('a save while the server does not answer tries again by itself, with growing pauses', async () => {
   const { storage, clock, room, state, server } = await openEditor({ session: true });
   room.down = true;
@@ -243,12 +285,14 @@ test('a save while the server does not answer tries again by itself, with growin
   assert.match(saveWaitingTexts(state().saveWaiting).text, /tries again by itself in 1 s\.$/);
   await clock.advance(1000);
   assert.equal(state().saveWaiting.retryInMs, 2000);
+  const puts = () => server.requests.filter((r) => r.path.startsWith('api/roster?')).length;
+  assert.equal(puts(), 2, 'not one try after each pause');
   room.down = false;
   await clock.advance(2000);
   await saved;
   assert.equal(room.saves.length, 1);
   assert.equal(state().saveWaiting, null);
-  assert.ok(server.requests.filter((r) => r.path.startsWith('api/roster?')).length === 1);
+  assert.equal(puts(), 3);
 });
 
 test('a list the server refuses waits for the teacher, with the server\'s reason', async () => {
@@ -315,10 +359,10 @@ test('the drill: Progress goes to the outbox in whole lines; a new list reaches 
   storage.onChange((c) => changes.push(...c));
   const files = await Promise.all([storage.loadAll(), clock.advance(0)]).then((r) => r[0]);
   assert.deepEqual(files.get('numbo.cfg'), LIST);
-  assert.equal(outbox.started, 'api/progress');
+  assert.equal(outbox.started, true);
   await storage.put('Progress', toBytes('ANNA : Addition\r\nANNA fin'));
-  await storage.append('Progress', toBytes('ished\r\n'), 24, null);
-  await storage.append('Progress', toBytes('BEN'), 31, null);
+  await storage.append('Progress', toBytes('ished\r\n'), 24);
+  await storage.append('Progress', toBytes('BEN'), 31);
   assert.deepEqual(outbox.lines, ['ANNA : Addition\r\n', 'ANNA finished\r\n']);
 
   room.roster = toBytes('E'.repeat(117));

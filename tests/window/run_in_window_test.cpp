@@ -10,17 +10,19 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/close_request.h"
 #include "platform/graphics.h"
+#include "platform/host/monitor.h"
+#include "platform/host/palette.h"
 #include "platform/keyboard.h"
-#include "platform/palette.h"
 #include "platform/runtime.h"
-#include "platform/monitor.h"
 #include "platform/speaker.h"
 #include "platform/text_screen.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -32,17 +34,13 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/numbo-window-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        scratch_ = std::make_unique<testsupport::CurrentScratchFolder>("window");
+        dir_ = scratch_->path();
     }
     void TearDown() override {
         unsetenv("SDL_VIDEO_DUMMY_SAVE_FRAMES");
         pc::SetCloseRequestHandler(nullptr);
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        scratch_.reset();
     }
 
     static int Run(const std::function<void()>& body) { return pc::sdl::RunInWindow("Numbo Test", body); }
@@ -99,7 +97,8 @@ protected:
         SDL_PushEvent(&event);
     }
 
-    fs::path old_, dir_;
+    std::unique_ptr<testsupport::CurrentScratchFolder> scratch_;
+    fs::path dir_;
 };
 
 TEST_F(Window, ShowsTheTextScreenAsA4To3Picture) {

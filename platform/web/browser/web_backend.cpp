@@ -10,13 +10,14 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "cp437/cp437.h"
 #include "platform/backend.h"
-#include "platform/cp437.h"
+#include "platform/host/local_clock.h"
+#include "platform/host/paced_host.h"
+#include "platform/host/pc_keys.h"
 #include "platform/keyboard.h"
-#include "platform/local_clock.h"
-#include "platform/paced_host.h"
-#include "platform/pc_keys.h"
 #include "platform/runtime.h"
 #include "platform/web/canvas_picture.h"
 #include "platform/web/dom_keys.h"
@@ -39,12 +40,14 @@ EM_JS(void, numbo_js_begin, (), { Module.host.begin(Module); });
 EM_ASYNC_JS(int, numbo_js_fill_folder, (const char* dir),
             { return await Module.host.fillFolder(FS, UTF8ToString(dir)); });
 EM_JS(void, numbo_js_take_remote, (const char* dir), { Module.host.takeRemoteChanges(FS, UTF8ToString(dir)); });
-// `kind`: a StoreRequest::Kind. Answers 1 once stored, 0 when storage failed.
+// `kind`: a StoreRequest::Kind. Answers a StoreNeed: what storage needs of it.
+EM_JS(int, numbo_js_store_needs, (int kind, const char* name, const char* from),
+      { return Module.host.storeNeeds(kind, UTF8ToString(name), UTF8ToString(from)); });
+// Answers 1 once stored, 0 when storage failed.
 EM_ASYNC_JS(int, numbo_js_store,
-            (int kind, const char* name, const char* from, const char* bytes, int length, double at,
-             const char* dir),
+            (int kind, const char* name, const char* from, const char* bytes, int length, double at),
             {
-                return await Module.host.store(FS, UTF8ToString(dir), kind, UTF8ToString(name), UTF8ToString(from),
+                return await Module.host.store(kind, UTF8ToString(name), UTF8ToString(from),
                                                HEAPU8.slice(bytes, bytes + length), at);
             });
 // Answers a pc::LockAnswer.
@@ -80,10 +83,17 @@ double MsUntil(Clock::time_point when, Clock::time_point now) {
     return std::max(1.0, std::ceil(ms));  // rounded up: never wake early
 }
 
-// Plain stdio: iostreams would double the size of the page's code.
-std::optional<std::string> ReadWhole(const std::string& name) {
+// A file from byte `from` to its end; nothing when it is shorter. Plain
+// stdio: iostreams would double the size of the page's code.
+std::optional<std::string> ReadFrom(const std::string& name, std::uint64_t from) {
+    struct stat status {};
+    if (stat(name.c_str(), &status) != 0 || static_cast<std::uint64_t>(status.st_size) < from) return std::nullopt;
     std::FILE* in = std::fopen(name.c_str(), "rb");
     if (in == nullptr) return std::nullopt;
+    if (std::fseek(in, static_cast<long>(from), SEEK_SET) != 0) {
+        std::fclose(in);
+        return std::nullopt;
+    }
     std::string bytes;
     char block[4096];
     std::size_t got = 0;
@@ -113,12 +123,18 @@ public:
     }
 
     bool FileChanged(const FileChange& change) override {
-        const auto request = RequestFor(change, ReadWhole);
+        const StoreRequest::Kind kind = KindOf(change);
+        if (kind == StoreRequest::Kind::Nothing) return true;
+        const int answer = numbo_js_store_needs(static_cast<int>(kind), change.name.c_str(), change.from.c_str());
+        const StoreNeed need = answer == static_cast<int>(StoreNeed::Nothing) ? StoreNeed::Nothing
+                               : answer == static_cast<int>(StoreNeed::Name)  ? StoreNeed::Name
+                                                                              : StoreNeed::Bytes;
+        const auto request = RequestFor(change, need, ReadFrom);
         if (!request) return false;
         if (request->kind == StoreRequest::Kind::Nothing) return true;
         return numbo_js_store(static_cast<int>(request->kind), request->name.c_str(), request->from.c_str(),
                               request->bytes.data(), static_cast<int>(request->bytes.size()),
-                              static_cast<double>(request->at), kFolder) != 0;
+                              static_cast<double>(request->at)) != 0;
     }
 
     LockAnswer Lock(const std::string& name) override {
@@ -134,7 +150,19 @@ public:
 
     void Unlock(const std::string& name) override { numbo_js_unlock(name.c_str()); }
 
-    void Announce(const std::string& words) override { numbo_js_announce(pc::cp437::ToUtf8(words).c_str()); }
+    // Words of several lines keep their line feeds (which code page 437
+    // would show as a glyph).
+    void Announce(const std::string& words) override {
+        std::string text;
+        std::size_t from = 0;
+        for (std::size_t end = words.find('\n'); ; end = words.find('\n', from)) {
+            text += pc::cp437::ToUtf8(std::string_view(words).substr(from, end - from));
+            if (end == std::string::npos) break;
+            text += '\n';
+            from = end + 1;
+        }
+        numbo_js_announce(text.c_str());
+    }
 
     // The stored files go into the folder when the program first looks for
     // one, so that the first picture never waits for the browser's storage.
