@@ -45,8 +45,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Stats {
     std::vector<double> latenciesMs;  // of posts due after the warm-up
-    long answeredInTime = 0;           // answers that came within the measured time
-    long written = 0;                  // 204 answers of the whole run, warm-up included
+    long answeredInTime = 0;          // answers that came within the measured time
+    long written = 0;                 // 204 answers of the whole run, warm-up included
     long non204 = 0;
     long errors = 0;
 };
@@ -72,14 +72,16 @@ public:
         pupil_ = name;
         if (settings_.rate > 0) {
             const double pupils = static_cast<double>(std::max(settings_.classes, 1)) * settings_.pupils;
-            period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pupils / settings_.rate));
+            period_ = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(pupils / settings_.rate));
         }
         due_ = settings_.start + offset;
     }
 
     void Start() {
         auto self = shared_from_this();
-        socket_.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(settings_.port)),
+        socket_.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
+                                            static_cast<unsigned short>(settings_.port)),
                               [self](boost::system::error_code ec) {
                                   if (ec) {
                                       ++self->stats_.errors;
@@ -209,8 +211,8 @@ int main(int argc, char** argv) {
     // Connections are made first; the schedule starts half a second later.
     settings.start = Clock::now() + std::chrono::milliseconds(500);
     settings.measureFrom = settings.start + std::chrono::seconds(1);
-    settings.end = settings.measureFrom + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(settings.seconds));
+    settings.end = settings.measureFrom +
+                   std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
     std::vector<std::unique_ptr<net::io_context>> ios;
     std::vector<Stats> stats(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) ios.push_back(std::make_unique<net::io_context>(1));

@@ -30,8 +30,9 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 std::string Login(const std::string& name, const std::string& client, const std::string& password) {
-    return "POST /" + name + "/api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Forwarded-For: " +
-           client + "\r\nContent-Length: " + std::to_string(password.size()) + "\r\n\r\n" + password;
+    return "POST /" + name +
+           "/api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Forwarded-For: " + client +
+           "\r\nContent-Length: " + std::to_string(password.size()) + "\r\n\r\n" + password;
 }
 
 std::string ClassName(int i) {
@@ -56,8 +57,8 @@ int main(int argc, char** argv) {
     const tcp::endpoint server(net::ip::make_address("127.0.0.1"), port);
     int sent = 0;
     for (int c = 1; c <= classes; ++c) {
-        const std::string client =
-            oneClient ? "198.51.100.7" : "10." + std::to_string(c / 256) + "." + std::to_string(c % 256) + ".1";
+        const std::string client = oneClient ? "198.51.100.7"
+                                             : "10." + std::to_string(c / 256) + "." + std::to_string(c % 256) + ".1";
         for (int g = 0; g < guesses; ++g) {
             boost::system::error_code ec;
             tcp::socket socket(io);

@@ -75,7 +75,8 @@ bool NextEvent(Display* display, XEvent& event, Clock::time_point start, double 
         fd_set fds;
         FD_ZERO(&fds);
         FD_SET(fd, &fds);
-        timeval timeout{static_cast<time_t>(left / 1000), static_cast<suseconds_t>(static_cast<long>(left) % 1000 * 1000)};
+        timeval timeout{static_cast<time_t>(left / 1000),
+                        static_cast<suseconds_t>(static_cast<long>(left) % 1000 * 1000)};
         select(fd + 1, &fds, nullptr, nullptr, &timeout);
     }
     XNextEvent(display, &event);
@@ -253,8 +254,7 @@ int Pixels(int timeoutMs, const std::vector<std::string>& args) {
                     return 1;
                 }
                 if (event.type == damageEvent + XDamageNotify) {
-                    XDamageSubtract(display, reinterpret_cast<const XDamageNotifyEvent*>(&event)->damage, None,
-                                    None);
+                    XDamageSubtract(display, reinterpret_cast<const XDamageNotifyEvent*>(&event)->damage, None, None);
                     drawn = true;
                 }
             }

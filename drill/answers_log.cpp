@@ -63,9 +63,9 @@ std::string AnswerLine(int year, int month, int day, int hour, int minute, int s
     // A name from a foreign profile file may hold control codes; a tab or a
     // line end there would break the line's fields.
     for (const char c : name) line += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-    line += '\t' + std::to_string(drill) + '\t' + std::to_string(firstOperand) + sign + std::to_string(secondOperand) + '\t' +
-            std::to_string(answer) + '\t' + std::string(typed) + '\t' + VerdictWord(verdict) + '\t' +
-            std::to_string(ms < 0 ? 0 : ms) + '\t' + std::to_string(ask);
+    line += '\t' + std::to_string(drill) + '\t' + std::to_string(firstOperand) + sign +
+            std::to_string(secondOperand) + '\t' + std::to_string(answer) + '\t' + std::string(typed) + '\t' +
+            VerdictWord(verdict) + '\t' + std::to_string(ms < 0 ? 0 : ms) + '\t' + std::to_string(ask);
     return line;
 }
 

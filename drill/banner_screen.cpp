@@ -1,8 +1,8 @@
 #include "drill/banner_screen.h"
 
+#include "platform/text_screen.h"
 #include "profile/banner.h"
 #include "profile/drill_colours.h"
-#include "platform/text_screen.h"
 #include "toolkit/screen.h"
 #include "toolkit/text_format.h"
 
@@ -10,11 +10,11 @@ namespace drill {
 
 // Both arts are drawn in the text screen's own box characters (code page 437).
 const std::array<std::string_view, 5> kGreetingArt = {
-    //                    ╥    ╥   ╔══╗   ╥    ╥  ╔═══╗   ╥   ╥ 
-    //                    ║    ║  ╔╝  ╚╗  ║    ║  ║   ╚╗  ╚╗ ╔╝ 
-    //                    ╠════╣  ║    ║  ║ ╔╗ ║  ║    ║   ╚╦╝  
-    //                    ║    ║  ╚╗  ╔╝  ║╔╝╚╗║  ║   ╔╝    ║   
-    //                    ╨    ╨   ╚══╝   ╚╝  ╚╝  ╚═══╝     ╨   
+    //                    ╥    ╥   ╔══╗   ╥    ╥  ╔═══╗   ╥   ╥
+    //                    ║    ║  ╔╝  ╚╗  ║    ║  ║   ╚╗  ╚╗ ╔╝
+    //                    ╠════╣  ║    ║  ║ ╔╗ ║  ║    ║   ╚╦╝
+    //                    ║    ║  ╚╗  ╔╝  ║╔╝╚╗║  ║   ╔╝    ║
+    //                    ╨    ╨   ╚══╝   ╚╝  ╚╝  ╚═══╝     ╨
     "                   \xD2    \xD2   \xC9\xCD\xCD\xBB   \xD2    \xD2  \xC9\xCD\xCD\xCD\xBB   \xD2   \xD2 ",
     "                   \xBA    \xBA  \xC9\xBC  \xC8\xBB  \xBA    \xBA  \xBA   \xC8\xBB  \xC8\xBB \xC9\xBC ",
     "                   \xCC\xCD\xCD\xCD\xCD\xB9  \xBA    \xBA  \xBA \xC9\xBB \xBA  \xBA    \xBA   \xC8\xCB\xBC  ",

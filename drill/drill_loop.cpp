@@ -24,8 +24,7 @@ constexpr int kBarTop = 20;
 constexpr int kBarBottom = 460;  // the bar has run out when y reaches it
 
 const profile::OperationSettings& CurrentSettings() {
-    return SettingsForSign(problemSet.sign[std::clamp<int>(completedCount, 0,
-                                                           kProblemCapacity - 1)]);
+    return SettingsForSign(problemSet.sign[std::clamp<int>(completedCount, 0, kProblemCapacity - 1)]);
 }
 
 void DrawNameBar() {
@@ -50,9 +49,7 @@ void DrawWayOutBox() {
 }
 
 // A typed digit in large figures under the problem: the tens cell or the units cell.
-void WriteTypedKey(int x, std::uint8_t key) {
-    pc::gfx::OutTextXY(x, 280, std::string(1, static_cast<char>(key)));
-}
+void WriteTypedKey(int x, std::uint8_t key) { pc::gfx::OutTextXY(x, 280, std::string(1, static_cast<char>(key))); }
 
 bool IsDigit(std::uint8_t key) { return key >= '0' && key <= '9'; }
 
@@ -114,7 +111,10 @@ void WaitForAnswerKey(std::uint8_t& key, std::int16_t& digit, bool& timedOut) {
 }
 
 std::string SpokenProblem(std::int16_t first, char sign, std::int16_t second) {
-    const char* operation = sign == '+' ? " plus " : sign == '-' ? " minus " : sign == 'x' ? " times " : " divided by ";
+    const char* operation = sign == '+'   ? " plus "
+                            : sign == '-' ? " minus "
+                            : sign == 'x' ? " times "
+                                          : " divided by ";
     return std::to_string(first) + operation + std::to_string(second);
 }
 
@@ -127,8 +127,7 @@ std::string ProgressInWords(std::int16_t done, std::int16_t total) {
 void AcceptAnswer() {
     pc::Announce("Right");
     if (hintFlag) ClearHint();
-    DrawCard(completedCount, Foreground(profile::kCompletedProblems),
-             Background(profile::kCompletedProblems), true);
+    DrawCard(completedCount, Foreground(profile::kCompletedProblems), Background(profile::kCompletedProblems), true);
 
     pc::NoSound();
     if (CurrentSettings().sound > 0) {

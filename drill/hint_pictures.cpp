@@ -5,8 +5,8 @@
 
 #include "drill/problem_set.h"
 #include "drill/program_state.h"
-#include "platform/screen_reader.h"
 #include "platform/graphics.h"
+#include "platform/screen_reader.h"
 #include "profile/drill_colours.h"
 #include "toolkit/text_format.h"
 
@@ -23,14 +23,11 @@ constexpr int kMaxRows = 11;          // y = 20j, radius 8
 
 int Limit(int count, int most) { return std::clamp(count, 0, most); }
 
-std::string TwoCellLabel(int value) {
-    return toolkit::NumberText(static_cast<std::int16_t>(value), 2, 'R');
-}
+std::string TwoCellLabel(int value) { return toolkit::NumberText(static_cast<std::int16_t>(value), 2, 'R'); }
 
 // The number with just its own digits.
 std::string ExactLabel(int value) {
-    return toolkit::NumberText(static_cast<std::int16_t>(value),
-                               static_cast<std::int16_t>(value / 10 + 1), 'R');
+    return toolkit::NumberText(static_cast<std::int16_t>(value), static_cast<std::int16_t>(value / 10 + 1), 'R');
 }
 
 // A large dot with its two-cell label inside, in column i; (x, y) is the

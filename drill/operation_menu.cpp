@@ -30,8 +30,8 @@ constexpr int kNoKey = -1;
 constexpr std::int16_t kMostProblems = 100;
 
 const char* const kItems[9] = {
-    "Addition",      "Subtraction",    "Multiplication", "Division",      "Add/Sub Mixed",
-    "Mult/Div Mixed", "All Mixed Up",  "Change Colors",  "Sign on Again",
+    "Addition",       "Subtraction",  "Multiplication", "Division",      "Add/Sub Mixed",
+    "Mult/Div Mixed", "All Mixed Up", "Change Colors",  "Sign on Again",
 };
 
 void ShowMenuHelp() {
@@ -44,8 +44,7 @@ void DrawMenu() {
     const toolkit::AttributeWord attr = toolkit::SchemeAttr(profile::kMenuChoices);
     toolkit::WriteAt(toolkit::PadText("Choose an Action -- Press a Key", 40, 'C'), 18, 1, attr);
     for (int i = 1; i <= 9; ++i) {
-        toolkit::WriteAt(toolkit::NumberText(static_cast<std::int16_t>(i), 5, 'L') + kItems[i - 1], 25, i + 2,
-                         attr);
+        toolkit::WriteAt(toolkit::NumberText(static_cast<std::int16_t>(i), 5, 'L') + kItems[i - 1], 25, i + 2, attr);
     }
 }
 
@@ -82,7 +81,10 @@ void ShowZeroTotalRefusal() {
 std::int16_t DrillTotalFor(int drill) {
     const auto& p = workingProfile;
     switch (drill) {
-        case 1: case 2: case 3: case 4: return p[drill - 1].total;
+        case 1:
+        case 2:
+        case 3:
+        case 4: return p[drill - 1].total;
         case 5: return static_cast<std::int16_t>(static_cast<std::int16_t>(p[0].total + p[1].total) / 2);
         case 6: return static_cast<std::int16_t>(static_cast<std::int16_t>(p[2].total + p[3].total) / 2);
         case 7:

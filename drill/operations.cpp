@@ -19,7 +19,10 @@ std::string OperationName(int drill) {
 
 std::vector<int> OperationsOfDrill(int drill) {
     switch (drill) {
-        case 1: case 2: case 3: case 4: return {drill};
+        case 1:
+        case 2:
+        case 3:
+        case 4: return {drill};
         case 5: return {1, 2};
         case 6: return {3, 4};
         case 7: return {1, 2, 3, 4};

@@ -50,8 +50,7 @@ void DrawCard(std::int16_t index, int foreground, int background, bool showAnswe
     pc::gfx::Bar(x0 + 7, y0 + 5, x0 + 33, y0 + 42);
     pc::gfx::Rectangle(x0 + 7, y0 + 5, x0 + 33, y0 + 42);
     pc::gfx::OutTextXY(x0 + 10, y0 + 10, TwoCellText(problemSet.firstOperand[index]));
-    pc::gfx::OutTextXY(x0 + 10, y0 + 20,
-                       SignLine(problemSet.sign[index], problemSet.secondOperand[index]));
+    pc::gfx::OutTextXY(x0 + 10, y0 + 20, SignLine(problemSet.sign[index], problemSet.secondOperand[index]));
     pc::gfx::Line(x0 + 8, y0 + 30, x0 + 30, y0 + 30);
     if (showAnswer) {
         pc::gfx::OutTextXY(x0 + 10, y0 + 32, TwoCellText(problemSet.answer[index]));
@@ -72,8 +71,7 @@ void DrawCurrentProblem(std::int16_t index, int foreground, int background) {
     pc::gfx::SetTextScale(12);
     pc::gfx::SetLineThickness(3);
     pc::gfx::OutTextXY(350, 50, TwoCellText(problemSet.firstOperand[index]));
-    pc::gfx::OutTextXY(350, 150,
-                       SignLine(problemSet.sign[index], problemSet.secondOperand[index]));
+    pc::gfx::OutTextXY(350, 150, SignLine(problemSet.sign[index], problemSet.secondOperand[index]));
     pc::gfx::Line(350, 250, 530, 250);
 
     pc::gfx::SetColor(remembered);

@@ -22,17 +22,14 @@ namespace {
 constexpr std::string_view kDrillLetters = "ASMD123";
 
 // A range bound held to lowest..9.
-std::int16_t HoldBound(std::int16_t value, std::int16_t lowest) {
-    return std::clamp<std::int16_t>(value, lowest, 9);
-}
+std::int16_t HoldBound(std::int16_t value, std::int16_t lowest) { return std::clamp<std::int16_t>(value, lowest, 9); }
 
 // The ranges an operation generates from. A profile file not written by the
 // editor may hold any numbers: every bound is held to 0..9 (a divisor to
 // 1..9) and crossed bounds are swapped, so no span is zero, no divisor is
 // zero and every answer has at most two digits. The working profile itself
 // stays as stored, so the progress log shows the settings as they are.
-profile::OperationSettings UsableRanges(const profile::OperationSettings& stored,
-                                        int operation) {
+profile::OperationSettings UsableRanges(const profile::OperationSettings& stored, int operation) {
     profile::OperationSettings s = stored;
     const std::int16_t lowestDivisor = operation == profile::kDivision ? 1 : 0;
     s.range1Low = HoldBound(s.range1Low, lowestDivisor);
@@ -44,9 +41,7 @@ profile::OperationSettings UsableRanges(const profile::OperationSettings& stored
     return s;
 }
 
-std::int16_t OrderValue(int operation) {
-    return workingProfile[operation - 1].order;
-}
+std::int16_t OrderValue(int operation) { return workingProfile[operation - 1].order; }
 
 // The order value that decides random (0) or sorted order for a drill: a mixed
 // drill is sorted as soon as one of its operations is.
@@ -57,15 +52,12 @@ std::int16_t OrderValueOfDrill(char letter) {
         case 'M': return OrderValue(profile::kMultiplication);
         case 'D': return OrderValue(profile::kDivision);
         case '1':
-            return static_cast<std::int16_t>(OrderValue(profile::kAddition) +
-                                             OrderValue(profile::kSubtraction));
+            return static_cast<std::int16_t>(OrderValue(profile::kAddition) + OrderValue(profile::kSubtraction));
         case '2':
-            return static_cast<std::int16_t>(OrderValue(profile::kMultiplication) +
-                                             OrderValue(profile::kDivision));
+            return static_cast<std::int16_t>(OrderValue(profile::kMultiplication) + OrderValue(profile::kDivision));
         default:
-            return static_cast<std::int16_t>(
-                OrderValue(profile::kAddition) + OrderValue(profile::kSubtraction) +
-                OrderValue(profile::kMultiplication) + OrderValue(profile::kDivision));
+            return static_cast<std::int16_t>(OrderValue(profile::kAddition) + OrderValue(profile::kSubtraction) +
+                                             OrderValue(profile::kMultiplication) + OrderValue(profile::kDivision));
     }
 }
 

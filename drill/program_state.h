@@ -14,8 +14,8 @@ struct ClockTime {
     std::int16_t second = 0;
 };
 
-extern std::string pupilName;           // trimmed capitals, at most 30 characters
-extern std::int16_t operationNumber;    // 1..7 a drill, 0 leave; other values on sign-on and menu
+extern std::string pupilName;         // trimmed capitals, at most 30 characters
+extern std::int16_t operationNumber;  // 1..7 a drill, 0 leave; other values on sign-on and menu
 extern std::int16_t drillTotal;
 extern std::int16_t completedCount;
 extern std::int16_t errorCount;

@@ -54,8 +54,7 @@ ElapsedTime ElapsedTimeText(std::int16_t startHour, std::int16_t startMinute, st
                             std::int16_t endHour, std::int16_t endMinute, std::int16_t endSecond) {
     std::int32_t endH = endHour;
     if (startHour > endHour) endH += 24;
-    const std::int32_t seconds =
-        (endH - startHour) * 3600 + (endMinute - startMinute) * 60 + endSecond - startSecond;
+    const std::int32_t seconds = (endH - startHour) * 3600 + (endMinute - startMinute) * 60 + endSecond - startSecond;
     std::string text = std::to_string(seconds / 3600) + ":" +
                        toolkit::NumberText(static_cast<std::int16_t>((seconds % 3600) / 60), 2, 'R') + ":" +
                        toolkit::NumberText(static_cast<std::int16_t>(seconds % 60), 2, 'R');
@@ -104,10 +103,10 @@ void FinishDrill() {
     pc::files::TextFile log;
     log.Append(kLogName);
     const pc::TimeOfDay now = pc::GetTime();
-    const ElapsedTime elapsed =
-        ElapsedTimeText(drillStartTime.hour, drillStartTime.minute, drillStartTime.second,
-                        static_cast<std::int16_t>(now.hour), static_cast<std::int16_t>(now.minute),
-                        static_cast<std::int16_t>(now.second));
+    const ElapsedTime elapsed = ElapsedTimeText(drillStartTime.hour, drillStartTime.minute, drillStartTime.second,
+                                                static_cast<std::int16_t>(now.hour),
+                                                static_cast<std::int16_t>(now.minute),
+                                                static_cast<std::int16_t>(now.second));
     std::string count = std::to_string(completedCount);
     if (count.size() < 3) count.insert(0, 3 - count.size(), ' ');
     log.WriteLine("   finished " + count + " problems at " + ClockText(now.hour, now.minute, now.second) +

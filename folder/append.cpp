@@ -45,7 +45,8 @@ std::error_code WholeLinesEnd(int fd, off_t size, off_t* end) {
         const auto want = static_cast<std::size_t>(at - start);
         const ssize_t got = ::pread(fd, block, want, start);
         if (got < 0 && errno == EINTR) continue;
-        if (got != static_cast<ssize_t>(want)) return got < 0 ? LastError() : std::make_error_code(std::errc::io_error);
+        if (got != static_cast<ssize_t>(want))
+            return got < 0 ? LastError() : std::make_error_code(std::errc::io_error);
         for (std::size_t i = want; i > 0; --i) {
             if (block[i - 1] == '\n') {
                 *end = start + static_cast<off_t>(i);

@@ -80,9 +80,9 @@ Opened OpenSubfolder(int dir, const std::string& name) {
         const int err = errno;
         struct stat entry {};
         // A link to a folder fails as ELOOP, one to anything else as ENOTDIR.
-        const bool link = err == ELOOP || (err == ENOTDIR &&
-                                           ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                           S_ISLNK(entry.st_mode));
+        const bool link = err == ELOOP ||
+                          (err == ENOTDIR && ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISLNK(entry.st_mode));
         opened.error = link ? make_error_code(Error::kSymbolicLink) : std::error_code(err, std::generic_category());
         return opened;
     }
@@ -96,8 +96,9 @@ Opened OpenSubfolder(int dir, const std::string& name) {
 Place OpenPlace(int at, const std::string& path) {
     Place place;
     const auto slash = path.rfind('/');
-    const std::string folderPath =
-        slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    const std::string folderPath = slash == std::string::npos
+                                       ? std::string(".")
+                                       : (slash == 0 ? std::string("/") : path.substr(0, slash));
     place.name = slash == std::string::npos ? path : path.substr(slash + 1);
     Opened opened = OpenFolder(at, folderPath);
     place.folder = std::move(opened.fd);

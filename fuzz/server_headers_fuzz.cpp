@@ -113,8 +113,8 @@ void ForwardedFor(std::string_view raw, FuzzedDataProvider& in) {
         fuzz::Broken("an element before the last one of X-Forwarded-For named the client");
     }
     for (const bool tls : {false, true}) {
-        const server::RequestClient client =
-            server::IdentifyClient(proxies, proxy, tls, forwardedFor, forwardedProto);
+        const server::RequestClient client = server::IdentifyClient(proxies, proxy, tls, forwardedFor,
+                                                                    forwardedProto);
         if (client.key != (last ? server::ClientKey(*last) : std::string())) {
             fuzz::Broken("a trusted proxy's client is not the last address of X-Forwarded-For");
         }
@@ -125,9 +125,10 @@ void ForwardedFor(std::string_view raw, FuzzedDataProvider& in) {
             forwardedProto.rfind(',') == std::string_view::npos ? 0 : forwardedProto.rfind(',') + 1));
         const bool https = server::CaseBlindEqual(proto, "https") || (tls && !server::CaseBlindEqual(proto, "http"));
         if (client.https != https) fuzz::Broken("X-Forwarded-Proto was read wrongly");
-        const server::RequestClient direct =
-            server::IdentifyClient(proxies, stranger, tls, forwardedFor, forwardedProto);
-        if (direct.key != "198.51.100.5" || direct.https != tls) fuzz::Broken("a client that is no proxy named another");
+        const server::RequestClient direct = server::IdentifyClient(proxies, stranger, tls, forwardedFor,
+                                                                    forwardedProto);
+        if (direct.key != "198.51.100.5" || direct.https != tls)
+            fuzz::Broken("a client that is no proxy named another");
     }
 
     // An address in any of its spellings, after whatever the client put in
@@ -187,8 +188,10 @@ void HostAndOrigin(std::string_view raw, FuzzedDataProvider& in) {
     const server::HostNames given{{"class.example", "2001:db8::5"}};
     for (const server::HostNames* names : {&none, &given}) {
         if (!server::HostAllowed(*names, host, "127.0.0.1")) continue;
-        if (!std::all_of(host.begin(), host.end(), IsPlainHostByte)) fuzz::Broken("an accepted Host holds other bytes");
-        if (names == &none && !NamesLoopback(host)) fuzz::Broken("a Host that names no name of this server was accepted");
+        if (!std::all_of(host.begin(), host.end(), IsPlainHostByte))
+            fuzz::Broken("an accepted Host holds other bytes");
+        if (names == &none && !NamesLoopback(host))
+            fuzz::Broken("a Host that names no name of this server was accepted");
         // The pages served with this Host send it as their Origin.
         if (!server::SameOrigin("http://" + std::string(host), host, false) ||
             !server::SameOrigin("https://" + std::string(host), host, true)) {
@@ -263,7 +266,8 @@ void HostAndOrigin(std::string_view raw, FuzzedDataProvider& in) {
             if (!server::HostAllowed(admin, h, "192.0.2.1")) fuzz::Broken("a name given with --host was refused");
             if (!server::SameOrigin("http://" + h, h, false)) fuzz::Broken("a page's origin does not match its Host");
         }
-        if (server::HostAllowed(admin, "x" + spelled, "192.0.2.1")) fuzz::Broken("a longer name was taken for a given one");
+        if (server::HostAllowed(admin, "x" + spelled, "192.0.2.1"))
+            fuzz::Broken("a longer name was taken for a given one");
         if (!server::SameOrigin("http://" + spelled + ":80", spelled, false) ||
             !server::SameOrigin("https://" + spelled, spelled + ":443", true)) {
             fuzz::Broken("a default port written out makes another origin");
@@ -287,17 +291,19 @@ void Cookie(std::string_view raw, FuzzedDataProvider& in) {
             fuzz::Broken("a cookie value outside the header");
         }
         if (value.find(';') != std::string_view::npos) fuzz::Broken("a cookie value runs over a ';'");
-        const bool padded = !value.empty() && (value.front() == ' ' || value.front() == '\t' ||
-                                               value.back() == ' ' || value.back() == '\t');
+        const bool padded = !value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+                                               value.back() == '\t');
         const bool quoted = value.data() > raw.data() && value.data()[-1] == '"' &&
-                            value.data() + value.size() < raw.data() + raw.size() && value.data()[value.size()] == '"';
+                            value.data() + value.size() < raw.data() + raw.size() &&
+                            value.data()[value.size()] == '"';
         if (padded && !quoted) fuzz::Broken("a cookie value keeps the spaces around it");
-        if (server::FindSession(sessions, value, t0)) fuzz::Broken("a session found by a value that is not its token");
+        if (server::FindSession(sessions, value, t0))
+            fuzz::Broken("a session found by a value that is not its token");
     }
 
     // Pairs of names and values, some of them the session's.
-    static constexpr const char* kNames[] = {"numbo_session", "numbo_session", "Numbo_session", "numbo_sessions",
-                                             "numbo", "other", ""};
+    static constexpr const char* kNames[] =
+        {"numbo_session", "numbo_session", "Numbo_session", "numbo_sessions", "numbo", "other", ""};
     std::string header;
     std::vector<std::string> expected;
     const int pairs = in.ConsumeIntegralInRange(0, 8);
@@ -387,8 +393,8 @@ void AcceptEncoding(std::string_view raw, FuzzedDataProvider& in) {
         fuzz::Broken("Accept-Encoding read otherwise with one more coding after it");
     }
 
-    static constexpr const char* kCodings[] = {"gzip", "GZip", "x-gzip", "X-GZIP", "*",     "identity",
-                                               "br",   "deflate", "gzipx", "compress", "zstd"};
+    static constexpr const char* kCodings[] = {"gzip", "GZip",    "x-gzip", "X-GZIP",   "*",   "identity",
+                                               "br",   "deflate", "gzipx",  "compress", "zstd"};
     static constexpr const char* kZero[] = {"0", "0.", "0.0", "0.00", "0.000"};
     static constexpr const char* kOther[] = {"1", "1.", "1.0", "1.000", "0.5", "0.001", "0.010", "0.9"};
     std::optional<bool> gzip, any;
@@ -417,7 +423,8 @@ void AcceptEncoding(std::string_view raw, FuzzedDataProvider& in) {
         header += element;
     }
     header += Ows(in);
-    if (server::AcceptsGzip(header) != gzip.value_or(any.value_or(false))) fuzz::Broken("Accept-Encoding was read wrongly");
+    if (server::AcceptsGzip(header) != gzip.value_or(any.value_or(false)))
+        fuzz::Broken("Accept-Encoding was read wrongly");
 }
 
 // ---- 5: ?page= ----
@@ -425,11 +432,12 @@ void AcceptEncoding(std::string_view raw, FuzzedDataProvider& in) {
 void PageQuery(std::string_view raw, FuzzedDataProvider& in) {
     const std::optional<std::string> page = server::PageIdOf(raw);
     const std::size_t mark = raw.find('?');
-    if (mark == std::string_view::npos && page != std::string()) fuzz::Broken("a target without a query names a page");
+    if (mark == std::string_view::npos && page != std::string())
+        fuzz::Broken("a target without a query names a page");
     if (page && !page->empty()) {
-        if (page->size() != server::kPageIdLength ||
-            !std::all_of(page->begin(), page->end(),
-                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+        if (page->size() != server::kPageIdLength || !std::all_of(page->begin(), page->end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+            })) {
             fuzz::Broken("a page id that is not 32 lower-case hex digits");
         }
         if (mark + 1 + 5 + server::kPageIdLength != raw.size() || raw.substr(mark + 1, 5) != "page=" ||
@@ -449,8 +457,9 @@ void PageQuery(std::string_view raw, FuzzedDataProvider& in) {
     std::string upper = id;
     const std::size_t at = in.ConsumeIntegralInRange<std::size_t>(0, upper.size() - 1);
     upper[at] = upper[at] >= 'a' ? static_cast<char>(upper[at] - 'a' + 'A') : 'g';
-    for (const std::string& wrong : {path + "?page=" + upper, path + "?page=" + id + "&x=1", path + "?page=" + id.substr(1),
-                                     path + "?Page=" + id, path + "?page=" + id + "?"}) {
+    for (const std::string& wrong :
+         {path + "?page=" + upper, path + "?page=" + id + "&x=1", path + "?page=" + id.substr(1),
+          path + "?Page=" + id, path + "?page=" + id + "?"}) {
         if (server::PageIdOf(wrong)) fuzz::Broken("a query that is not ?page= and an id named a page");
     }
 }

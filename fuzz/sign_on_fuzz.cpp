@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (std::size_t c = 0; c < 16; ++c) {
-        const std::uint16_t expected =
-            found ? static_cast<std::uint16_t>(Word(found + 85 + 2 * c)) : profile::kDrillDefaultColours[c];
+        const std::uint16_t expected = found ? static_cast<std::uint16_t>(Word(found + 85 + 2 * c))
+                                             : profile::kDrillDefaultColours[c];
         if (toolkit::currentScheme.attributes[c] != expected) fuzz::Broken("wrong colours");
     }
     pc::Attach(nullptr);

@@ -17,9 +17,7 @@ LockAnswer LockFileHere(const std::string& name) {
     if (held.count(name) != 0) return LockAnswer::Held;
     folder::LockFile lock = folder::TakeLockFile(Folder(), Resolve(name));
     switch (lock.state) {
-        case folder::LockState::kHeld:
-            held[name] = std::move(lock.fd);
-            return LockAnswer::Held;
+        case folder::LockState::kHeld: held[name] = std::move(lock.fd); return LockAnswer::Held;
         case folder::LockState::kBusy: return LockAnswer::Busy;
         case folder::LockState::kNoLocking: break;
     }

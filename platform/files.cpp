@@ -121,7 +121,8 @@ int TryReadWhole(std::string_view name, std::string* bytes) {
 
 int AppendLines(std::string_view name, std::string_view lines, int waitMs) {
     const folder::Appended appended = folder::AppendLines(Folder(), Resolve(name), lines,
-                                                          std::chrono::milliseconds(waitMs), folder::Missing::kCreate);
+                                                          std::chrono::milliseconds(waitMs),
+                                                          folder::Missing::kCreate);
     return appended.error ? ErrorNumber(appended.error) : 0;
 }
 

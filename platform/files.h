@@ -38,7 +38,7 @@ std::string Resolve(std::string_view name);
 // Directory search with any attributes: true when an entry of that name
 // (file, directory or anything else) exists.
 bool Exists(std::string_view name);
-void Erase(std::string_view name);                         // runtime error on failure
+void Erase(std::string_view name);                        // runtime error on failure
 void Rename(std::string_view from, std::string_view to);  // runtime error on failure
 
 // Renames `from` over `to` in one step, replacing a file of that name, and

@@ -175,22 +175,14 @@ int Result() {
 
 std::string ErrorMessage(int code) {
     switch (code) {
-        case grOk:
-            return "No error";
-        case grNoInitGraph:
-            return "Graphics not initialized";
-        case grNotDetected:
-            return "Graphics hardware not detected";
-        case grFileNotFound:
-            return "Device driver file not found";
-        case grInvalidDriver:
-            return "Invalid device driver";
-        case grNoLoadMem:
-            return "Not enough memory to load driver";
-        case grError:
-            return "Graphics error";
-        default:
-            return "Graphics error (" + std::to_string(code) + ")";
+        case grOk: return "No error";
+        case grNoInitGraph: return "Graphics not initialized";
+        case grNotDetected: return "Graphics hardware not detected";
+        case grFileNotFound: return "Device driver file not found";
+        case grInvalidDriver: return "Invalid device driver";
+        case grNoLoadMem: return "Not enough memory to load driver";
+        case grError: return "Graphics error";
+        default: return "Graphics error (" + std::to_string(code) + ")";
     }
 }
 

@@ -55,8 +55,8 @@ void SetFillColor(int colour);  // solid fill
 int GetFillColor();
 void SetLineThickness(int thickness);  // 1 or 3, solid
 void SetTextScale(int scale);          // 1, 2, ... 12: 8*scale pixels a cell
-int GetMaxX();  // 639
-int GetMaxY();  // 479
+int GetMaxX();                         // 639
+int GetMaxY();                         // 479
 
 // Solid filled box in the fill colour, no outline, corners inclusive.
 void Bar(int x1, int y1, int x2, int y2);

@@ -36,7 +36,7 @@ struct CellArea {
 };
 CellArea VisiblePart() {
     return CellArea{window.left, window.top, window.right < columns ? window.right : columns - 1,
-                window.bottom < kRows ? window.bottom : kRows - 1};
+                    window.bottom < kRows ? window.bottom : kRows - 1};
 }
 
 // Moves the window's rows up by one and blanks its bottom row in the
@@ -128,19 +128,13 @@ void Write(std::string_view bytes) {
     for (char c : bytes) {
         const auto ch = static_cast<std::uint8_t>(c);
         switch (ch) {
-            case '\r':
-                cursorCol = window.left;
-                break;
-            case '\n':
-                LineFeed();
-                break;
+            case '\r': cursorCol = window.left; break;
+            case '\n': LineFeed(); break;
             case '\b':
                 if (cursorCol > window.left) --cursorCol;
                 break;
-            case '\a':
-                break;
-            default:
-                PutGlyph(ch);
+            case '\a': break;
+            default: PutGlyph(ch);
         }
     }
 }

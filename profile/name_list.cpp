@@ -393,15 +393,15 @@ std::string ProblemText(NamesFileProblem problem) {
 std::string RefusalText(const RefusedName& refused) {
     switch (refused.why) {
         case Refusal::kUntypable:
-            return "it holds " + refused.detail + ", which a name cannot hold (only the letters A-Z, digits, "
+            return "it holds " + refused.detail +
+                   ", which a name cannot hold (only the letters A-Z, digits, "
                    "blanks and the signs of a US keyboard but ~ can be typed at sign-on)";
         case Refusal::kTooLong:
-            return "it has " + std::to_string(CharacterCount(refused.entry.text)) + " characters; a name has at most " +
-                   std::to_string(kNameCapacity);
+            return "it has " + std::to_string(CharacterCount(refused.entry.text)) +
+                   " characters; a name has at most " + std::to_string(kNameCapacity);
         case Refusal::kOnList: return "the list has that name already";
         case Refusal::kTwiceInFile: return "an earlier line has that name";
-        case Refusal::kListFull:
-            return "the list is full (" + std::to_string(kRosterCapacity) + " pupils)";
+        case Refusal::kListFull: return "the list is full (" + std::to_string(kRosterCapacity) + " pupils)";
     }
     return {};
 }
@@ -423,8 +423,8 @@ std::string ImportSummary(const NamesImport& import) {
         text += " Refused " + std::to_string(refused) + (refused == 1 ? " name: " : " names: ");
         for (std::size_t i = 0; i < refused; ++i) {
             const RefusedName& r = import.refused[i];
-            text += (i > 0 ? "; " : "") + ("\"" + ShownName(r.entry.text) + "\" (line " + std::to_string(r.entry.line) +
-                                          "): " + RefusalText(r));
+            text += (i > 0 ? "; " : "") + ("\"" + ShownName(r.entry.text) + "\" (line " +
+                                           std::to_string(r.entry.line) + "): " + RefusalText(r));
         }
         text += ".";
     }

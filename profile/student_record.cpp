@@ -34,9 +34,7 @@ std::int16_t& Setting(OperationSettings& s, int j) {
     }
 }
 
-std::int16_t Setting(const OperationSettings& s, int j) {
-    return Setting(const_cast<OperationSettings&>(s), j);
-}
+std::int16_t Setting(const OperationSettings& s, int j) { return Setting(const_cast<OperationSettings&>(s), j); }
 
 StudentRecord DecodeRecord(const RecordBytes& bytes) {
     StudentRecord record;

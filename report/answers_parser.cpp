@@ -79,9 +79,11 @@ std::optional<AnswerLine> ReadAnswerLine(std::string_view line) {
         time[5] != ':') {
         return std::nullopt;
     }
-    if (!Between(date.substr(0, 4), 1, 9999, &a.date.year, 4) || !Between(date.substr(5, 2), 1, 12, &a.date.month, 2) ||
-        !Between(date.substr(8, 2), 1, 31, &a.date.day, 2) || !Between(time.substr(0, 2), 0, 23, &a.time.hour, 2) ||
-        !Between(time.substr(3, 2), 0, 59, &a.time.minute, 2) || !Between(time.substr(6, 2), 0, 59, &a.time.second, 2)) {
+    if (!Between(date.substr(0, 4), 1, 9999, &a.date.year, 4) ||
+        !Between(date.substr(5, 2), 1, 12, &a.date.month, 2) || !Between(date.substr(8, 2), 1, 31, &a.date.day, 2) ||
+        !Between(time.substr(0, 2), 0, 23, &a.time.hour, 2) ||
+        !Between(time.substr(3, 2), 0, 59, &a.time.minute, 2) ||
+        !Between(time.substr(6, 2), 0, 59, &a.time.second, 2)) {
         return std::nullopt;
     }
     if (f[2].empty()) return std::nullopt;

@@ -4,28 +4,27 @@
 
 namespace report {
 
-const char* const kUsage =
-    "Usage: numbo-report [PROGRESS_FILE] [-o REPORT.html] [--csv DRILLS.csv]\n"
-    "                    [--answers ANSWERS] [--facts-csv FACTS.csv] [--fluent-seconds S]\n"
-    "Turns the drill log of numbo-drill into a report page for the teacher:\n"
-    "a class overview, charts per pupil and the list of drills; with the\n"
-    "answers file, each pupil's grid of facts and facts to practise.\n"
-    "\n"
-    "  PROGRESS_FILE        the drill log (default: Progress in the current folder,\n"
-    "                       found whatever the letter case of its name)\n"
-    "  -o, --output FILE    the HTML report (default: report.html beside the log)\n"
-    "      --csv FILE       also write one row per drill for spreadsheets\n"
-    "      --answers FILE   the answers file (default: Answers beside the log,\n"
-    "                       when there is one)\n"
-    "      --facts-csv FILE also write one row per pupil and fact\n"
-    "      --fluent-seconds S\n"
-    "                       a right first answer within S seconds is fluent\n"
-    "                       (default 3)\n"
-    "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n"
-    "\n"
-    "Exit status: 0 when the report was written, 1 when a file could not be read\n"
-    "or written, 2 for a wrong command line.\n";
+const char* const kUsage = "Usage: numbo-report [PROGRESS_FILE] [-o REPORT.html] [--csv DRILLS.csv]\n"
+                           "                    [--answers ANSWERS] [--facts-csv FACTS.csv] [--fluent-seconds S]\n"
+                           "Turns the drill log of numbo-drill into a report page for the teacher:\n"
+                           "a class overview, charts per pupil and the list of drills; with the\n"
+                           "answers file, each pupil's grid of facts and facts to practise.\n"
+                           "\n"
+                           "  PROGRESS_FILE        the drill log (default: Progress in the current folder,\n"
+                           "                       found whatever the letter case of its name)\n"
+                           "  -o, --output FILE    the HTML report (default: report.html beside the log)\n"
+                           "      --csv FILE       also write one row per drill for spreadsheets\n"
+                           "      --answers FILE   the answers file (default: Answers beside the log,\n"
+                           "                       when there is one)\n"
+                           "      --facts-csv FILE also write one row per pupil and fact\n"
+                           "      --fluent-seconds S\n"
+                           "                       a right first answer within S seconds is fluent\n"
+                           "                       (default 3)\n"
+                           "  -h, --help           show this help and exit\n"
+                           "      --version        show the version and exit\n"
+                           "\n"
+                           "Exit status: 0 when the report was written, 1 when a file could not be read\n"
+                           "or written, 2 for a wrong command line.\n";
 
 const char* const kVersion = "numbo-report 1.0\n";
 
@@ -106,7 +105,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--fluent-seconds" || arg.rfind("--fluent-seconds=", 0) == 0) {
             std::string text;
             if (!value("--fluent-seconds", text) || !FluentSeconds(text, &o.fluentSeconds)) {
-                return fail("option '--fluent-seconds' needs a number of seconds from 0.1 to 600, got '" + text + "'");
+                return fail("option '--fluent-seconds' needs a number of seconds from 0.1 to 600, got '" + text +
+                            "'");
             }
         } else {
             return fail("unknown option '" + arg + "'");

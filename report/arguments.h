@@ -7,11 +7,11 @@
 namespace report {
 
 struct Options {
-    std::string input;  // empty: "Progress" in the current folder
-    std::string html;   // empty: report.html beside the log
-    std::string csv;    // empty: no CSV file
-    std::string answers;   // empty: "Answers" beside the log, when there is one
-    std::string factsCsv;  // empty: no CSV file of the facts
+    std::string input;         // empty: "Progress" in the current folder
+    std::string html;          // empty: report.html beside the log
+    std::string csv;           // empty: no CSV file
+    std::string answers;       // empty: "Answers" beside the log, when there is one
+    std::string factsCsv;      // empty: no CSV file of the facts
     double fluentSeconds = 3;  // a right first answer within this is fluent
     bool help = false;
     bool version = false;

@@ -34,8 +34,14 @@ struct Span {
 bool RangeValues(int operation, int first, int second, int* x, int* y) {
     switch (operation) {
         case 1:
-        case 3: *x = first; *y = second; return true;
-        case 2: *x = second; *y = first - second; return true;
+        case 3:
+            *x = first;
+            *y = second;
+            return true;
+        case 2:
+            *x = second;
+            *y = first - second;
+            return true;
         case 4:
             if (second == 0 || first % second != 0) return false;
             *x = second;
@@ -46,7 +52,8 @@ bool RangeValues(int operation, int first, int second, int* x, int* y) {
 }
 
 const FactFigures* Find(const PupilFacts& pupil, int operation, int first, int second) {
-    const auto it = std::lower_bound(pupil.facts.begin(), pupil.facts.end(), std::make_tuple(operation, first, second),
+    const auto it = std::lower_bound(pupil.facts.begin(), pupil.facts.end(),
+                                     std::make_tuple(operation, first, second),
                                      [](const FactFigures& f, const std::tuple<int, int, int>& k) {
                                          return std::make_tuple(f.operation, static_cast<int>(f.first),
                                                                 static_cast<int>(f.second)) < k;
@@ -100,8 +107,8 @@ const char* SignHtml(int operation) {
     switch (operation) {
         case 1: return "+";
         case 2: return "\xE2\x88\x92";  // a minus sign
-        case 3: return "\xC3\x97";       // a times sign
-        default: return "\xC3\xB7";      // a division sign
+        case 3: return "\xC3\x97";      // a times sign
+        default: return "\xC3\xB7";     // a division sign
     }
 }
 
@@ -115,9 +122,10 @@ std::string GridHtml(const PupilFacts& pupil, int operation, const GridShape& sh
         html += "<tr><th scope=\"row\">" + Number(row) + "</th>";
         for (const std::int16_t column : shape.columns) {
             if (const FactFigures* f = Find(pupil, operation, row, column)) {
-                html += "<td class=\"" + std::string(StateClass(f->state)) + "\" title=\"" + EscapeHtml(FactText(*f)) +
-                        "\">" + StateLetter(f->state) + "</td>";
-            } else if (std::binary_search(shape.possible.begin(), shape.possible.end(), std::make_pair(row, column))) {
+                html += "<td class=\"" + std::string(StateClass(f->state)) + "\" title=\"" +
+                        EscapeHtml(FactText(*f)) + "\">" + StateLetter(f->state) + "</td>";
+            } else if (std::binary_search(shape.possible.begin(), shape.possible.end(),
+                                          std::make_pair(row, column))) {
                 html += "<td class=\"na\">\xC2\xB7</td>";
             } else {
                 html += "<td class=\"x\"></td>";

@@ -17,8 +17,7 @@ char SignOf(int operation) {
 
 std::uint64_t KeyOf(std::uint32_t pupil, int operation, std::int16_t first, std::int16_t second) {
     return (static_cast<std::uint64_t>(pupil) << 35) | (static_cast<std::uint64_t>(operation & 7) << 32) |
-           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(first)) << 16) |
-           static_cast<std::uint16_t>(second);
+           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(first)) << 16) | static_cast<std::uint16_t>(second);
 }
 
 FactState StateOf(std::uint8_t recent, std::uint8_t count) {

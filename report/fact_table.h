@@ -20,9 +20,9 @@ namespace report {
 // the pupil; its retries after a miss belong to it).
 enum class FactState {
     kNotAsked,
-    kFluent,   // right at the first try within the fluent time in at least 2 of the last 3 asks, none missed
-    kSlow,     // known but slow: right in the last 3 asks, but not fluent
-    kMissed,   // a wrong answer or a timeout at the first try of one of the last 3 asks
+    kFluent,  // right at the first try within the fluent time in at least 2 of the last 3 asks, none missed
+    kSlow,    // known but slow: right in the last 3 asks, but not fluent
+    kMissed,  // a wrong answer or a timeout at the first try of one of the last 3 asks
 };
 
 struct FactFigures {
@@ -43,9 +43,10 @@ struct FactFigures {
 using Ranges = std::array<std::int16_t, 4>;
 
 struct PupilFacts {
-    std::string name;                 // code page 437, as in Answers
-    std::vector<FactFigures> facts;   // by operation, first operand, second operand
-    std::array<std::optional<Ranges>, 4> profileRanges;  // from the pupil's latest drill of each operation in Progress
+    std::string name;                // code page 437, as in Answers
+    std::vector<FactFigures> facts;  // by operation, first operand, second operand
+    std::array<std::optional<Ranges>, 4>
+        profileRanges;  // from the pupil's latest drill of each operation in Progress
 };
 
 // A fact over the whole class.
@@ -73,9 +74,9 @@ struct FactData {
     std::vector<ClassFact> mostMissed;  // the class's most missed facts, at most kMostMissedShown
     std::int64_t lines = 0;
     std::int64_t unreadable = 0;
-    std::int64_t answers = 0;          // lines counted
-    std::int64_t answersLeftOut = 0;   // of names or facts past the limits
-    bool read = false;                 // an Answers file was read
+    std::int64_t answers = 0;         // lines counted
+    std::int64_t answersLeftOut = 0;  // of names or facts past the limits
+    bool read = false;                // an Answers file was read
 };
 
 inline constexpr std::size_t kMostMissedShown = 10;

@@ -14,9 +14,7 @@ namespace {
 const std::int64_t kFirstDay = DayNumber({0, 1, 1});
 constexpr std::int64_t kWidestPeriod = std::int64_t{1} << 22;
 
-std::int64_t PeriodOf(std::int64_t day, std::int64_t width) {
-    return kFirstDay + (day - kFirstDay) / width * width;
-}
+std::int64_t PeriodOf(std::int64_t day, std::int64_t width) { return kFirstDay + (day - kFirstDay) / width * width; }
 
 std::vector<DayTally> InOrder(const std::map<std::int64_t, Tally>& periods) {
     std::vector<DayTally> days;
@@ -136,9 +134,8 @@ ClassFigures FigureCounter::Finish(std::vector<std::size_t>* sortedPlace) {
     }
     std::vector<std::size_t> byName(figures_.pupils.size());
     std::iota(byName.begin(), byName.end(), 0);
-    std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
-        return figures_.pupils[a].name < figures_.pupils[b].name;
-    });
+    std::sort(byName.begin(), byName.end(),
+              [&](std::size_t a, std::size_t b) { return figures_.pupils[a].name < figures_.pupils[b].name; });
     ClassFigures figures = std::move(figures_);
     std::vector<PupilFigures> sorted;
     sorted.reserve(byName.size());

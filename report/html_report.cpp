@@ -131,7 +131,8 @@ void AppendHeader(std::string& html, const ReportData& data, const Shortfall& sh
     }
     if (shortfall.drillsListed < pupilDrills) {
         html += "<p class=\"note\">This page lists the latest " + std::to_string(shortfall.drillsListed) + " of " +
-                std::to_string(pupilDrills) + " drills; the figures count them all, and the CSV file lists them "
+                std::to_string(pupilDrills) +
+                " drills; the figures count them all, and the CSV file lists them "
                 "all.</p>\n";
     }
     if (f.dayWidth > 1) {
@@ -157,9 +158,10 @@ void AppendOverview(std::string& html, const ClassFigures& f) {
         html += "<p>No drills in the log yet.</p>\n</section>\n";
         return;
     }
-    html += "<table class=\"class\">\n<thead><tr><th>Pupil</th><th class=\"n\">Drills</th><th class=\"n\">Problems</th>"
-            "<th class=\"n\">Errors</th><th class=\"n\">Accuracy</th><th class=\"n\">Time per problem</th>"
-            "<th class=\"n\">Last drill</th><th>Trend</th></tr></thead>\n<tbody>\n";
+    html +=
+        "<table class=\"class\">\n<thead><tr><th>Pupil</th><th class=\"n\">Drills</th><th class=\"n\">Problems</th>"
+        "<th class=\"n\">Errors</th><th class=\"n\">Accuracy</th><th class=\"n\">Time per problem</th>"
+        "<th class=\"n\">Last drill</th><th>Trend</th></tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < f.pupils.size(); ++i) {
         const PupilFigures& p = f.pupils[i];
         html += "<tr><td><a href=\"#" + Anchor(i) + "\">" + PupilName(p.name) + "</a></td>" + DrillsCell(p.all) +
@@ -174,7 +176,8 @@ void AppendOverview(std::string& html, const ClassFigures& f) {
                 "<td></td><td></td></tr>\n";
     }
     html += "</tbody>\n<tfoot><tr><td>Class</td>" + DrillsCell(f.all) + Cell(std::to_string(f.all.problems)) +
-            Cell(std::to_string(f.all.errors)) + AccuracyCell(f.all) + PaceCell(f.all) + "<td></td><td></td></tr>"
+            Cell(std::to_string(f.all.errors)) + AccuracyCell(f.all) + PaceCell(f.all) +
+            "<td></td><td></td></tr>"
             "</tfoot>\n</table>\n";
 
     html += "<h3>Accuracy by operation</h3>\n<table class=\"byop\">\n<thead><tr><th>Pupil</th>";
@@ -186,9 +189,11 @@ void AppendOverview(std::string& html, const ClassFigures& f) {
         html += "</tr>\n";
     }
     html += "</tbody>\n</table>\n<p class=\"note\">Accuracy is the share of right answers: every error is answered "
-            "again, so it is problems \xC3\xB7 (problems + errors); below " + PercentText(kLowAccuracy) +
+            "again, so it is problems \xC3\xB7 (problems + errors); below " +
+            PercentText(kLowAccuracy) +
             " it is marked. Time per problem counts the finished drills. The trend shows the accuracy of each of the "
-            "last " + std::to_string(kTrendDays) + " " + PeriodsName(f.dayWidth) + " with drills.</p>\n</section>\n";
+            "last " +
+            std::to_string(kTrendDays) + " " + PeriodsName(f.dayWidth) + " with drills.</p>\n</section>\n";
 }
 
 std::string ChartsHtml(const PupilFigures& p, std::int64_t width) {
@@ -406,7 +411,8 @@ std::string ReportHtml(const ReportData& data, const std::string& sourceName, co
     // Then the facts of Answers, then the charts, pupil by pupil while they
     // fit beside the drill lists' share, then as many of the latest drills as fit.
     Shortfall shortfall;
-    FactSections factSections = facts ? PlaceFacts(*facts, f, budget.Room(PageBudget::kDrillRowsBytes)) : FactSections{};
+    FactSections factSections = facts ? PlaceFacts(*facts, f, budget.Room(PageBudget::kDrillRowsBytes))
+                                      : FactSections{};
     budget.Count(factSections.bytes);
     shortfall.factsLeftOut = factSections.leftOut;
     std::vector<std::string> charts(pupils);

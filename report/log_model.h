@@ -11,8 +11,9 @@
 namespace report {
 
 // The drills of the menu, in menu order; index 0 is drill 1.
-inline constexpr std::array<const char*, 7> kOperationNames = {
-    "Addition", "Subtraction", "Multiplication", "Division", "Add/Sub Mixed", "Mult/Div Mixed", "All Mixed Up"};
+inline constexpr std::array<const char*, 7> kOperationNames = {"Addition",    "Subtraction",   "Multiplication",
+                                                               "Division",    "Add/Sub Mixed", "Mult/Div Mixed",
+                                                               "All Mixed Up"};
 
 struct Date {
     int year = 0;
@@ -41,7 +42,7 @@ using Settings = std::array<std::int16_t, 8>;
 
 // A drill as the log tells it, but for the pupil's name.
 struct DrillFacts {
-    int operation = 0;  // 1-7
+    int operation = 0;                 // 1-7
     std::optional<Settings> settings;  // drills 1-4 only
     Date startDate;
     ClockTime startTime;

@@ -262,14 +262,13 @@ void LogReader::AddToLine(std::string_view bytes) {
 void LogReader::TakeLine(std::string_view line, bool tooLong) {
     const std::int64_t number = ++lineCount_;
     if (tooLong) {
-        sink_.OnSkipped({number, "longer than " + std::to_string(kMaxLineBytes) + " characters",
-                         std::string(TrimEnd(line))});
+        sink_.OnSkipped(
+            {number, "longer than " + std::to_string(kMaxLineBytes) + " characters", std::string(TrimEnd(line))});
         return;
     }
     LineReading r = ReadLine(line);
     switch (r.kind) {
-        case LineReading::Kind::kBlank:
-            break;
+        case LineReading::Kind::kBlank: break;
         case LineReading::Kind::kStart: {
             if (open_) sink_.OnDrill(*open_);  // cut off: no finish line came
             Drill& drill = open_.emplace();

@@ -30,7 +30,9 @@ public:
     bool TakeCharts(std::size_t bytes) { return Take(bytes, kDrillRowsBytes); }
 
     // What is still free once `reserve` bytes are kept aside.
-    std::size_t Room(std::size_t reserve = 0) const { return limit_ > used_ + reserve ? limit_ - used_ - reserve : 0; }
+    std::size_t Room(std::size_t reserve = 0) const {
+        return limit_ > used_ + reserve ? limit_ - used_ - reserve : 0;
+    }
 
     std::size_t Used() const { return used_; }
     std::size_t Limit() const { return limit_; }

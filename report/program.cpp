@@ -41,7 +41,8 @@ std::string FindHere(const std::string& name) {
 
 // True when both names lead to the same existing file.
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -174,8 +175,8 @@ int RunReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 << " left out\n";
         }
         if (data.skippedCount > 0) {
-            err << kProgram << data.skippedCount << (data.skippedCount == 1 ? " line" : " lines") << " of '"
-                << input << "' could not be read; the report lists them\n";
+            err << kProgram << data.skippedCount << (data.skippedCount == 1 ? " line" : " lines") << " of '" << input
+                << "' could not be read; the report lists them\n";
         }
     } catch (const std::exception& e) {
         err << kProgram << e.what() << "\n";

@@ -34,10 +34,10 @@ struct ListedDrill {
 struct ReportData {
     ReportLimits limits;
     ClassFigures figures;
-    std::vector<ListedDrill> latest;            // the pupils' latest drills, in log order
-    std::vector<SkippedLine> skipped;           // the first lines not read, texts cut to kSkippedTextBytes
-    std::vector<std::int64_t> skippedNumbers;   // the next ones, by line number
-    std::int64_t skippedCount = 0;              // all of them
+    std::vector<ListedDrill> latest;           // the pupils' latest drills, in log order
+    std::vector<SkippedLine> skipped;          // the first lines not read, texts cut to kSkippedTextBytes
+    std::vector<std::int64_t> skippedNumbers;  // the next ones, by line number
+    std::int64_t skippedCount = 0;             // all of them
     std::int64_t lineCount = 0;
 };
 

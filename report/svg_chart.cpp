@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "report/html_text.h"
 #include "report/log_model.h"
@@ -148,8 +148,9 @@ std::string LineChartSvg(const std::string& label, const Axis& x, const Axis& y,
 
 std::string SparklineSvg(const std::string& label, const std::vector<double>& values) {
     constexpr double w = 96, h = 22, pad = 3;
-    std::string svg = "<svg class=\"spark\" viewBox=\"0 0 96 22\" width=\"96\" height=\"22\" role=\"img\" aria-label=\"" +
-                      EscapeHtml(label) + "\"><title>" + EscapeHtml(label) + "</title>";
+    std::string svg =
+        "<svg class=\"spark\" viewBox=\"0 0 96 22\" width=\"96\" height=\"22\" role=\"img\" aria-label=\"" +
+        EscapeHtml(label) + "\"><title>" + EscapeHtml(label) + "</title>";
     auto px = [&](std::size_t i) {
         return values.size() < 2 ? w / 2 : pad + (w - 2 * pad) * static_cast<double>(i) / (values.size() - 1);
     };
@@ -167,8 +168,10 @@ std::string SparklineSvg(const std::string& label, const std::vector<double>& va
 }
 
 std::string LegendSwatchSvg(const std::string& colour, bool dashed) {
-    std::string svg = "<svg width=\"26\" height=\"10\" aria-hidden=\"true\"><line x1=\"1\" y1=\"5\" x2=\"25\" y2=\"5\" "
-                      "stroke=\"" + colour + "\" stroke-width=\"2.5\"";
+    std::string svg =
+        "<svg width=\"26\" height=\"10\" aria-hidden=\"true\"><line x1=\"1\" y1=\"5\" x2=\"25\" y2=\"5\" "
+        "stroke=\"" +
+        colour + "\" stroke-width=\"2.5\"";
     if (dashed) svg += " stroke-dasharray=\"6 4\"";
     return svg + "/></svg>";
 }

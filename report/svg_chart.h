@@ -14,8 +14,8 @@ struct Axis {
     std::vector<std::pair<double, std::string>> ticks;  // position, label
 };
 
-Axis DayAxis(long long firstDay, long long lastDay);  // dates as labels
-Axis PercentAxis();                                   // 0 % to 100 %
+Axis DayAxis(long long firstDay, long long lastDay);      // dates as labels
+Axis PercentAxis();                                       // 0 % to 100 %
 Axis CountAxis(double largest, const std::string& unit);  // 0 to a round number above `largest`
 
 struct ChartPoint {

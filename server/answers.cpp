@@ -32,10 +32,9 @@ Response LoginFirst(bool page) {
     Response r;
     r.status = 401;
     r.Set("Content-Type", "text/html; charset=utf-8");
-    r.body =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Numbo progress report</title>"
-        "</head>\n<body><p>The report is for the teacher: log in on the <a href=\"setup.html\">setup page</a> "
-        "first, then open the report again.</p></body></html>\n";
+    r.body = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Numbo progress report</title>"
+             "</head>\n<body><p>The report is for the teacher: log in on the <a href=\"setup.html\">setup page</a> "
+             "first, then open the report again.</p></body></html>\n";
     return r;
 }
 

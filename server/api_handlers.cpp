@@ -88,7 +88,8 @@ std::optional<Response> AdmitAppend(App& app, Classroom& room, const RequestHead
 }
 
 void HandleHello(Call& call) {
-    call.reply(JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion + "\"}\n"));
+    call.reply(
+        JsonAnswer(200, std::string("{\"server\":\"numbo-server\",\"version\":\"") + kServerVersion + "\"}\n"));
 }
 
 void HandleFile(Call& call) {
@@ -158,8 +159,8 @@ void HandleLock(Call& call) {
     if (!TakeLock(room.lock, *holder, Clock::now())) {
         return call.reply(StatusAnswer(409, "the student list is already open for editing elsewhere"));
     }
-    call.reply(JsonAnswer(200, "{\"lapseSeconds\":" + std::to_string(std::chrono::seconds(kLockLapse).count()) +
-                                   "}\n"));
+    call.reply(
+        JsonAnswer(200, "{\"lapseSeconds\":" + std::to_string(std::chrono::seconds(kLockLapse).count()) + "}\n"));
 }
 
 void HandleRoster(Call& call) {
@@ -184,9 +185,8 @@ void HandleRoster(Call& call) {
         // counts as a sign of life of the editor, as a renewal does. The
         // list it replaces is checked in the same step (If-Match).
         SaveOutcome saved = SaveOutcome::kFailed;
-        const bool held = SaveUnderLock(*lock, page, Clock::now(), [&] {
-            saved = SaveRosterFile(folder, *records, condition, served->shown);
-        });
+        const bool held = SaveUnderLock(*lock, page, Clock::now(),
+                                        [&] { saved = SaveRosterFile(folder, *records, condition, served->shown); });
         if (!held) return reply(StatusAnswer(409, "this page does not hold the editor's lock"));
         if (saved == SaveOutcome::kChanged) {
             return reply(StatusAnswer(412, "the student list was changed since this page read it"));

@@ -46,7 +46,8 @@ AppendBucket& BucketOf(AppendBudget& budget, const std::string& client, Clock::t
 
 }  // namespace
 
-BudgetAnswer CheckAppend(AppendBudget& budget, const std::string& client, std::uint64_t bytes, Clock::time_point now) {
+BudgetAnswer CheckAppend(AppendBudget& budget, const std::string& client, std::uint64_t bytes,
+                         Clock::time_point now) {
     if (budget.bytesPerMinute == 0) return {};
     const auto found = budget.clients.find(client);
     const double level = found == budget.clients.end() ? Capacity(budget) : Level(budget, found->second, now);

@@ -60,7 +60,8 @@ Placing PlaceRequest(ClassDirectory& classes, RequestHead& head, const boost::as
 }
 
 void StartWriting(ClassDirectory& classes, const boost::asio::any_io_executor& writing) {
-    if (classes.only) classes.only->writer = std::make_unique<ProgressWriter>(classes.only->folder, writing, classes.only->shown);
+    if (classes.only)
+        classes.only->writer = std::make_unique<ProgressWriter>(classes.only->folder, writing, classes.only->shown);
 }
 
 void StopWriting(ClassDirectory& classes) {

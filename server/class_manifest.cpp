@@ -9,10 +9,16 @@ namespace server {
 std::string ClassManifest(std::string_view name) {
     const std::string title = "Numbo " + std::string(name);
     return "{\n"
-           "  \"name\": \"" + title + "\",\n"
-           "  \"short_name\": \"" + title + "\",\n"
+           "  \"name\": \"" +
+           title +
+           "\",\n"
+           "  \"short_name\": \"" +
+           title +
+           "\",\n"
            "  \"description\": \"Arithmetic drill for the classroom, with the teacher's list of pupils\",\n"
-           "  \"id\": \"/" + std::string(name) + "/\",\n"
+           "  \"id\": \"/" +
+           std::string(name) +
+           "/\",\n"
            "  \"start_url\": \"index.html\",\n"
            "  \"scope\": \"./\",\n"
            "  \"display\": \"standalone\",\n"

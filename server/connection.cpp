@@ -68,13 +68,14 @@ private:
         std::shared_ptr<BodyStream> body;
         bool chunked = true;  // else sent as it is, up to the end of the connection (HTTP/1.0)
         std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
-        std::string piece;    // being written
+        std::string piece;  // being written
     };
 
     // A TLS stream is a layer over the connection; a plain one (TCP, or the
     // proxy's Unix socket) is the lowest layer itself.
-    static constexpr bool kTls = !std::is_same_v<
-        std::remove_cvref_t<decltype(connection::beast::get_lowest_layer(std::declval<Stream&>()))>, Stream>;
+    static constexpr bool kTls =
+        !std::is_same_v<std::remove_cvref_t<decltype(connection::beast::get_lowest_layer(std::declval<Stream&>()))>,
+                        Stream>;
 
     // The connection under TLS, or the connection itself.
     auto& Tcp() { return connection::beast::get_lowest_layer(stream_); }
@@ -138,11 +139,11 @@ private:
         head_.chunked = parser_->chunked();
         head_.peer = ends_.peer.to_string();
         head_.local = ends_.local;
-        const RequestClient client =
-            ends_.proxySocket
-                ? ForwardedClient(kTls, AllValues(request, "X-Forwarded-For"), AllValues(request, "X-Forwarded-Proto"))
-                : IdentifyClient(state_.app.proxies, ends_.peer, kTls, AllValues(request, "X-Forwarded-For"),
-                                 AllValues(request, "X-Forwarded-Proto"));
+        const RequestClient client = ends_.proxySocket ? ForwardedClient(kTls, AllValues(request, "X-Forwarded-For"),
+                                                                         AllValues(request, "X-Forwarded-Proto"))
+                                                       : IdentifyClient(state_.app.proxies, ends_.peer, kTls,
+                                                                        AllValues(request, "X-Forwarded-For"),
+                                                                        AllValues(request, "X-Forwarded-Proto"));
         head_.client = client.key;
         head_.https = client.https;
         keepAlive_ = request.keep_alive();
@@ -220,9 +221,8 @@ private:
         closeAfter_ = close || r.close || !keepAlive_;
         response.keep_alive(!closeAfter_);
         Tcp().expires_after(kAnswerTime);
-        http::async_write(stream_, response, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            self->OnSent(ec);
-        });
+        http::async_write(stream_, response,
+                          [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnSent(ec); });
     }
 
     void OnSent(connection::beast::error_code ec) {
@@ -271,18 +271,16 @@ private:
         using namespace connection;
         if constexpr (!kTls) {
             watching_ = true;
-            Tcp().socket().async_wait(
-                net::socket_base::wait_read,
-                [self = this->shared_from_this(), gone = streaming_->gone](beast::error_code ec) {
-                    if (ec) return;
-                    char byte;
-                    const ssize_t n =
-                        ::recv(self->Tcp().socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-                    // Data is a next request sent ahead: nothing to see.
-                    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                        gone->store(true);
-                    }
-                });
+            Tcp().socket().async_wait(net::socket_base::wait_read, [self = this->shared_from_this(),
+                                                                    gone = streaming_->gone](beast::error_code ec) {
+                if (ec) return;
+                char byte;
+                const ssize_t n = ::recv(self->Tcp().socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+                // Data is a next request sent ahead: nothing to see.
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    gone->store(true);
+                }
+            });
         }
     }
 
@@ -412,7 +410,8 @@ void StartConnection(connection::tcp::socket socket, connection::ssl::context& t
         ->Start();
 }
 
-void StartConnection(connection::UnixSocket::socket socket, connection::Strand strand, ServerState& state, Ends ends) {
+void StartConnection(connection::UnixSocket::socket socket, connection::Strand strand, ServerState& state,
+                     Ends ends) {
     using Plain = connection::beast::basic_stream<connection::UnixSocket>;
     std::make_shared<Connection<Plain>>(Plain(std::move(socket)), std::move(strand), state, std::move(ends))->Start();
 }

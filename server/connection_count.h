@@ -54,7 +54,7 @@ private:
 struct Ends {
     IpAddress peer;
     std::string local;
-    std::string client;  // its key for the connection cap; empty for a trusted proxy
+    std::string client;        // its key for the connection cap; empty for a trusted proxy
     bool proxySocket = false;  // came through the proxy's Unix socket (--listen-unix)
 };
 

@@ -31,8 +31,8 @@ bool TakeLock(EditorLock& lock, const LockHolder& holder, Clock::time_point now)
     Lapse(lock, now);
     if (lock.holder && *lock.holder != holder) return false;
     if (!lock.holder && !lock.file.IsOpen()) {
-        folder::LockFile taken =
-            folder::TakeLockFile(lock.folder, folder::FindName(lock.folder, profile::kLockFileName));
+        folder::LockFile taken = folder::TakeLockFile(lock.folder,
+                                                      folder::FindName(lock.folder, profile::kLockFileName));
         // A folder that takes no lock file at all: nobody else can hold one.
         if (taken.state == folder::LockState::kBusy) return false;
         lock.file = std::move(taken.fd);

@@ -47,7 +47,8 @@ std::optional<Authority> SplitAuthority(std::string_view text) {
     } else {
         const auto colon = text.find(':');
         // More than one colon: an IPv6 address without its brackets.
-        if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
+        if (colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos)
+            return std::nullopt;
         a.name = text.substr(0, colon);
         rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon);
         if (!IsDnsName(a.name)) return std::nullopt;

@@ -114,21 +114,22 @@ template <class Protocol>
 void Accept(Listener<Protocol>& listener) {
     // Each connection gets a strand of its own, its socket's executor.
     Strand strand = net::make_strand(listener.io);
-    listener.acceptor.async_accept(
-        strand, [&listener, strand](beast::error_code ec, typename Protocol::socket socket) {
-            if (ec == net::error::operation_aborted || !listener.acceptor.is_open()) return;
-            if (ec) {
-                // Out of files for a moment (too many connections): try again
-                // soon rather than spin.
-                listener.retry.expires_after(std::chrono::milliseconds(50));
-                listener.retry.async_wait([&listener](beast::error_code e) {
-                    if (!e) Accept(listener);
-                });
-                return;
-            }
-            StartConnectionOf(listener, strand, std::move(socket));
-            Accept(listener);
-        });
+    listener.acceptor.async_accept(strand,
+                                   [&listener, strand](beast::error_code ec, typename Protocol::socket socket) {
+                                       if (ec == net::error::operation_aborted || !listener.acceptor.is_open())
+                                           return;
+                                       if (ec) {
+                                           // Out of files for a moment (too many connections): try again
+                                           // soon rather than spin.
+                                           listener.retry.expires_after(std::chrono::milliseconds(50));
+                                           listener.retry.async_wait([&listener](beast::error_code e) {
+                                               if (!e) Accept(listener);
+                                           });
+                                           return;
+                                       }
+                                       StartConnectionOf(listener, strand, std::move(socket));
+                                       Accept(listener);
+                                   });
 }
 
 void TickEvery(net::steady_timer& timer, App& app) {
@@ -203,8 +204,8 @@ int Serve(App& app, const ListenSettings& settings) {
             std::fprintf(stderr, "numbo-server: %s\n", made.error.c_str());
             return 1;
         }
-        Listener<UnixSocket> listener{io, control, UnixSocket::acceptor(control), std::nullopt, state,
-                                      net::steady_timer(control)};
+        Listener<UnixSocket> listener{io,           control, UnixSocket::acceptor(control),
+                                      std::nullopt, state,   net::steady_timer(control)};
         beast::error_code ec;
         listener.acceptor.assign(UnixSocket(), made.fd, ec);
         if (ec) {
@@ -214,8 +215,8 @@ int Serve(App& app, const ListenSettings& settings) {
             return 1;
         }
         // nginx's spelling of the address, as its proxy_pass takes it.
-        const int status =
-            Run(app, io, threads, listener, "numbo-server: serving http://unix:" + settings.unixSocket.path + ":/");
+        const int status = Run(app, io, threads, listener,
+                               "numbo-server: serving http://unix:" + settings.unixSocket.path + ":/");
         RemoveUnixSocket(settings.unixSocket.path, made);
         return status;
     }

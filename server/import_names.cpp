@@ -47,17 +47,18 @@ std::vector<profile::StudentRecord> LoadedList(const std::string& bytes) {
 
 int ImportNamesCommand(int classroom, const std::string& shown, const std::string& namesFile) {
     std::string names;
-    if (const std::error_code error =
-            folder::ReadFile(AT_FDCWD, namesFile, profile::kMaxNamesFileBytes, &names, folder::Links::kFollow)) {
-        const std::string why = error == std::errc::file_too_large ? profile::ProblemText(
-                                                                         profile::NamesFileProblem::kTooLarge)
-                                                                   : error.message();
+    if (const std::error_code error = folder::ReadFile(AT_FDCWD, namesFile, profile::kMaxNamesFileBytes, &names,
+                                                       folder::Links::kFollow)) {
+        const std::string why = error == std::errc::file_too_large
+                                    ? profile::ProblemText(profile::NamesFileProblem::kTooLarge)
+                                    : error.message();
         std::fprintf(stderr, "%scannot read the names file %s: %s; nothing was imported\n", kProgram,
                      namesFile.c_str(), why.c_str());
         return 1;
     }
     // The editor's lock, as a desktop numbo-setup or the teacher's page takes it.
-    const folder::LockFile lock = folder::TakeLockFile(classroom, folder::FindName(classroom, profile::kLockFileName));
+    const folder::LockFile lock = folder::TakeLockFile(classroom,
+                                                       folder::FindName(classroom, profile::kLockFileName));
     if (lock.state == folder::LockState::kBusy) {
         std::fprintf(stderr,
                      "%sthe student list of %s is open in an editor (numbo-setup or the teacher's page): close it "

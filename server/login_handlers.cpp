@@ -29,7 +29,8 @@ Response NoPasswordAnswer(const Classroom& room, StoredPassword::State state, co
     }
     if (!room.name.empty()) {
         return StatusAnswer(503, "no teacher password is set for this class on the server (numbo-server --school "
-                                 "DIR --class " + room.name + " --set-password)");
+                                 "DIR --class " +
+                                     room.name + " --set-password)");
     }
     return StatusAnswer(503, "no teacher password is set on the server (numbo-server --set-password)");
 }

@@ -28,9 +28,9 @@ bool TakeLoginTry(LoginLimits& limits, const std::string& key, Clock::time_point
         if (limits.byAddress.size() >= kMaxLoginAddresses) ForgetLoginWindows(limits, now);
         if (limits.byAddress.size() >= kMaxLoginAddresses) {
             // Room for the new address: the window that started first goes.
-            const auto oldest = std::min_element(
-                limits.byAddress.begin(), limits.byAddress.end(),
-                [](const auto& a, const auto& b) { return a.second.start < b.second.start; });
+            const auto oldest =
+                std::min_element(limits.byAddress.begin(), limits.byAddress.end(),
+                                 [](const auto& a, const auto& b) { return a.second.start < b.second.start; });
             limits.byAddress.erase(oldest);
         }
         w = &limits.byAddress.emplace(key, LoginWindow{now, 0}).first->second;

@@ -1,8 +1,7 @@
 // Wrong passwords are limited per client (server/client_key.h): a client has
-// 5 tries a minute in a class (and a few more in all the classes together) (counted from its first try), and gets no further try
-// until that minute is over. A try is taken when a login's head is let in,
-// before its body is read, and given back only when its password proves
-// right: however logins are sent (heads first, bodies later, many at once),
+// 5 tries a minute in a class (and a few more in all the classes together) (counted from its first try), and gets no
+// further try until that minute is over. A try is taken when a login's head is let in, before its body is read, and
+// given back only when its password proves right: however logins are sent (heads first, bodies later, many at once),
 // no more than 5 wrong passwords a minute are ever checked for one client.
 #pragma once
 

@@ -58,10 +58,26 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         static const char* const kWithValue[] = {
-            "--dir", "--web", "--bind", "--tls-cert", "--tls-key", "--password-file", "--port",
-            "--host", "--trust-proxy", "--append-budget", "--max-client-connections",
-            "--school-append-budget", "--school-wrong-passwords", "--max-classes",
-            "--school", "--add-class", "--class", "--listen-unix", "--unix-mode", "--unix-group",
+            "--dir",
+            "--web",
+            "--bind",
+            "--tls-cert",
+            "--tls-key",
+            "--password-file",
+            "--port",
+            "--host",
+            "--trust-proxy",
+            "--append-budget",
+            "--max-client-connections",
+            "--school-append-budget",
+            "--school-wrong-passwords",
+            "--max-classes",
+            "--school",
+            "--add-class",
+            "--class",
+            "--listen-unix",
+            "--unix-mode",
+            "--unix-group",
             "--import-names",
         };
         bool known = false;
@@ -85,7 +101,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (name == "--add-class" || name == "--class") {
             if (!IsClassName(value)) {
                 return fail(name + " needs a class name: 1 to 32 lower-case letters, digits and '-', "
-                                "the first a letter or a digit");
+                                   "the first a letter or a digit");
             }
             (name == "--add-class" ? o.addClass : o.className) = value;
         } else if (name == "--web") {

@@ -76,10 +76,10 @@ constexpr int kMaxSchoolWrongPasswords = 1000;
 constexpr unsigned kDefaultUnixMode = 0660;
 
 struct Options {
-    std::string dir;     // one classroom folder ...
-    std::string school;  // ... or a school folder of classes
-    std::string addClass;   // --add-class: the class to make
-    std::string className;  // --class: the class whose password is set or list imported to
+    std::string dir;          // one classroom folder ...
+    std::string school;       // ... or a school folder of classes
+    std::string addClass;     // --add-class: the class to make
+    std::string className;    // --class: the class whose password is set or list imported to
     std::string importNames;  // --import-names: the names file to add to the list
     std::string web;
     std::string bind = "127.0.0.1";
@@ -99,7 +99,7 @@ struct Options {
     std::size_t maxClasses = 1000;
     std::string listenUnix;  // a Unix socket instead of bind and port
     unsigned unixMode = kDefaultUnixMode;
-    std::string unixGroup;   // empty: the server's own group
+    std::string unixGroup;  // empty: the server's own group
     bool setPassword = false;
     bool help = false;
     bool version = false;

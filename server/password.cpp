@@ -111,9 +111,10 @@ StoredPassword ReadPasswordFile(const PasswordPlace& place) {
 }
 
 void WritePasswordFile(const PasswordPlace& place, const std::string& hash) {
-    const folder::Result written =
-        folder::ReplacePrivateFile(place.folder, place.name, PasswordFileText(hash, place.owner));
-    if (!written) throw std::runtime_error("cannot store the password hash in " + place.shown + ": " + written.Text());
+    const folder::Result written = folder::ReplacePrivateFile(place.folder, place.name,
+                                                              PasswordFileText(hash, place.owner));
+    if (!written)
+        throw std::runtime_error("cannot store the password hash in " + place.shown + ": " + written.Text());
 }
 
 }  // namespace server

@@ -58,7 +58,7 @@ private:
     void RunNext();
 
     boost::asio::any_io_executor runner_;
-    std::mutex mutex_;  // guards the rest
+    std::mutex mutex_;              // guards the rest
     std::vector<Waiting> waiting_;  // in the order they came
     bool running_ = false;
     // Checks asked for since checks began to wait (forgotten once none wait,

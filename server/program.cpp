@@ -17,6 +17,7 @@
 #include "folder/descriptor.h"
 #include "folder/names.h"
 #include "folder/read.h"
+#include "server/app.h"
 #include "server/classroom_files.h"
 #include "server/folder_warnings.h"
 #include "server/http_server.h"
@@ -24,7 +25,6 @@
 #include "server/options.h"
 #include "server/password.h"
 #include "server/progress_writer.h"
-#include "server/app.h"
 #include "server/school.h"
 #include "server/tls_context.h"
 #include "server/web_folder.h"
@@ -110,10 +110,10 @@ int AddClassCommand(const Options& o, int school) {
     NewClass start;
     if (!o.web.empty()) {
         const folder::Opened web = folder::OpenFolder(AT_FDCWD, o.web);
-        const std::error_code error =
-            web.error ? web.error
-                      : folder::ReadFile(web.fd.get(), folder::FindName(web.fd.get(), kHelpFileName), kMaxWebFile,
-                                         &start.helpFile);
+        const std::error_code error = web.error ? web.error
+                                                : folder::ReadFile(web.fd.get(),
+                                                                   folder::FindName(web.fd.get(), kHelpFileName),
+                                                                   kMaxWebFile, &start.helpFile);
         if (error) {
             std::fprintf(stderr, "%scannot read %s/%s: %s\n", kProgram, o.web.c_str(), kHelpFileName,
                          error.message().c_str());
@@ -124,8 +124,10 @@ int AddClassCommand(const Options& o, int school) {
     if (start.passwordHash.empty()) return 1;
     if (const folder::Result added = AddClass(school, o.addClass, start); !added) {
         if (added.error == std::errc::file_exists) {
-            std::fprintf(stderr, "%sthe class %s is there already in %s (--class %s --set-password changes its "
-                         "password)\n", kProgram, o.addClass.c_str(), o.school.c_str(), o.addClass.c_str());
+            std::fprintf(stderr,
+                         "%sthe class %s is there already in %s (--class %s --set-password changes its "
+                         "password)\n",
+                         kProgram, o.addClass.c_str(), o.school.c_str(), o.addClass.c_str());
         } else {
             std::fprintf(stderr, "%scannot make the class %s in %s: %s\n", kProgram, o.addClass.c_str(),
                          o.school.c_str(), added.Text().c_str());
@@ -179,7 +181,8 @@ bool SetUpShared(const Options& o, App& app, int classroom, int school) {
     app.hosts.names = o.hosts;
     app.limits.logins.maxTries = o.schoolWrongPasswords;
     app.limits.appends.bytesPerMinute = o.schoolAppendBudgetKb * 1024;
-    for (const std::string& proxy : o.trustedProxies) app.proxies.addresses.push_back(boost::asio::ip::make_address(proxy));
+    for (const std::string& proxy : o.trustedProxies)
+        app.proxies.addresses.push_back(boost::asio::ip::make_address(proxy));
     try {
         app.web = LoadWebFiles(o.web);
     } catch (const std::exception& e) {
@@ -228,8 +231,10 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
     Say(FolderWarnings(classroom, "the classroom folder " + o.dir));
     const StoredPassword stored = ReadPasswordFile(passwordFile);
     if (stored.state == StoredPassword::State::kMissing) {
-        std::fprintf(stderr, "%sno teacher password is set yet in %s: the teacher's pages stay closed until "
-                     "numbo-server --dir %s --set-password\n", kProgram, passwordFile.shown.c_str(), o.dir.c_str());
+        std::fprintf(stderr,
+                     "%sno teacher password is set yet in %s: the teacher's pages stay closed until "
+                     "numbo-server --dir %s --set-password\n",
+                     kProgram, passwordFile.shown.c_str(), o.dir.c_str());
     } else if (stored.state == StoredPassword::State::kUnusable) {
         std::fprintf(stderr, "%sthe password file is refused: %s (numbo-server --dir %s --set-password)\n", kProgram,
                      stored.problem.c_str(), o.dir.c_str());
@@ -256,8 +261,10 @@ int ServeSchool(const Options& o) {
                  o.school.c_str());
     Say(FolderWarnings(school.fd.get(), "the school folder " + o.school));
     if (classes.size() > o.maxClasses) {
-        std::fprintf(stderr, "%sonly the first %zu classes by name are served (--max-classes), up to %s: %zu are "
-                     "not\n", kProgram, o.maxClasses, classes[o.maxClasses - 1].c_str(), classes.size() - o.maxClasses);
+        std::fprintf(stderr,
+                     "%sonly the first %zu classes by name are served (--max-classes), up to %s: %zu are "
+                     "not\n",
+                     kProgram, o.maxClasses, classes[o.maxClasses - 1].c_str(), classes.size() - o.maxClasses);
         classes.resize(o.maxClasses);
     }
     for (const std::string& name : classes) {
@@ -272,12 +279,15 @@ int ServeSchool(const Options& o) {
         const StoredPassword stored = ReadPasswordFile(
             {room.fd.get(), kPasswordFileName, shown + "/" + kPasswordFileName, ClassOwner(name)});
         if (stored.state == StoredPassword::State::kMissing) {
-            std::fprintf(stderr, "%sthe class %s has no teacher password yet: its teacher's pages stay closed until "
-                         "numbo-server --school DIR --class %s --set-password\n", kProgram, name.c_str(), name.c_str());
+            std::fprintf(stderr,
+                         "%sthe class %s has no teacher password yet: its teacher's pages stay closed until "
+                         "numbo-server --school DIR --class %s --set-password\n",
+                         kProgram, name.c_str(), name.c_str());
         } else if (stored.state == StoredPassword::State::kUnusable) {
-            std::fprintf(stderr, "%sthe password file of the class %s is refused: %s (numbo-server --school %s "
-                         "--class %s --set-password)\n", kProgram, name.c_str(), stored.problem.c_str(),
-                         o.school.c_str(), name.c_str());
+            std::fprintf(stderr,
+                         "%sthe password file of the class %s is refused: %s (numbo-server --school %s "
+                         "--class %s --set-password)\n",
+                         kProgram, name.c_str(), stored.problem.c_str(), o.school.c_str(), name.c_str());
         }
     }
     return Listen(o, app);

@@ -92,7 +92,8 @@ void ProgressWriter::WriteWaiting() {
     for (const Job& job : jobs) batch += job.lines;
     const AppendOutcome outcome = AppendToProgressIfFree(folder_, batch, shown_);
     const auto now = std::chrono::steady_clock::now();
-    if (outcome == AppendOutcome::kBusy && lockedSince_ == std::chrono::steady_clock::time_point{}) lockedSince_ = now;
+    if (outcome == AppendOutcome::kBusy && lockedSince_ == std::chrono::steady_clock::time_point{})
+        lockedSince_ = now;
     if (outcome == AppendOutcome::kBusy && now - lockedSince_ < kLockWait) {
         // Another program holds the lock: the bodies wait for it, no thread does.
         held_ = std::move(jobs);

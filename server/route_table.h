@@ -44,8 +44,8 @@ struct Call {
 enum class Who {
     kAnyone,
     kAnyoneAsTeacher,  // anyone; what a live session of the teacher sees differs
-    kTeacher,      // a live session of the class's teacher
-    kTeacherPage,  // the same, for an address a browser opens as a page
+    kTeacher,          // a live session of the class's teacher
+    kTeacherPage,      // the same, for an address a browser opens as a page
 };
 
 struct Route {

@@ -25,7 +25,8 @@ bool StillThere(const SchoolClasses& school, const std::string& name, const Scho
 std::shared_ptr<Classroom> Beyond(SchoolClasses& school, std::string_view name, std::size_t classes) {
     if (school.toldBeyond.size() >= kMaxClassesLimit) school.toldBeyond.clear();
     if (school.toldBeyond.emplace(name).second) {
-        std::fprintf(stderr, "numbo-server: the class %.*s is not served: %s holds %zu classes, more than the %zu one "
+        std::fprintf(stderr,
+                     "numbo-server: the class %.*s is not served: %s holds %zu classes, more than the %zu one "
                      "server serves (--max-classes); the first %zu by name are served\n",
                      static_cast<int>(name.size()), name.data(), school.shown.c_str(), classes, school.maxClasses,
                      school.maxClasses);

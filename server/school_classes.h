@@ -38,9 +38,9 @@ struct SchoolClasses {
         Classroom room;
     };
 
-    int folder = -1;           // the school folder, open for the server's life
-    std::string shown;         // its path as the administrator gave it, for messages
-    std::string helpFile;      // put into a class's folder that has none
+    int folder = -1;                         // the school folder, open for the server's life
+    std::string shown;                       // its path as the administrator gave it, for messages
+    std::string helpFile;                    // put into a class's folder that has none
     std::uint64_t appendBytesPerMinute = 0;  // each class's append budget per client
     // The classes served: the first this many class folders by name, the
     // ones the list of classes shows.

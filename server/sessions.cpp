@@ -36,8 +36,9 @@ std::string CookieAttributes(bool secure, std::string_view path) {
 std::string StartSession(Sessions& sessions, Clock::time_point now) {
     ExpireSessions(sessions, now);
     if (sessions.live.size() >= kMaxSessions) {
-        const auto oldest = std::min_element(sessions.live.begin(), sessions.live.end(),
-                                             [](const Session& a, const Session& b) { return a.lastUsed < b.lastUsed; });
+        const auto oldest =
+            std::min_element(sessions.live.begin(), sessions.live.end(),
+                             [](const Session& a, const Session& b) { return a.lastUsed < b.lastUsed; });
         sessions.live.erase(oldest);
     }
     unsigned char raw[kTokenBytes];
@@ -90,7 +91,8 @@ std::vector<std::string_view> CookieValues(std::string_view header, std::string_
         if (equals == std::string_view::npos) continue;
         if (Trim(pair.substr(0, equals)) != name) continue;
         std::string_view value = Trim(pair.substr(equals + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         values.push_back(value);
     }
     return values;

@@ -18,10 +18,9 @@ namespace ssl = boost::asio::ssl;
 
 // TLS 1.2 suites offered: forward secret (ECDHE) and authenticated
 // encryption (AES-GCM, ChaCha20-Poly1305) only. TLS 1.3 has no others.
-constexpr char kTls12Ciphers[] =
-    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
-    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
-    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+constexpr char kTls12Ciphers[] = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                 "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                 "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 // OpenSSL's own callback would ask on the terminal. This one gives no
 // passphrase and notes that one was wanted.
@@ -58,9 +57,11 @@ std::optional<ssl::context> MakeTlsContext(const std::string& certificate, const
     tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                      ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
     SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
-    if (SSL_CTX_set_cipher_list(context, kTls12Ciphers) != 1) return fail("this OpenSSL offers no usable TLS 1.2 suite");
+    if (SSL_CTX_set_cipher_list(context, kTls12Ciphers) != 1)
+        return fail("this OpenSSL offers no usable TLS 1.2 suite");
     if (SSL_CTX_use_certificate_chain_file(context, certificate.c_str()) != 1) {
-        return fail("the TLS certificate " + certificate + " holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)");
+        return fail("the TLS certificate " + certificate +
+                    " holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)");
     }
     // Asio keeps a callback object of its own in the user data and deletes
     // it with the context: the flag is there only while the key is read.
@@ -71,8 +72,11 @@ std::optional<ssl::context> MakeTlsContext(const std::string& certificate, const
     SSL_CTX_set_default_passwd_cb_userdata(context, nullptr);
     if (keyRead != 1) {
         if (asked) {
-            return fail("the TLS key " + key + " is protected by a passphrase, which the server does not ask for: "
-                        "give it a copy without one (openssl pkey -in " + key + " -out NEW-KEY), readable by the "
+            return fail("the TLS key " + key +
+                        " is protected by a passphrase, which the server does not ask for: "
+                        "give it a copy without one (openssl pkey -in " +
+                        key +
+                        " -out NEW-KEY), readable by the "
                         "server's user only");
         }
         const unsigned long error = ERR_peek_last_error();

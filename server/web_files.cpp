@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -173,8 +173,8 @@ std::vector<std::string> ParseWebFileList(std::string_view text, std::string* pr
         if (!ServableName(name)) return fail("it names \"" + name.substr(0, 64) + "\", which is no page's file name");
         if (IsClassDataName(name)) return fail("it names " + name + ", a file of a classroom folder");
         if (std::find(names.begin(), names.end(), name) != names.end()) return fail("it names " + name + " twice");
-        if (names.size() == kMaxWebFileCount) return fail("it names more than " + std::to_string(kMaxWebFileCount) +
-                                                          " files");
+        if (names.size() == kMaxWebFileCount)
+            return fail("it names more than " + std::to_string(kMaxWebFileCount) + " files");
         names.push_back(name);
     }
     return names;
@@ -202,11 +202,13 @@ WebFiles LoadWebFiles(const std::string& folder) {
         const std::string path = folder + "/" + name;
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0) {
-            throw std::runtime_error("cannot read " + path + ", which " + kWebFileList + " names: " +
-                                     std::strerror(errno));
+            throw std::runtime_error("cannot read " + path + ", which " + kWebFileList +
+                                     " names: " + std::strerror(errno));
         }
-        if (!S_ISREG(st.st_mode)) throw std::runtime_error(path + ", which " + kWebFileList + " names, is no plain file");
-        if (static_cast<std::size_t>(st.st_size) > kMaxWebFile) throw std::runtime_error(path + " is too large to serve");
+        if (!S_ISREG(st.st_mode))
+            throw std::runtime_error(path + ", which " + kWebFileList + " names, is no plain file");
+        if (static_cast<std::size_t>(st.st_size) > kMaxWebFile)
+            throw std::runtime_error(path + " is too large to serve");
         WebFile file;
         file.name = name;
         file.type = ContentTypeFor(name);

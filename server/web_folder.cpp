@@ -45,7 +45,8 @@ std::string ClassDataIn(int web) {
 std::string WebFolderProblem(const std::string& web, int classroom, int school) {
     const folder::Descriptor folder(::open(web.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.IsOpen()) return "cannot read the web folder " + web + ": " + std::strerror(errno);
-    struct stat here {}, parent {};
+    struct stat here {
+    }, parent{};
     if (::fstat(folder.get(), &here) != 0) return "cannot read the web folder " + web + ": " + std::strerror(errno);
     const std::string refused = "the web folder " + web + " (--web) is refused: ";
     if (SameFolder(here, classroom)) return refused + "it is the classroom folder (--dir); give the pages' folder";

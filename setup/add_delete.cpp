@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
+#include "platform/screen_reader.h"
 #include "setup/edit_screen.h"
 #include "setup/editor_colours.h"
 #include "setup/roster.h"
@@ -50,8 +50,8 @@ void AddStudent() {
     workingRecord = Slot(currentIndex);
     // Cutting to 20 characters can leave a blank at the end, which sign-on
     // (it trims what the pupil types) could never match: trim once more.
-    workingRecord.name =
-        toolkit::PadText(toolkit::UpperText(name).substr(0, profile::kNameCapacity), profile::kNameCapacity, 'T');
+    workingRecord.name = toolkit::PadText(toolkit::UpperText(name).substr(0, profile::kNameCapacity),
+                                          profile::kNameCapacity, 'T');
     RunEditScreen();
 }
 

@@ -25,9 +25,9 @@ struct FieldDescriptor {
     std::int16_t row = 0;
     std::int16_t width = 0;
     Choice* choices = nullptr;
-    char kind = 'i';                  // 'i'/'I' a 16-bit number, 's'/'S' a text
-    std::int16_t* number = nullptr;   // the setting, kind 'i'
-    std::string* text = nullptr;      // the setting, kind 's'
+    char kind = 'i';                 // 'i'/'I' a 16-bit number, 's'/'S' a text
+    std::int16_t* number = nullptr;  // the setting, kind 'i'
+    std::string* text = nullptr;     // the setting, kind 's'
 };
 
 constexpr std::size_t kLabelCapacity = 30;
@@ -36,8 +36,7 @@ bool IsTextKind(char kind);
 
 FieldDescriptor* NewField(std::int16_t column, std::int16_t row, std::int16_t width, char kind,
                           std::int16_t& setting);
-FieldDescriptor* NewField(std::int16_t column, std::int16_t row, std::int16_t width, char kind,
-                          std::string& setting);
+FieldDescriptor* NewField(std::int16_t column, std::int16_t row, std::int16_t width, char kind, std::string& setting);
 
 // Appends a choice at the end of the list.
 void AddChoice(Choice*& list, char kind, std::string_view label, std::int16_t value);

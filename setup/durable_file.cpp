@@ -64,7 +64,8 @@ void ReplaceWithCopy(std::string_view from, std::string_view to) {
     const std::string source = pc::files::Resolve(from);
     std::string content;
     if (const int code = pc::files::TryReadWhole(source, &content); code != 0) {
-        pc::RuntimeError(code, code == pc::kDiskReadError ? "reading " + source : "opening " + source + " for copying");
+        pc::RuntimeError(code,
+                         code == pc::kDiskReadError ? "reading " + source : "opening " + source + " for copying");
     }
     // The whole copy is one record of the file's own size.
     Replace(to, std::max<std::size_t>(content.size(), 1), content);

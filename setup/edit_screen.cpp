@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
+#include "platform/screen_reader.h"
 #include "profile/drill_colours.h"
 #include "setup/editor_colours.h"
 #include "setup/messages.h"
@@ -122,8 +122,8 @@ std::string ValueInWords(const Choice& choice) {
 // The value of field n with its row and column: "Addition, Total: 10".
 std::string FieldInWords(const FieldDescriptor& field, int n) {
     const std::int16_t value = *field.number;
-    std::string words =
-        std::string(kOperationNames[OperationOf(n) - 1]) + ", " + kSettingNames[SettingOf(n) - 1] + ": ";
+    std::string words = std::string(kOperationNames[OperationOf(n) - 1]) + ", " + kSettingNames[SettingOf(n) - 1] +
+                        ": ";
     for (const Choice* choice = field.choices; choice != nullptr; choice = choice->next) {
         if (choice->value == value) return words + ValueInWords(*choice);
     }
@@ -181,7 +181,8 @@ void RunPickList(FieldDescriptor& field, int op, int s) {
     toolkit::ClearWindow(Attr(kChoicesText));
 
     const int k = std::min(ChoiceCount(field.choices), rows);
-    for (int i = 1; i <= k; ++i) toolkit::WriteAt(ChoiceText(*ChoiceAt(field.choices, i), textWidth), 3, i, Attr(kChoicesText));
+    for (int i = 1; i <= k; ++i)
+        toolkit::WriteAt(ChoiceText(*ChoiceAt(field.choices, i), textWidth), 3, i, Attr(kChoicesText));
     const std::int16_t current = IsTextKind(field.kind) ? 0 : *field.number;
     int j = FirstHighlight(field.choices, k, current);
     // Opening, the list says what it sets, its value now and how many it offers.

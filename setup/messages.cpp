@@ -1,7 +1,7 @@
 #include "setup/messages.h"
 
-#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
+#include "platform/screen_reader.h"
 #include "setup/editor_colours.h"
 #include "setup/roster.h"
 #include "toolkit/screen.h"

@@ -28,22 +28,21 @@ void MainLoop() {
     do {
         actionKey = ShowStudentList();
         switch (actionKey) {
-            case 'D': case 'd':
-                DeleteStudent();
-                break;
-            case 'A': case 'a':
-                AddStudent();
-                break;
-            case 'E': case 'e':
+            case 'D':
+            case 'd': DeleteStudent(); break;
+            case 'A':
+            case 'a': AddStudent(); break;
+            case 'E':
+            case 'e':
                 workingRecord = Slot(currentIndex);
                 RunEditScreen();
                 break;
-            case 'S': case 's':
+            case 'S':
+            case 's':
                 SaveRoster();
                 ShowSaveConfirmation();
                 break;
-            case kListChanged:
-                break;
+            case kListChanged: break;
             default:
                 if (!listSaved) actionKey = ShowUnsavedChangesWarning();
                 break;

@@ -1,7 +1,7 @@
 #include "setup/student_list.h"
 
-#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
+#include "platform/screen_reader.h"
 #include "platform/text_screen.h"
 #include "profile/banner.h"
 #include "setup/editor_colours.h"
@@ -25,13 +25,15 @@ constexpr std::int16_t kPageStep = 19;  // consecutive pages share one name
 bool IsActionKey(std::uint8_t key) {
     switch (key) {
         case pc::kbd::kEsc:
-        case 'A': case 'a':
-        case 'D': case 'd':
-        case 'E': case 'e':
-        case 'S': case 's':
-            return true;
-        default:
-            return false;
+        case 'A':
+        case 'a':
+        case 'D':
+        case 'd':
+        case 'E':
+        case 'e':
+        case 'S':
+        case 's': return true;
+        default: return false;
     }
 }
 

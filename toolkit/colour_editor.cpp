@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
+#include "platform/screen_reader.h"
 #include "platform/text_screen.h"
 #include "toolkit/help_viewer.h"
 #include "toolkit/screen.h"
@@ -102,7 +102,8 @@ void PickColours(WorkingColours& working, int element) {
 
     std::uint8_t key = 0;
     // Opening, the grid says whose colours it picks.
-    std::string heading = "Select Colors for " + Trimmed(currentScheme.names[static_cast<std::size_t>(element)]) + ": ";
+    std::string heading = "Select Colors for " + Trimmed(currentScheme.names[static_cast<std::size_t>(element)]) +
+                          ": ";
     for (;;) {
         DrawGridPointers(background, foreground, true);
         std::string words = heading + ColoursInWords(static_cast<AttributeWord>(16 * background + foreground));
@@ -146,7 +147,8 @@ void EditColourScheme() {
     while (!finished) {
         DrawListPointers(current, true);
         // After the grid or a help window closes too: the element with the focus and its colours now.
-        std::string words = heading + PlaceInWords(currentScheme.names[static_cast<std::size_t>(current)], current + 1, 16) +
+        std::string words = heading +
+                            PlaceInWords(currentScheme.names[static_cast<std::size_t>(current)], current + 1, 16) +
                             ": " + ColoursInWords(working[static_cast<std::size_t>(current)]);
         // Opening, the keys its bars name too.
         if (!heading.empty()) words += "\nF1-Help Esc-Quit F10-Sav/End Enter-Change";

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/screen_reader.h"
 #include "platform/keyboard.h"
+#include "platform/screen_reader.h"
 #include "platform/text_screen.h"
 #include "toolkit/help_viewer.h"
 #include "toolkit/screen.h"
@@ -55,8 +55,8 @@ void PlaceCursor(const Field& field, const std::string& text, std::size_t cursor
 
 }  // namespace
 
-void EditLine(std::string& text, int x, int y, int width, std::int16_t helpEntry,
-              AttributeWord attribute, std::uint8_t& lastKey) {
+void EditLine(std::string& text, int x, int y, int width, std::int16_t helpEntry, AttributeWord attribute,
+              std::uint8_t& lastKey) {
     ScreenState saved;
     SaveScreenState(saved);
     pc::text::SetWindow(x, y, x + width, y);
@@ -109,8 +109,12 @@ void EditLine(std::string& text, int x, int y, int width, std::int16_t helpEntry
         } else if (key == 0) {
             switch (pc::kbd::ReadKey()) {
                 case pc::kbd::kHome: p = 0; break;
-                case pc::kbd::kLeft: if (p > 0) --p; break;
-                case pc::kbd::kRight: if (p < working.size()) ++p; break;
+                case pc::kbd::kLeft:
+                    if (p > 0) --p;
+                    break;
+                case pc::kbd::kRight:
+                    if (p < working.size()) ++p;
+                    break;
                 case pc::kbd::kEnd: p = working.size(); break;
                 case pc::kbd::kIns: insertMode = !insertMode; break;
                 case pc::kbd::kDel:

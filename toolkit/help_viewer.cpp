@@ -19,7 +19,7 @@
 namespace toolkit {
 namespace {
 
-constexpr std::size_t kMaxLines = 25;      // lines kept of one entry
+constexpr std::size_t kMaxLines = 25;       // lines kept of one entry
 constexpr std::size_t kMaxLineLength = 80;  // characters kept of one line
 constexpr std::int16_t kWarningWidth = 30;
 
@@ -152,8 +152,8 @@ void ShowHelp(std::string_view fileName, std::int16_t number, AttributeWord text
     ClearWindow(textAttribute);
     const std::int16_t shown = MinOf(static_cast<std::int16_t>(bottom - row - 1), entry.lineCount);
     for (std::int16_t i = 1; i <= shown; ++i) {
-        WriteAt(PadText(entry.lines[static_cast<std::size_t>(i - 1)],
-                        static_cast<std::int16_t>(right - column - 3), 'L'),
+        WriteAt(PadText(entry.lines[static_cast<std::size_t>(i - 1)], static_cast<std::int16_t>(right - column - 3),
+                        'L'),
                 2, i, textAttribute);
     }
 

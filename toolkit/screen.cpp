@@ -8,8 +8,7 @@ namespace toolkit {
 
 ColourScheme currentScheme;
 std::string helpFileName;
-const std::array<AttributeWord, 17> kDefaultAttributes{0, 1, 2,  3,  4,  5,  6,  7, 8,
-                                                       9, 10, 11, 12, 13, 14, 15, 7};
+const std::array<AttributeWord, 17> kDefaultAttributes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 7};
 
 namespace {
 constexpr std::size_t kMaxText = 255;

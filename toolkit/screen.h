@@ -57,7 +57,7 @@ void WriteAt(std::string_view text, int column, int row, AttributeWord attribute
 AttributeWord InverseAttribute(AttributeWord attribute);
 void ShowStatusBar(std::string_view text, AttributeWord attribute);
 // One-line editor at screen column x, row y; lastKey gets 13 (Enter) or 27 (Esc).
-void EditLine(std::string& text, int x, int y, int width, std::int16_t helpEntry,
-              AttributeWord attribute, std::uint8_t& lastKey);
+void EditLine(std::string& text, int x, int y, int width, std::int16_t helpEntry, AttributeWord attribute,
+              std::uint8_t& lastKey);
 
 }  // namespace toolkit

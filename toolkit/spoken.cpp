@@ -12,9 +12,8 @@ namespace {
 
 // The 16 colours of the text screen, as the colour editor's grid shows them.
 constexpr std::array<const char*, 16> kColourNames = {
-    "black",     "blue",       "green",       "cyan",       "red",           "magenta",
-    "brown",     "light grey", "dark grey",   "light blue", "light green",   "light cyan",
-    "light red", "light magenta", "yellow",   "white",
+    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
 };
 
 std::string linePrompt;

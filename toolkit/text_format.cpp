@@ -59,18 +59,12 @@ std::string NumberText(std::int16_t number, std::int16_t width, char mode) {
     if (n > width) return Fill('*', width, kNumberTooLongFill);
     const int d = width - n;
     switch (Upper(mode)) {
-        case 'C':
-            return Fill(' ', d / 2, kNumberFill) + digits + Fill(' ', d - d / 2, kNumberFill);
-        case 'L':
-            return digits + Fill(' ', d, kNumberFill);
-        case 'P':
-            return Fill('0', d, kNumberFill) + digits;
-        case 'R':
-            return Fill(' ', d, kNumberFill) + digits;
-        case 'T':
-            return digits;
-        default:
-            return Fill('?', width, kNumberFill);
+        case 'C': return Fill(' ', d / 2, kNumberFill) + digits + Fill(' ', d - d / 2, kNumberFill);
+        case 'L': return digits + Fill(' ', d, kNumberFill);
+        case 'P': return Fill('0', d, kNumberFill) + digits;
+        case 'R': return Fill(' ', d, kNumberFill) + digits;
+        case 'T': return digits;
+        default: return Fill('?', width, kNumberFill);
     }
 }
 
@@ -81,31 +75,22 @@ std::string PadText(std::string_view text, std::int16_t width, char mode) {
     if (n > width) {
         const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
         switch (m) {
-            case 'L':
-                return std::string(text.substr(0, w));
-            case 'R':
-                return std::string(text.substr(text.size() - w));
-            case 'C':
-                return std::string(text.substr(static_cast<std::size_t>((n - static_cast<int>(w)) / 2), w));
-            case 'T':
-                return Trim(text);
-            default:
-                return Fill('?', width, kPadBadModeLongFill);
+            case 'L': return std::string(text.substr(0, w));
+            case 'R': return std::string(text.substr(text.size() - w));
+            case 'C': return std::string(text.substr(static_cast<std::size_t>((n - static_cast<int>(w)) / 2), w));
+            case 'T': return Trim(text);
+            default: return Fill('?', width, kPadBadModeLongFill);
         }
     }
     const int d = width - n;
     switch (m) {
-        case 'L':
-            return Limit(std::string(text) + Fill(' ', d, kPadLeftModeFill));
-        case 'R':
-            return Limit(Fill(' ', d, kPadRightModeFill) + std::string(text));
+        case 'L': return Limit(std::string(text) + Fill(' ', d, kPadLeftModeFill));
+        case 'R': return Limit(Fill(' ', d, kPadRightModeFill) + std::string(text));
         case 'C':
             return Limit(Fill(' ', d / 2, kPadCentreLeftFill) + std::string(text) +
                          Fill(' ', d - d / 2, kPadCentreRightFill));
-        case 'T':
-            return Trim(text);
-        default:
-            return Fill('?', width, kPadBadModeShortFill);
+        case 'T': return Trim(text);
+        default: return Fill('?', width, kPadBadModeShortFill);
     }
 }
 

@@ -54,8 +54,7 @@ int WindowHeight(const pc::text::WindowCorners& w) { return std::max(0, w.bottom
 // Writes `count` cells (characters from `chars`, or `fill` repeated when
 // chars is null) from position (x, y) of the current text window, cut at the
 // window's right edge; positions outside the window write nothing.
-void PutCells(int x, int y, const std::uint8_t* chars, int count, std::uint8_t fill,
-              std::uint8_t attribute) {
+void PutCells(int x, int y, const std::uint8_t* chars, int count, std::uint8_t fill, std::uint8_t attribute) {
     const pc::text::WindowCorners w = pc::text::GetWindow();
     const int c = x - 1 + w.left;
     const int r = y - 1 + w.top;
@@ -73,8 +72,7 @@ void PutCells(int x, int y, const std::uint8_t* chars, int count, std::uint8_t f
 }
 
 void PutText(int x, int y, std::string_view text, std::uint8_t attribute) {
-    PutCells(x, y, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size()),
-             0, attribute);
+    PutCells(x, y, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size()), 0, attribute);
 }
 
 void PutChars(int x, int y, int count, std::uint8_t c, std::uint8_t attribute) {
@@ -111,8 +109,7 @@ void SaveRect(std::uint8_t* buffer, std::size_t bytes) { CopyRect(buffer, bytes,
 void RestoreRect(std::uint8_t* buffer, std::size_t bytes) { CopyRect(buffer, bytes, false); }
 
 // Frames the current text window and shrinks it by one cell on every side.
-void DrawFrame(std::string_view title, const FrameChars& frame, std::uint8_t titleAttr,
-               std::uint8_t frameAttr) {
+void DrawFrame(std::string_view title, const FrameChars& frame, std::uint8_t titleAttr, std::uint8_t frameAttr) {
     pc::text::WindowCorners w = pc::text::GetWindow();
     const int width = w.right - w.left + 1;
     const int height = w.bottom - w.top + 1;
@@ -161,8 +158,8 @@ void ResetWindowStack() {
     openCount = 0;
 }
 
-void OpenWindow(int left, int top, int right, int bottom, std::string_view title,
-                const FrameChars& frame, std::uint16_t attribute) {
+void OpenWindow(int left, int top, int right, int bottom, std::string_view title, const FrameChars& frame,
+                std::uint16_t attribute) {
     auto node = std::make_unique<WindowNode>();
     node->below = std::move(topWindow);
     topWindow = std::move(node);

@@ -11,9 +11,9 @@ namespace toolkit {
 // top-left, top, top-right, left, right, bottom-left, bottom, bottom-right
 using FrameChars = std::array<std::uint8_t, 8>;
 
-extern const FrameChars kSingleFrame;        // ┌─┐│└┘
-extern const FrameChars kDoubleFrame;        // ╔═╗║╚╝
-extern const FrameChars kBlockFrame;         // █▀▄
+extern const FrameChars kSingleFrame;  // ┌─┐│└┘
+extern const FrameChars kDoubleFrame;  // ╔═╗║╚╝
+extern const FrameChars kBlockFrame;   // █▀▄
 extern const FrameChars kHeartsFrame;
 extern const FrameChars kNotesFrame;
 extern const FrameChars kFacesFrame;
@@ -27,8 +27,8 @@ void ResetWindowStack();
 
 // Corners are screen positions from 1, frame included. The inside of the frame
 // becomes the current text window; it is not cleared.
-void OpenWindow(int left, int top, int right, int bottom, std::string_view title,
-                const FrameChars& frame, std::uint16_t attribute);
+void OpenWindow(int left, int top, int right, int bottom, std::string_view title, const FrameChars& frame,
+                std::uint16_t attribute);
 // Closes the top window; nothing when none is open.
 void CloseWindow();
 int OpenWindowCount();

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/web/browser/web_backend.h"
-#include "profile/student_record.h"
 #include "profile/name_list.h"
+#include "profile/student_record.h"
 #include "setup/names_import.h"
 #include "setup/program.h"
 #include "setup/roster.h"
@@ -44,7 +44,7 @@ namespace {
 std::string namesFile;
 bool namesTooLarge = false;
 std::string namesReport;
-}
+}  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE char* numbo_web_names_room(int size) {
     namesTooLarge = size < 0 || static_cast<std::size_t>(size) > profile::kMaxNamesFileBytes;

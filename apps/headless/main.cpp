@@ -25,11 +25,10 @@ namespace {
 constexpr int kUsageError = 2;
 
 void Usage() {
-    std::fputs(
-        "usage: numbo-headless drill|setup [--dir DIR] [--keys FILE] [--out DIR]\n"
-        "                      [--start \"YYYY-MM-DD HH:MM:SS\"] [--graphics ok|no-driver|no-init]\n"
-        "                      [--snap-waits MS] [--max-ms N] [--png-text WxH]\n",
-        stderr);
+    std::fputs("usage: numbo-headless drill|setup [--dir DIR] [--keys FILE] [--out DIR]\n"
+               "                      [--start \"YYYY-MM-DD HH:MM:SS\"] [--graphics ok|no-driver|no-init]\n"
+               "                      [--snap-waits MS] [--max-ms N] [--png-text WxH]\n",
+               stderr);
 }
 
 template <typename T>
@@ -57,8 +56,7 @@ bool ParseStart(const std::string& text, pc::headless::Options& options) {
         second > 59 || hour < 0 || minute < 0 || second < 0) {
         return false;
     }
-    options.startDate =
-        pc::Date{year, month, day, calendar::DayOfWeek(calendar::DayNumber({year, month, day}))};
+    options.startDate = pc::Date{year, month, day, calendar::DayOfWeek(calendar::DayNumber({year, month, day}))};
     options.startTime = pc::TimeOfDay{hour, minute, second, 0};
     return true;
 }

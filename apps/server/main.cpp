@@ -4,6 +4,4 @@
 
 #include "server/program.h"
 
-int main(int argc, char** argv) {
-    return server::RunServerProgram(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return server::RunServerProgram(std::vector<std::string>(argv + 1, argv + argc)); }

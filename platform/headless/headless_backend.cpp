@@ -19,8 +19,7 @@ constexpr std::int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
 // The weekday goes on from the start date's, as the start gave it.
 Date AddDays(Date date, std::int64_t days) {
     if (days <= 0) return date;
-    const calendar::Date later =
-        calendar::DateOfDay(calendar::DayNumber({date.year, date.month, date.day}) + days);
+    const calendar::Date later = calendar::DateOfDay(calendar::DayNumber({date.year, date.month, date.day}) + days);
     return {later.year, later.month, later.day, static_cast<int>((date.dayOfWeek + days) % 7)};
 }
 
@@ -110,8 +109,8 @@ void HeadlessBackend::Tone(int hz) {
 
 TimeOfDay HeadlessBackend::Now() {
     const TimeOfDay& s = options_.startTime;
-    const std::int64_t ms =
-        ((static_cast<std::int64_t>(s.hour) * 60 + s.minute) * 60 + s.second) * 1000 + s.hundredths * 10 + elapsedMs_;
+    const std::int64_t ms = ((static_cast<std::int64_t>(s.hour) * 60 + s.minute) * 60 + s.second) * 1000 +
+                            s.hundredths * 10 + elapsedMs_;
     const std::int64_t inDay = ms % kMsPerDay;
     TimeOfDay t;
     t.hour = static_cast<int>(inDay / 3600000);
@@ -123,8 +122,8 @@ TimeOfDay HeadlessBackend::Now() {
 
 Date HeadlessBackend::Today() {
     const TimeOfDay& s = options_.startTime;
-    const std::int64_t ms =
-        ((static_cast<std::int64_t>(s.hour) * 60 + s.minute) * 60 + s.second) * 1000 + s.hundredths * 10 + elapsedMs_;
+    const std::int64_t ms = ((static_cast<std::int64_t>(s.hour) * 60 + s.minute) * 60 + s.second) * 1000 +
+                            s.hundredths * 10 + elapsedMs_;
     return AddDays(options_.startDate, ms / kMsPerDay);
 }
 

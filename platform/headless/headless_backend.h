@@ -14,11 +14,11 @@ namespace pc::headless {
 struct Options {
     TimeOfDay startTime{9, 0, 0, 0};
     Date startDate{1992, 1, 15, 3};
-    std::string outDir;              // empty: no snapshot files, no sound.log
-    int snapWaitsMs = 0;             // 0: off
-    std::int64_t maxMs = 3600000;    // virtual time limit: exit code 91
-    int textPngWidth = 0;            // above 0: text snapshots also as PNG,
-    int textPngHeight = 0;           //   drawn as a window of this size shows them
+    std::string outDir;            // empty: no snapshot files, no sound.log
+    int snapWaitsMs = 0;           // 0: off
+    std::int64_t maxMs = 3600000;  // virtual time limit: exit code 91
+    int textPngWidth = 0;          // above 0: text snapshots also as PNG,
+    int textPngHeight = 0;         //   drawn as a window of this size shows them
 };
 
 constexpr int kExitScriptEnded = 90;

@@ -21,16 +21,35 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", false, kbd::kEnter},      {"Esc", false, kbd::kEsc},           {"Backspace", false, kbd::kBackspace},
-    {"Tab", false, kbd::kTab},          {"Space", false, ' '},               {"F1", true, kbd::kF1},
-    {"F2", true, kbd::kF2},             {"F3", true, kbd::kF3},              {"F4", true, kbd::kF4},
-    {"F5", true, kbd::kF5},             {"F6", true, kbd::kF6},              {"F7", true, kbd::kF7},
-    {"F8", true, kbd::kF8},             {"F9", true, kbd::kF9},              {"F10", true, kbd::kF10},
-    {"Home", true, kbd::kHome},         {"End", true, kbd::kEnd},            {"Up", true, kbd::kUp},
-    {"Down", true, kbd::kDown},         {"Left", true, kbd::kLeft},          {"Right", true, kbd::kRight},
-    {"PgUp", true, kbd::kPgUp},         {"PgDn", true, kbd::kPgDn},          {"Ins", true, kbd::kIns},
-    {"Del", true, kbd::kDel},           {"Ctrl-Home", true, kbd::kCtrlHome}, {"Ctrl-End", true, kbd::kCtrlEnd},
-    {"Ctrl-PgUp", true, kbd::kCtrlPgUp}, {"Ctrl-PgDn", true, kbd::kCtrlPgDn},
+    {"Enter", false, kbd::kEnter},
+    {"Esc", false, kbd::kEsc},
+    {"Backspace", false, kbd::kBackspace},
+    {"Tab", false, kbd::kTab},
+    {"Space", false, ' '},
+    {"F1", true, kbd::kF1},
+    {"F2", true, kbd::kF2},
+    {"F3", true, kbd::kF3},
+    {"F4", true, kbd::kF4},
+    {"F5", true, kbd::kF5},
+    {"F6", true, kbd::kF6},
+    {"F7", true, kbd::kF7},
+    {"F8", true, kbd::kF8},
+    {"F9", true, kbd::kF9},
+    {"F10", true, kbd::kF10},
+    {"Home", true, kbd::kHome},
+    {"End", true, kbd::kEnd},
+    {"Up", true, kbd::kUp},
+    {"Down", true, kbd::kDown},
+    {"Left", true, kbd::kLeft},
+    {"Right", true, kbd::kRight},
+    {"PgUp", true, kbd::kPgUp},
+    {"PgDn", true, kbd::kPgDn},
+    {"Ins", true, kbd::kIns},
+    {"Del", true, kbd::kDel},
+    {"Ctrl-Home", true, kbd::kCtrlHome},
+    {"Ctrl-End", true, kbd::kCtrlEnd},
+    {"Ctrl-PgUp", true, kbd::kCtrlPgUp},
+    {"Ctrl-PgDn", true, kbd::kCtrlPgDn},
 };
 
 int HexDigit(char c) {
@@ -118,7 +137,11 @@ private:
         std::size_t i = 0;
         while (i < rest.size()) {
             const auto lead = static_cast<unsigned char>(rest[i]);
-            int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+            int length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
             if (length == 0 || i + length > rest.size()) Fail("text is not valid UTF-8");
             char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
             for (int k = 1; k < length; ++k) {

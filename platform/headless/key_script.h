@@ -14,11 +14,11 @@ namespace pc::headless {
 struct ScriptCommand {
     enum class Kind { Press, Wait, Snap, Close };
     Kind kind = Kind::Press;
-    bool ahead = false;             // Press only: goes into the buffer at once
+    bool ahead = false;               // Press only: goes into the buffer at once
     std::vector<std::uint8_t> bytes;  // Press: one key (1 byte, or 0 + scan code)
-    int waitMs = 0;                 // Wait
-    std::string name;               // Snap
-    int line = 0;                   // source line, for messages
+    int waitMs = 0;                   // Wait
+    std::string name;                 // Snap
+    int line = 0;                     // source line, for messages
 };
 
 struct ScriptError {

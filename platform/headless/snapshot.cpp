@@ -64,8 +64,8 @@ std::string IndexedPng(int width, int height, const std::uint8_t* pixels, const 
     std::string header;
     PutBigEndian(header, static_cast<std::uint32_t>(width));
     PutBigEndian(header, static_cast<std::uint32_t>(height));
-    header += '\x08';  // bit depth
-    header += '\x02';  // colour type: RGB
+    header += '\x08';                // bit depth
+    header += '\x02';                // colour type: RGB
     header += std::string(3, '\0');  // deflate, adaptive filtering, no interlace
     PutChunk(png, "IHDR", header);
     PutChunk(png, "IDAT", packed);

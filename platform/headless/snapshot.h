@@ -18,7 +18,6 @@ std::string TextPng(int width, int height);
 // Writes NAME.txt or NAME.png into dir, as the display is now in text or
 // graphics; with a `textPngWidth` x `textPngHeight` above zero a text screen
 // is also written as NAME.png by TextPng.
-void WriteSnapshot(const std::string& dir, const std::string& name, int textPngWidth = 0,
-                   int textPngHeight = 0);
+void WriteSnapshot(const std::string& dir, const std::string& name, int textPngWidth = 0, int textPngHeight = 0);
 
 }  // namespace pc::headless

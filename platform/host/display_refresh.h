@@ -28,8 +28,7 @@ public:
     };
 
     // Blink phases count from `epoch`.
-    explicit DisplayRefresh(Clock::time_point epoch, Rhythm rhythm = Rhythm::kVga)
-        : epoch_(epoch), rhythm_(rhythm) {}
+    explicit DisplayRefresh(Clock::time_point epoch, Rhythm rhythm = Rhythm::kVga) : epoch_(epoch), rhythm_(rhythm) {}
 
     // The program ran: the model may differ from the picture on show.
     void ModelMayHaveChanged() { modelChanged_ = true; }
@@ -67,7 +66,8 @@ public:
     // last one when the model may have changed, else the next blink step in
     // text mode (`blinking`), else never (time_point::max()).
     Clock::time_point Next(Clock::time_point now, bool blinking) const {
-        if (modelChanged_ || repaint_) return now > lastPresent_ + kFrameInterval ? now : lastPresent_ + kFrameInterval;
+        if (modelChanged_ || repaint_)
+            return now > lastPresent_ + kFrameInterval ? now : lastPresent_ + kFrameInterval;
         if (!blinking) return Clock::time_point::max();
         const auto step = rhythm_ == Rhythm::kInTurn ? 2 * kBlinkStep : kBlinkStep;
         const auto steps = (now - epoch_) / step;

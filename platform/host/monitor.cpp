@@ -19,7 +19,7 @@ constexpr int kCursorLastLine = 15;
 // (bit 7 the leftmost, first in memory), so a row of a cell is drawn with one
 // 8-byte store: the screen is redrawn for every blink of the cursor.
 struct RowMasks {
-    std::uint64_t single[256];    // 8 pixels
+    std::uint64_t single[256];      // 8 pixels
     std::uint64_t doubled[256][2];  // 16 pixels, each glyph column twice
     RowMasks() {
         for (int bits = 0; bits < 256; ++bits) {

@@ -89,8 +89,7 @@ void FillArea(Target& target, Rect rect, std::uint32_t pixel) {
 
 std::vector<Rect> ChangedAreas(const Frame& before, const Frame& now) {
     std::vector<Rect> areas;
-    if (before.width != now.width || before.height != now.height ||
-        before.pixels.size() != now.pixels.size()) {
+    if (before.width != now.width || before.height != now.height || before.pixels.size() != now.pixels.size()) {
         areas.push_back({0, 0, now.width, now.height});
         return areas;
     }

@@ -11,9 +11,30 @@ namespace pc::keys {
 
 enum class Key {
     None,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,  // in order
-    Enter, Esc, Backspace, Tab,
-    Home, End, PgUp, PgDn, Up, Down, Left, Right, Ins, Del,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,  // in order
+    Enter,
+    Esc,
+    Backspace,
+    Tab,
+    Home,
+    End,
+    PgUp,
+    PgDn,
+    Up,
+    Down,
+    Left,
+    Right,
+    Ins,
+    Del,
 };
 
 struct Modifiers {

@@ -22,16 +22,26 @@ Key FindKey(std::int32_t keycode) {
         case SDLK_ESCAPE: return Key::Esc;
         case SDLK_BACKSPACE: return Key::Backspace;
         case SDLK_TAB: return Key::Tab;
-        case SDLK_HOME: case SDLK_KP_7: return Key::Home;
-        case SDLK_END: case SDLK_KP_1: return Key::End;
-        case SDLK_PAGEUP: case SDLK_KP_9: return Key::PgUp;
-        case SDLK_PAGEDOWN: case SDLK_KP_3: return Key::PgDn;
-        case SDLK_UP: case SDLK_KP_8: return Key::Up;
-        case SDLK_DOWN: case SDLK_KP_2: return Key::Down;
-        case SDLK_LEFT: case SDLK_KP_4: return Key::Left;
-        case SDLK_RIGHT: case SDLK_KP_6: return Key::Right;
-        case SDLK_INSERT: case SDLK_KP_0: return Key::Ins;
-        case SDLK_DELETE: case SDLK_KP_PERIOD: return Key::Del;
+        case SDLK_HOME:
+        case SDLK_KP_7: return Key::Home;
+        case SDLK_END:
+        case SDLK_KP_1: return Key::End;
+        case SDLK_PAGEUP:
+        case SDLK_KP_9: return Key::PgUp;
+        case SDLK_PAGEDOWN:
+        case SDLK_KP_3: return Key::PgDn;
+        case SDLK_UP:
+        case SDLK_KP_8: return Key::Up;
+        case SDLK_DOWN:
+        case SDLK_KP_2: return Key::Down;
+        case SDLK_LEFT:
+        case SDLK_KP_4: return Key::Left;
+        case SDLK_RIGHT:
+        case SDLK_KP_6: return Key::Right;
+        case SDLK_INSERT:
+        case SDLK_KP_0: return Key::Ins;
+        case SDLK_DELETE:
+        case SDLK_KP_PERIOD: return Key::Del;
         default: return Key::None;
     }
 }

@@ -2,8 +2,7 @@
 
 namespace pc::sdl {
 
-void FillSquareWave(SquareWave& wave, int hz, int sampleRate, std::int16_t amplitude,
-                    std::int16_t* out, int count) {
+void FillSquareWave(SquareWave& wave, int hz, int sampleRate, std::int16_t amplitude, std::int16_t* out, int count) {
     if (hz <= 0 || sampleRate <= 0) {
         for (int i = 0; i < count; ++i) out[i] = 0;
         return;

@@ -56,9 +56,8 @@ struct Audio {
 
 void AudioCallback(void* userdata, Uint8* stream, int len) {
     auto* audio = static_cast<Audio*>(userdata);
-    FillSquareWave(audio->wave, audio->hz.load(std::memory_order_relaxed), audio->sampleRate,
-                   kAmplitude, reinterpret_cast<std::int16_t*>(stream),
-                   len / static_cast<int>(sizeof(std::int16_t)));
+    FillSquareWave(audio->wave, audio->hz.load(std::memory_order_relaxed), audio->sampleRate, kAmplitude,
+                   reinterpret_cast<std::int16_t*>(stream), len / static_cast<int>(sizeof(std::int16_t)));
 }
 
 // The speaker. The sound device is opened at the first tone and closed again
@@ -140,12 +139,10 @@ public:
         // is all there is; a message box would fail or, worse, find some
         // other display.
         const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver == nullptr || std::strcmp(driver, "dummy") == 0 ||
-            std::strcmp(driver, "offscreen") == 0) {
+        if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
             return;
         }
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(),
-                                 pc::cp437::ToUtf8(message).c_str(), window_);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), pc::cp437::ToUtf8(message).c_str(), window_);
     }
 
     // Shows the power-on screen at once, before the program first looks.
@@ -176,9 +173,7 @@ private:
 
     void Handle(const SDL_Event& event) {
         switch (event.type) {
-            case SDL_QUIT:
-                closeRequested_ = true;
-                break;
+            case SDL_QUIT: closeRequested_ = true; break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
@@ -205,8 +200,7 @@ private:
             case SDL_TEXTINPUT:
                 for (const char byte : TextBytes(event.text.text)) PushKey(std::string(1, byte));
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -266,8 +260,8 @@ private:
         target.width = surface->w;
         target.height = surface->h;
         for (int i = 0; i < 16; ++i) {
-            target.colours[i] = SDL_MapRGB(surface->format, (kPalette[i] >> 16) & 0xFF,
-                                           (kPalette[i] >> 8) & 0xFF, kPalette[i] & 0xFF);
+            target.colours[i] = SDL_MapRGB(surface->format, (kPalette[i] >> 16) & 0xFF, (kPalette[i] >> 8) & 0xFF,
+                                           kPalette[i] & 0xFF);
         }
         const Rect fit = FitPicture(surface->w, surface->h);
         std::vector<SDL_Rect> rects;
@@ -355,8 +349,8 @@ int RunInWindow(const char* title, const std::function<void()>& body) {
     int width = 0;
     int height = 0;
     FirstWindowSize(width, height);
-    session.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                      height, SDL_WINDOW_RESIZABLE);
+    session.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                      SDL_WINDOW_RESIZABLE);
     if (session.window == nullptr || SDL_GetWindowSurface(session.window) == nullptr) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", title, SDL_GetError());
         return 1;

@@ -15,24 +15,42 @@ struct NamedKey {
 
 // KeyboardEvent.key values (and the older names some browsers still send).
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", Key::Enter},        {"Escape", Key::Esc},         {"Esc", Key::Esc},
-    {"Backspace", Key::Backspace}, {"F1", Key::F1},
-    {"F2", Key::F2},              {"F3", Key::F3},              {"F4", Key::F4},
-    {"F5", Key::F5},              {"F6", Key::F6},              {"F7", Key::F7},
-    {"F8", Key::F8},              {"F9", Key::F9},              {"F10", Key::F10},
-    {"Home", Key::Home},          {"End", Key::End},            {"PageUp", Key::PgUp},
-    {"PageDown", Key::PgDn},      {"ArrowUp", Key::Up},         {"Up", Key::Up},
-    {"ArrowDown", Key::Down},     {"Down", Key::Down},          {"ArrowLeft", Key::Left},
-    {"Left", Key::Left},          {"ArrowRight", Key::Right},   {"Right", Key::Right},
-    {"Insert", Key::Ins},         {"Delete", Key::Del},         {"Del", Key::Del},
+    {"Enter", Key::Enter},
+    {"Escape", Key::Esc},
+    {"Esc", Key::Esc},
+    {"Backspace", Key::Backspace},
+    {"F1", Key::F1},
+    {"F2", Key::F2},
+    {"F3", Key::F3},
+    {"F4", Key::F4},
+    {"F5", Key::F5},
+    {"F6", Key::F6},
+    {"F7", Key::F7},
+    {"F8", Key::F8},
+    {"F9", Key::F9},
+    {"F10", Key::F10},
+    {"Home", Key::Home},
+    {"End", Key::End},
+    {"PageUp", Key::PgUp},
+    {"PageDown", Key::PgDn},
+    {"ArrowUp", Key::Up},
+    {"Up", Key::Up},
+    {"ArrowDown", Key::Down},
+    {"Down", Key::Down},
+    {"ArrowLeft", Key::Left},
+    {"Left", Key::Left},
+    {"ArrowRight", Key::Right},
+    {"Right", Key::Right},
+    {"Insert", Key::Ins},
+    {"Delete", Key::Del},
+    {"Del", Key::Del},
 };
 
 // KeyboardEvent.code values of the same keys, for presses whose key the
 // browser could not name ("Unidentified", as some on-screen keyboards send).
 constexpr NamedKey kNamedCodes[] = {
-    {"Enter", Key::Enter},        {"NumpadEnter", Key::Enter},   {"Escape", Key::Esc},
-    {"Backspace", Key::Backspace}, {"ArrowUp", Key::Up},
-    {"ArrowDown", Key::Down},     {"ArrowLeft", Key::Left},      {"ArrowRight", Key::Right},
+    {"Enter", Key::Enter}, {"NumpadEnter", Key::Enter}, {"Escape", Key::Esc},     {"Backspace", Key::Backspace},
+    {"ArrowUp", Key::Up},  {"ArrowDown", Key::Down},    {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right},
 };
 
 Key Find(std::string_view name, const NamedKey* table, std::size_t count) {

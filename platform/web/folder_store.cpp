@@ -18,7 +18,8 @@ StoreRequest::Kind KindOf(const FileChange& change) {
         case FileChange::Kind::Written: return Kind::Put;
         case FileChange::Kind::Appended: return Kind::Append;
         case FileChange::Kind::Erased: return Kind::Remove;
-        case FileChange::Kind::Renamed: return IsFolderName(change.from) ? Kind::Move : Kind::Put;  // Put: from outside
+        case FileChange::Kind::Renamed:
+            return IsFolderName(change.from) ? Kind::Move : Kind::Put;  // Put: from outside
     }
     return Kind::Nothing;
 }

@@ -25,9 +25,9 @@ struct StoreRequest {
     enum class Kind { Nothing, Put, Append, Remove, Move };
     Kind kind = Kind::Nothing;
     std::string name;
-    std::string from;          // Move: the old name
-    std::string bytes;         // Put, Move: the whole file; Append: the bytes added
-    std::uint64_t at = 0;      // Append: where they start (the size before)
+    std::string from;      // Move: the old name
+    std::string bytes;     // Put, Move: the whole file; Append: the bytes added
+    std::uint64_t at = 0;  // Append: where they start (the size before)
 };
 
 // What a storage needs of a change, asked before the file is read.

@@ -83,7 +83,8 @@ const std::string& ReadableChar(std::uint8_t byte) {
     static const std::array<std::string, 256> table = [] {
         std::array<std::string, 256> made;
         for (int b = 0; b < 256; ++b) {
-            made[b] = IsDrawing(static_cast<std::uint8_t>(b)) ? " " : cp437::ToUtf8(std::string(1, static_cast<char>(b)));
+            made[b] = IsDrawing(static_cast<std::uint8_t>(b)) ? " "
+                                                              : cp437::ToUtf8(std::string(1, static_cast<char>(b)));
         }
         return made;
     }();
@@ -179,9 +180,9 @@ std::string ScreenNews(const ScreenImage* before, const ScreenImage& now) {
     for (const AttributeRun& run : runs) {
         const bool alone = cellsOf[run.after] == run.to - run.from + 1;
         const bool moved = alone || std::any_of(runs.begin(), runs.end(), [&](const AttributeRun& other) {
-            return &other != &run && other.before == run.after && other.after == run.before &&
-                   cellsOf[run.after] < cellsOf[other.after];
-        });
+                               return &other != &run && other.before == run.after && other.after == run.before &&
+                                      cellsOf[run.after] < cellsOf[other.after];
+                           });
         if (!moved) continue;
         std::string words = Words(now, run.row, run.from, run.to);
         if (words.empty()) continue;

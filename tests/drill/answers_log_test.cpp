@@ -70,31 +70,47 @@ TEST(AnswersLog, OneLinePerVerdict) {
         int sound = 0;
     };
     const Case cases[] = {
-        {"a right answer", {{3, '+', 4, 7}}, "wait 1500\ntype 7\n",
+        {"a right answer",
+         {{3, '+', 4, 7}},
+         "wait 1500\ntype 7\n",
          {"1992-01-15\t09:00:01\tANNA\t3\t3+4\t7\t7\tright\t1500\t1"}},
-        {"a wrong answer, then the retry", {{3, '+', 4, 7}}, "wait 700\ntype 5\nwait 2000\ntype 7\n",
+        {"a wrong answer, then the retry",
+         {{3, '+', 4, 7}},
+         "wait 700\ntype 5\nwait 2000\ntype 7\n",
          {"1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t5\twrong\t700\t1",
           "1992-01-15\t09:00:02\tANNA\t3\t3+4\t7\t7\tright\t2000\t2"}},
-        {"a wrong tens digit is judged at once", {{7, 'x', 8, 56}}, "wait 300\ntype 4\ntype 56\n",
+        {"a wrong tens digit is judged at once",
+         {{7, 'x', 8, 56}},
+         "wait 300\ntype 4\ntype 56\n",
          {"1992-01-15\t09:00:00\tANNA\t3\t7x8\t56\t4\twrong\t300\t1",
           "1992-01-15\t09:00:00\tANNA\t3\t7x8\t56\t56\tright\t0\t2"}},
-        {"a two-digit answer counts across both digits", {{7, 'x', 8, 56}}, "wait 1000\ntype 5\nwait 800\ntype 6\n",
+        {"a two-digit answer counts across both digits",
+         {{7, 'x', 8, 56}},
+         "wait 1000\ntype 5\nwait 800\ntype 6\n",
          {"1992-01-15\t09:00:01\tANNA\t3\t7x8\t56\t56\tright\t1800\t1"}},
-        {"the timer runs out before a digit, twice", {{3, '+', 4, 7}, {2, '+', 2, 4}}, "wait 30000\ntype 7\ntype 4\n",
+        {"the timer runs out before a digit, twice",
+         {{3, '+', 4, 7}, {2, '+', 2, 4}},
+         "wait 30000\ntype 7\ntype 4\n",
          {"1992-01-15\t09:00:04\tANNA\t3\t3+4\t7\t\ttimeout\t4400\t1",
           "1992-01-15\t09:00:26\tANNA\t3\t3+4\t7\t\ttimeout\t22000\t2",
           "1992-01-15\t09:00:30\tANNA\t3\t3+4\t7\t7\tright\t3600\t3",
           "1992-01-15\t09:00:30\tANNA\t3\t2+2\t4\t4\tright\t0\t1"}},
-        {"the timer runs out after a right tens digit", {{7, 'x', 8, 56}}, "wait 100\ntype 5\nwait 5000\ntype 56\n",
+        {"the timer runs out after a right tens digit",
+         {{7, 'x', 8, 56}},
+         "wait 100\ntype 5\nwait 5000\ntype 56\n",
          {"1992-01-15\t09:00:04\tANNA\t3\t7x8\t56\t5\ttimeout\t4500\t1",
           "1992-01-15\t09:00:05\tANNA\t3\t7x8\t56\t56\tright\t600\t2"}},
         // The tune after a wrong answer is not the pupil's time: the retry's
         // count starts when its bar does.
-        {"the tune does not count", {{3, '+', 4, 7}}, "type 5\nwait 1200\ntype 7\n",
-         {"1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t5\twrong\t0\t1",
-          "RETRY\tANNA\t3\t3+4\t7\t7\tright\t1200\t2"}, 2},
-        {"Esc leaves the current problem without a line", {{3, '+', 4, 7}, {7, 'x', 8, 56}},
-         "type 7\ntype 5\nkey Esc\n", {"1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t7\tright\t0\t1"}},
+        {"the tune does not count",
+         {{3, '+', 4, 7}},
+         "type 5\nwait 1200\ntype 7\n",
+         {"1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t5\twrong\t0\t1", "RETRY\tANNA\t3\t3+4\t7\t7\tright\t1200\t2"},
+         2},
+        {"Esc leaves the current problem without a line",
+         {{3, '+', 4, 7}, {7, 'x', 8, 56}},
+         "type 7\ntype 5\nkey Esc\n",
+         {"1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t7\tright\t0\t1"}},
         {"Esc at once leaves no line at all", {{3, '+', 4, 7}}, "key Esc\n", {}},
     };
     for (const Case& c : cases) {
@@ -124,9 +140,8 @@ TEST(AnswersLog, LinesAreAppendedToWhatIsThere) {
     RunDrill("type 7\n", {{3, '+', 4, 7}});
     // The existing file is found whatever the letter case of its name.
     EXPECT_FALSE(std::filesystem::exists(folder.dir() / "Answers"));
-    EXPECT_EQ(folder.Read("answers"),
-              "1992-01-14\t10:00:00\tBEN\t1\t1+1\t2\t2\tright\t900\t1\r\n"
-              "1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t7\tright\t0\t1\r\n");
+    EXPECT_EQ(folder.Read("answers"), "1992-01-14\t10:00:00\tBEN\t1\t1+1\t2\t2\tright\t900\t1\r\n"
+                                      "1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t7\tright\t0\t1\r\n");
 }
 
 // A file that cannot be written changes nothing of the drill; its lines wait
@@ -142,9 +157,8 @@ TEST(AnswersLog, AFileThatCannotBeWrittenNeverStopsTheDrill) {
     std::filesystem::remove(folder.dir() / "Answers");
     drill::FlushAnswers();
     EXPECT_EQ(drill::AnswersWaiting(), 0u);
-    EXPECT_EQ(folder.Read("Answers"),
-              "1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t5\twrong\t500\t1\r\n"
-              "1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t7\tright\t0\t2\r\n");
+    EXPECT_EQ(folder.Read("Answers"), "1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t5\twrong\t500\t1\r\n"
+                                      "1992-01-15\t09:00:00\tANNA\t3\t3+4\t7\t7\tright\t0\t2\r\n");
 }
 
 TEST(AnswersLog, ControlCodesOfANameDoNotSplitTheLine) {

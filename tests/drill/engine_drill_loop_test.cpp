@@ -9,10 +9,10 @@
 #include "drill/problem_set.h"
 #include "drill/program_state.h"
 #include "engine_support.h"
-#include "scratch_folder.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ class DrillLoopTest : public ::testing::Test {
 protected:
     // A fresh machine running `script`, with the board of `problems` drawn
     // as the drill starts it. Every operation gets `settings`.
-    void Start(std::string_view script, const std::vector<std::vector<int>>& problems,
-               const std::vector<char>& signs, Settings settings = {5, 0}) {
+    void Start(std::string_view script, const std::vector<std::vector<int>>& problems, const std::vector<char>& signs,
+               Settings settings = {5, 0}) {
         machine.reset();  // detach the old machine before the new one attaches
         machine = std::make_unique<Machine>(script);
         machine->OpenGraphics();
@@ -117,7 +117,7 @@ TEST_F(DrillLoopTest, TimerBarEmptiesFromTheTop) {
     EXPECT_EQ(Run(), -1);
     EXPECT_EQ(drill::errorCount, 0);
     EXPECT_EQ(backend().ElapsedMs(), 2000);
-    EXPECT_EQ(PixelAt(612, 5), kGreen);       // strip, element 3 background
+    EXPECT_EQ(PixelAt(612, 5), kGreen);  // strip, element 3 background
     EXPECT_EQ(PixelAt(639, 470), kGreen);
     EXPECT_EQ(PixelAt(609, 300), kRed);
     EXPECT_TRUE(AllPixelsOf(620, 19, 630, 220, kGreen));      // emptied rows
@@ -169,7 +169,7 @@ TEST_F(DrillLoopTest, NoTimeLimitWithTimerZero) {
     EXPECT_EQ(drill::errorCount, 0);
     EXPECT_EQ(backend().ElapsedMs(), 100000 + 100);
     EXPECT_TRUE(AllPixelsOf(620, 20, 630, 460, kLightRed));  // no animation
-    EXPECT_EQ(Tones(backend()), Chirp());                     // no timer tone
+    EXPECT_EQ(Tones(backend()), Chirp());                    // no timer tone
 }
 
 TEST_F(DrillLoopTest, WrongAnswerCountsShowsHintAndAsksAgain) {
@@ -333,17 +333,15 @@ struct AnnoyCase {
 
 TEST_F(DrillLoopTest, AnnoyToneWhileTheBarRuns) {
     const AnnoyCase cases[] = {
-        {3, 12, 1, false, false},  // 10 is not greater than 12
-        {3, 12, 2, false, true},   // 20 > 12
-        {3, 0, 0, false, false},   // never before the first error
-        {3, 0, 1, false, true},
-        {4, 0, 1, false, true},
-        {3, 0, 1, true, false},    // no tone on a retry
+        {3, 12, 1, false, false},                                                  // 10 is not greater than 12
+        {3, 12, 2, false, true},                                                   // 20 > 12
+        {3, 0, 0, false, false},                                                   // never before the first error
+        {3, 0, 1, false, true},   {4, 0, 1, false, true}, {3, 0, 1, true, false},  // no tone on a retry
         {2, 0, 1, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "sound " << c.sound << " completed " << c.completed
-                                        << " errors " << c.errors << " hint " << c.hint);
+        SCOPED_TRACE(testing::Message() << "sound " << c.sound << " completed " << c.completed << " errors "
+                                        << c.errors << " hint " << c.hint);
         Start("wait 30\ntype 7\n", {}, {}, {5, c.sound});
         SetProblem(c.completed, 3, '+', 4, 7);
         drill::completedCount = static_cast<std::int16_t>(c.completed);
@@ -362,8 +360,7 @@ TEST_F(DrillLoopTest, AnnoyToneWhileTheBarRuns) {
         EXPECT_EQ(pc::gfx::GetColor(), kBrown);
         if (c.tone) {
             // 2y + 200 Hz from y = 20, each step's tone stopped after 10 ms.
-            const std::vector<SoundEvent> expected = {{0, 240},  {10, 0}, {10, 242},
-                                                      {20, 0},   {20, 244}, {30, 0}};
+            const std::vector<SoundEvent> expected = {{0, 240}, {10, 0}, {10, 242}, {20, 0}, {20, 244}, {30, 0}};
             EXPECT_EQ(SoundEvents(backend()), expected);
         } else {
             EXPECT_TRUE(Tones(backend()).empty());

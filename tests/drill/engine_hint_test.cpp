@@ -108,8 +108,7 @@ TEST_F(HintTest, AdditionThreePlusFour) {
 
 TEST_F(HintTest, AdditionNinePlusNineUsesWideLabels) {
     Draw(9, '+', 9);
-    ExpectLabels({{64, 47, " 1"}, {264, 47, " 9"}, {68, 147, "10"}, {268, 147, "18"}, {243, 147, "17"}},
-                 kMagenta);
+    ExpectLabels({{64, 47, " 1"}, {264, 47, " 9"}, {68, 147, "10"}, {268, 147, "18"}, {243, 147, "17"}}, kMagenta);
     ExpectFilledDots({{75, 50}, {75, 150}}, 9);
 }
 
@@ -124,18 +123,17 @@ TEST_F(HintTest, SubtractionSevenMinusSevenIsAllHollow) {
     for (int i = 1; i <= 7; ++i) {
         const int x = 300 - 15 * i;
         SCOPED_TRACE(i);
-        EXPECT_EQ(Px(x, 50), kMagenta);          // hollow
-        EXPECT_EQ(Px(x + 5, 50), kLightCyan);    // outline
-        EXPECT_EQ(Px(x, 150), kLightCyan);       // filled dot below
+        EXPECT_EQ(Px(x, 50), kMagenta);        // hollow
+        EXPECT_EQ(Px(x + 5, 50), kLightCyan);  // outline
+        EXPECT_EQ(Px(x, 150), kLightCyan);     // filled dot below
         EXPECT_EQ(Px(x - 4, 150), kLightCyan);
         EXPECT_TRUE(AllPixelsOf(x + 10, 60 + 50, x + 10, 140 + 50, kLightCyan));  // arrow
-        EXPECT_EQ(Px(x - 4, 136), kLightCyan);   // head strokes
+        EXPECT_EQ(Px(x - 4, 136), kLightCyan);                                    // head strokes
         EXPECT_EQ(Px(x + 4, 136), kLightCyan);
         EXPECT_EQ(Px(x - 1, 100), kMagenta);
     }
     // Labels 1..7 from the left, odd columns 5 pixels higher.
-    ExpectLabels({{283, 30, "7"}, {268, 35, "6"}, {193, 30, "1"}, {283, 165, "7"}, {268, 160, "6"},
-                  {193, 165, "1"}},
+    ExpectLabels({{283, 30, "7"}, {268, 35, "6"}, {193, 30, "1"}, {283, 165, "7"}, {268, 160, "6"}, {193, 165, "1"}},
                  kLightCyan);
     ExpectNoDots({{180, 50}, {180, 150}});
 }
@@ -148,8 +146,14 @@ TEST_F(HintTest, SubtractionTwelveMinusThree) {
     EXPECT_EQ(Px(255, 50), kMagenta);
     EXPECT_EQ(Px(285, 150), kLightCyan);
     EXPECT_EQ(Px(240, 150), kMagenta);
-    ExpectLabels({{278, 30, "12"}, {263, 35, "11"}, {248, 30, "10"}, {238, 35, "9"}, {118, 35, "1"},
-                  {283, 165, "3"}, {268, 160, "2"}, {253, 165, "1"}},
+    ExpectLabels({{278, 30, "12"},
+                  {263, 35, "11"},
+                  {248, 30, "10"},
+                  {238, 35, "9"},
+                  {118, 35, "1"},
+                  {283, 165, "3"},
+                  {268, 160, "2"},
+                  {253, 165, "1"}},
                  kLightCyan, false);
     // The two-digit labels start 5 pixels further left: nothing at the
     // single-digit place of "12".
@@ -163,8 +167,7 @@ TEST_F(HintTest, MultiplicationFourTimesThree) {
     // Ellipses: horizontal radius 10, vertical radius 8.
     EXPECT_EQ(Px(275, 20 + 10), kMagenta);
     ExpectNoDots({{175, 20}, {275, 80}});
-    ExpectLabels({{189, 17, " 1"}, {264, 17, " 4"}, {189, 37, " 5"}, {189, 57, " 9"}, {268, 57, "12"}},
-                 kMagenta);
+    ExpectLabels({{189, 17, " 1"}, {264, 17, " 4"}, {189, 37, " 5"}, {189, 57, " 9"}, {268, 57, "12"}}, kMagenta);
 }
 
 TEST_F(HintTest, EmptyPictureForZeroFactor) {
@@ -178,8 +181,7 @@ TEST_F(HintTest, EmptyPictureForZeroFactor) {
 
 TEST_F(HintTest, DivisionFiftySixByEight) {
     Draw(56, '/', 8);
-    ExpectLabels({{114, 17, " 1"}, {264, 17, " 7"}, {118, 157, "50"}, {268, 157, "56"}, {268, 37, "14"}},
-                 kMagenta);
+    ExpectLabels({{114, 17, " 1"}, {264, 17, " 7"}, {118, 157, "50"}, {268, 157, "56"}, {268, 37, "14"}}, kMagenta);
     ExpectFilledDots({{125, 20}, {275, 160}}, 9);
     ExpectNoDots({{100, 20}, {275, 180}});
 }

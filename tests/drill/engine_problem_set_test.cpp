@@ -19,8 +19,7 @@ using enginetest::Machine;
 using Problem = std::tuple<int, char, int, int>;  // first, sign, second, answer
 
 Problem At(int i) {
-    return {problemSet.firstOperand[i], problemSet.sign[i], problemSet.secondOperand[i],
-            problemSet.answer[i]};
+    return {problemSet.firstOperand[i], problemSet.sign[i], problemSet.secondOperand[i], problemSet.answer[i]};
 }
 
 std::vector<Problem> Generate(int operation, int total) {
@@ -32,13 +31,9 @@ std::vector<Problem> Generate(int operation, int total) {
     return problems;
 }
 
-profile::OperationSettings& Settings(int operation) {
-    return drill::workingProfile[operation - 1];
-}
+profile::OperationSettings& Settings(int operation) { return drill::workingProfile[operation - 1]; }
 
-void SetOrder(int operation, int order) {
-    Settings(operation).order = static_cast<std::int16_t>(order);
-}
+void SetOrder(int operation, int order) { Settings(operation).order = static_cast<std::int16_t>(order); }
 
 void SetRanges(int operation, int r1Low, int r1High, int r2Low, int r2High) {
     auto& s = Settings(operation);
@@ -81,8 +76,7 @@ void ExpectWellFormed(const Problem& p, int r1Low, int r1High, int r2Low, int r2
             EXPECT_TRUE(second >= r1Low && second <= r1High) << second;
             EXPECT_TRUE(answer >= r2Low && answer <= r2High) << answer;
             break;
-        default:
-            ADD_FAILURE() << "sign " << sign;
+        default: ADD_FAILURE() << "sign " << sign;
     }
 }
 
@@ -112,10 +106,9 @@ TEST_F(ProblemSetTest, EngineStartEmptiesNameFlagsAndProfile) {
 TEST_F(ProblemSetTest, SortedAdditionRunsRangeOneFastest) {
     SetRanges(1, 0, 9, 0, 9);
     SetOrder(1, 1);
-    const std::vector<Problem> expected = {
-        {0, '+', 0, 0}, {1, '+', 0, 1}, {2, '+', 0, 2}, {3, '+', 0, 3},
-        {4, '+', 0, 4}, {5, '+', 0, 5}, {6, '+', 0, 6}, {7, '+', 0, 7},
-        {8, '+', 0, 8}, {9, '+', 0, 9}, {0, '+', 1, 1}, {1, '+', 1, 2}};
+    const std::vector<Problem> expected = {{0, '+', 0, 0}, {1, '+', 0, 1}, {2, '+', 0, 2}, {3, '+', 0, 3},
+                                           {4, '+', 0, 4}, {5, '+', 0, 5}, {6, '+', 0, 6}, {7, '+', 0, 7},
+                                           {8, '+', 0, 8}, {9, '+', 0, 9}, {0, '+', 1, 1}, {1, '+', 1, 2}};
     EXPECT_EQ(Generate(1, 12), expected);
     // A sorted single drill is the same every time.
     EXPECT_EQ(Generate(1, 12), expected);
@@ -134,9 +127,8 @@ TEST_F(ProblemSetTest, SortedSubtractionAndMultiplication) {
     SetRanges(3, 2, 4, 5, 6);
     SetOrder(3, 1);
     auto mul = Generate(3, 8);
-    const std::vector<Problem> expected = {{2, 'x', 5, 10}, {3, 'x', 5, 15}, {4, 'x', 5, 20},
-                                           {2, 'x', 6, 12}, {3, 'x', 6, 18}, {4, 'x', 6, 24},
-                                           {2, 'x', 5, 10}, {3, 'x', 5, 15}};
+    const std::vector<Problem> expected = {{2, 'x', 5, 10}, {3, 'x', 5, 15}, {4, 'x', 5, 20}, {2, 'x', 6, 12},
+                                           {3, 'x', 6, 18}, {4, 'x', 6, 24}, {2, 'x', 5, 10}, {3, 'x', 5, 15}};
     EXPECT_EQ(mul, expected);
 }
 
@@ -176,8 +168,7 @@ TEST_F(ProblemSetTest, RandomOrderFollowsTheKeysAscending) {
     for (int i = 1; i < 100; ++i) {
         const int kPrev = std::get<0>(problems[i - 1]) + 10 * std::get<2>(problems[i - 1]);
         const int k = std::get<0>(problems[i]) + 10 * std::get<2>(problems[i]);
-        EXPECT_TRUE(keys[kPrev] < keys[k] || (keys[kPrev] == keys[k] && kPrev < k))
-            << "position " << i;
+        EXPECT_TRUE(keys[kPrev] < keys[k] || (keys[kPrev] == keys[k] && kPrev < k)) << "position " << i;
     }
 }
 
@@ -248,16 +239,16 @@ struct HostileCase {
 TEST_F(ProblemSetTest, ForeignRangesAreHeldAndSwappedWithoutTouchingTheProfile) {
     const HostileCase cases[] = {
         {1, -5, 20, 0, 9, 0, 9, 0, 9},
-        {1, 7, 2, 9, 3, 2, 7, 3, 9},          // crossed bounds are swapped
+        {1, 7, 2, 9, 3, 2, 7, 3, 9},  // crossed bounds are swapped
         {2, 30000, -30000, 12, 15, 0, 9, 9, 9},
         {3, -1, -1, 100, 200, 0, 0, 9, 9},
-        {4, 0, 0, 0, 9, 1, 1, 0, 9},          // no divisor of 0
+        {4, 0, 0, 0, 9, 1, 1, 0, 9},  // no divisor of 0
         {4, -3, 12, 5, 1, 1, 9, 1, 5},
         {4, 9, 0, 0, 0, 1, 9, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "operation " << c.operation << " ranges " << c.r1Low
-                                        << ".." << c.r1High << ", " << c.r2Low << ".." << c.r2High);
+        SCOPED_TRACE(testing::Message() << "operation " << c.operation << " ranges " << c.r1Low << ".." << c.r1High
+                                        << ", " << c.r2Low << ".." << c.r2High);
         drill::ResetDrillEngine();
         SetRanges(c.operation, c.r1Low, c.r1High, c.r2Low, c.r2High);
         SetOrder(c.operation, 0);

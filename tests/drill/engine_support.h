@@ -23,15 +23,15 @@
 namespace enginetest {
 
 // Colours of the default drill scheme.
-constexpr int kRed = 4;          // element 0 background
-constexpr int kGreen = 2;        // element 6 foreground, element 3 and 5 background
-constexpr int kBrown = 6;        // element 4 and 5 foreground
-constexpr int kBlack = 0;        // element 4 and 6 background
-constexpr int kLightCyan = 11;   // element 8 foreground
-constexpr int kMagenta = 5;      // element 8 background
-constexpr int kLightRed = 12;    // element 3 foreground
-constexpr int kBlue = 1;         // element 12 foreground
-constexpr int kLightGrey = 7;    // element 12 background
+constexpr int kRed = 4;         // element 0 background
+constexpr int kGreen = 2;       // element 6 foreground, element 3 and 5 background
+constexpr int kBrown = 6;       // element 4 and 5 foreground
+constexpr int kBlack = 0;       // element 4 and 6 background
+constexpr int kLightCyan = 11;  // element 8 foreground
+constexpr int kMagenta = 5;     // element 8 background
+constexpr int kLightRed = 12;   // element 3 foreground
+constexpr int kBlue = 1;        // element 12 foreground
+constexpr int kLightGrey = 7;   // element 12 background
 
 // The shared machine with the drill's engine, tunes and colours fresh.
 struct Machine : testsupport::Machine {
@@ -62,8 +62,8 @@ inline void SetProblem(int i, int first, char sign, int second, int answer) {
 // absolute screen coordinates, at `scale`) that the glyph sets is `colour`; in
 // strict mode every pixel it leaves unset is some other colour, so a wrong
 // glyph or a shifted one fails.
-inline ::testing::AssertionResult TextAt(int x, int y, std::string_view text, int colour,
-                                         int scale = 1, bool strict = true) {
+inline ::testing::AssertionResult TextAt(int x, int y, std::string_view text, int colour, int scale = 1,
+                                         bool strict = true) {
     const int cell = 8 * scale;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == ' ') continue;
@@ -79,9 +79,9 @@ inline ::testing::AssertionResult TextAt(int x, int y, std::string_view text, in
                 const int got = pc::gfx::PixelAt(px, py);
                 if (set ? got != colour : got == colour) {
                     return ::testing::AssertionFailure()
-                           << "'" << text[i] << "' of \"" << text << "\" at (" << x << "," << y
-                           << "): pixel (" << px << "," << py << ") is " << got
-                           << (set ? ", expected " : ", expected anything but ") << colour;
+                           << "'" << text[i] << "' of \"" << text << "\" at (" << x << "," << y << "): pixel (" << px
+                           << "," << py << ") is " << got << (set ? ", expected " : ", expected anything but ")
+                           << colour;
                 }
             }
         }

@@ -134,13 +134,13 @@ TEST_F(ProgressLogTest, TheSirenSoundsWhenAnyOperationOfTheDrillSounds) {
         std::int16_t sounds[4];
         bool siren;
     } cases[] = {
-        {5, {2, 0, 0, 0}, true},   {5, {0, 0, 3, 3}, false}, {1, {1, 0, 0, 0}, true},
-        {5, {-5, 2, 0, 0}, true},  {5, {-1, -1, 3, 3}, false}, {5, {256, 256, 0, 0}, true},
+        {5, {2, 0, 0, 0}, true},        {5, {0, 0, 3, 3}, false},   {1, {1, 0, 0, 0}, true},
+        {5, {-5, 2, 0, 0}, true},       {5, {-1, -1, 3, 3}, false}, {5, {256, 256, 0, 0}, true},
         {7, {-32768, -1, -1, 1}, true}, {6, {3, 3, -3, -3}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "drill " << c.drill << " sounds " << c.sounds[0] << "/"
-                                          << c.sounds[1] << "/" << c.sounds[2] << "/" << c.sounds[3]);
+        SCOPED_TRACE(::testing::Message() << "drill " << c.drill << " sounds " << c.sounds[0] << "/" << c.sounds[1]
+                                          << "/" << c.sounds[2] << "/" << c.sounds[3]);
         machine_.reset();  // detaches the old machine before the new one attaches
         machine_ = std::make_unique<enginetest::Machine>();
         drill::operationNumber = static_cast<std::int16_t>(c.drill);

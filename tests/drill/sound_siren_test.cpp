@@ -61,7 +61,7 @@ TEST(Siren, PitchSelectorPicksTheBase) {
         int firstTone;  // base + base div 40
         int heldTone;   // base + 6 x step
     } cases[] = {
-        {0, 2050, 2300}, {6, 2050, 2300},  {-6, 2050, 2300}, {-1, 1025, 1150},
+        {0, 2050, 2300},  {6, 2050, 2300}, {-6, 2050, 2300}, {-1, 1025, 1150},
         {-5, 1025, 1150}, {1, 4100, 4600}, {5, 4100, 4600},  {-32768, 2050, 2300},
     };
     for (const auto& c : cases) {

@@ -38,14 +38,14 @@ std::vector<SoundEvent> NotesLog(const std::vector<std::pair<int, int>>& notes) 
 
 TEST_F(TuneTest, FanfareAtBothTempos) {
     drill::PlayTune(drill::tuneTable[drill::kFanfareTune], 10, -2);
-    EXPECT_EQ(SoundEvents(backend()), NotesLog({{425, 130}, {450, 100}, {475, 130}, {650, 150},
-                                                {0, 150}, {425, 150}, {650, 500}}));
+    EXPECT_EQ(SoundEvents(backend()),
+              NotesLog({{425, 130}, {450, 100}, {475, 130}, {650, 150}, {0, 150}, {425, 150}, {650, 500}}));
     EXPECT_EQ(backend().ElapsedMs(), 1310);
 
     Fresh();
     drill::PlayTune(drill::tuneTable[drill::kFanfareTune], 8, 0);
-    EXPECT_EQ(SoundEvents(backend()), NotesLog({{1700, 162}, {1800, 125}, {1900, 162}, {2600, 187},
-                                                {0, 187}, {1700, 187}, {2600, 625}}));
+    EXPECT_EQ(SoundEvents(backend()),
+              NotesLog({{1700, 162}, {1800, 125}, {1900, 162}, {2600, 187}, {0, 187}, {1700, 187}, {2600, 625}}));
     EXPECT_EQ(pc::CurrentTone(), 0);
 }
 

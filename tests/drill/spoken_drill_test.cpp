@@ -14,12 +14,12 @@
 #include "drill/program_state.h"
 #include "drill/tunes.h"
 #include "engine_support.h"
-#include "scratch_folder.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "platform/runtime.h"
 #include "profile/drill_colours.h"
+#include "scratch_folder.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -91,20 +91,34 @@ TEST(SpokenDrill, EachProblemAndVerdictIsAnnounced) {
         std::vector<std::string> heard;
     };
     const Case cases[] = {
-        {"right answers of one and two digits", "type 7\ntype 4\ntype 30\ntype 5\n",
-         {{3, '+', 4, 7}, {12, '/', 3, 4}, {5, 'x', 6, 30}, {9, '-', 4, 5}}, 0,
-         {"Use Esc to Exit", "Problem 1 of 4", "3 plus 4", "Right", "Problem 2 of 4, 1 done", "12 divided by 3", "Right",
-          "Problem 3 of 4, 2 done", "5 times 6", "Right", "Problem 4 of 4, 3 done", "9 minus 4", "Right"}},
-        {"a wrong answer, the dots, then the same problem again", "type 8\ntype 7\n", {{3, '+', 4, 7}}, 0,
-         {"Use Esc to Exit", "Problem 1 of 1", "3 plus 4", "Wrong", "3 dots and 4 dots, 7 dots in all", "Problem 1 of 1",
-          "3 plus 4", "Right"}},
-        {"a wrong tens digit is judged at once", "type 2\ntype 3\ntype 0\n", {{5, 'x', 6, 30}}, 0,
-         {"Use Esc to Exit", "Problem 1 of 1", "5 times 6", "Wrong", "6 rows of 5 dots, 30 dots in all", "Problem 1 of 1",
-          "5 times 6", "Right"}},
-        {"the timer bar runs out", "wait 5000\ntype 5\n", {{9, '-', 4, 5}}, 1,
+        {"right answers of one and two digits",
+         "type 7\ntype 4\ntype 30\ntype 5\n",
+         {{3, '+', 4, 7}, {12, '/', 3, 4}, {5, 'x', 6, 30}, {9, '-', 4, 5}},
+         0,
+         {"Use Esc to Exit", "Problem 1 of 4", "3 plus 4", "Right", "Problem 2 of 4, 1 done", "12 divided by 3",
+          "Right", "Problem 3 of 4, 2 done", "5 times 6", "Right", "Problem 4 of 4, 3 done", "9 minus 4", "Right"}},
+        {"a wrong answer, the dots, then the same problem again",
+         "type 8\ntype 7\n",
+         {{3, '+', 4, 7}},
+         0,
+         {"Use Esc to Exit", "Problem 1 of 1", "3 plus 4", "Wrong", "3 dots and 4 dots, 7 dots in all",
+          "Problem 1 of 1", "3 plus 4", "Right"}},
+        {"a wrong tens digit is judged at once",
+         "type 2\ntype 3\ntype 0\n",
+         {{5, 'x', 6, 30}},
+         0,
+         {"Use Esc to Exit", "Problem 1 of 1", "5 times 6", "Wrong", "6 rows of 5 dots, 30 dots in all",
+          "Problem 1 of 1", "5 times 6", "Right"}},
+        {"the timer bar runs out",
+         "wait 5000\ntype 5\n",
+         {{9, '-', 4, 5}},
+         1,
          {"Use Esc to Exit", "Problem 1 of 1", "9 minus 4", "Time is up", "9 dots, 4 taken away, 5 dots stay",
           "Problem 1 of 1", "9 minus 4", "Right"}},
-        {"Esc ends the drill without a verdict", "key Esc\n", {{3, '+', 4, 7}}, 0,
+        {"Esc ends the drill without a verdict",
+         "key Esc\n",
+         {{3, '+', 4, 7}},
+         0,
          {"Use Esc to Exit", "Problem 1 of 1", "3 plus 4"}},
     };
     for (const Case& c : cases) {

@@ -30,16 +30,17 @@ TEST(DrillAnswers, EveryVerdictOfARunIsInAnswers) {
     room.WriteFile("numbo.cfg", testsupport::RosterBytes({anna}));
     // Menu 1, then: 1 at once (wrong), 1 after 2.5 s (wrong again), 0 (right);
     // the timer runs out on 1+0, whose retry is right 1.6 s later; 2 for 2+0.
-    const std::string keys = "type anna\nkey Enter\ntype 1\ntype 1\nwait 2500\ntype 1\ntype 0\nwait 6000\ntype 1\ntype 2\n"
-                             "key Esc\n";
+    const std::string keys =
+        "type anna\nkey Enter\ntype 1\ntype 1\nwait 2500\ntype 1\ntype 0\nwait 6000\ntype 1\ntype 2\n"
+        "key Esc\n";
     ASSERT_EQ(room.Run("drill", keys), 0) << room.Stderr();
     ASSERT_EQ(room.Run("drill", keys), 0) << room.Stderr();  // a second run appends
 
     const auto lines = Lines(room.ReadFile("Answers"));
     const std::vector<std::string> drill = {
-        "ANNA\t1\t0+0\t0\t1\twrong\t0\t1",       "ANNA\t1\t0+0\t0\t1\twrong\t2500\t2",
-        "ANNA\t1\t0+0\t0\t0\tright\t0\t3",       "ANNA\t1\t1+0\t1\t\ttimeout\t4400\t1",
-        "ANNA\t1\t1+0\t1\t1\tright\t1600\t2",    "ANNA\t1\t2+0\t2\t2\tright\t0\t1",
+        "ANNA\t1\t0+0\t0\t1\twrong\t0\t1",    "ANNA\t1\t0+0\t0\t1\twrong\t2500\t2",
+        "ANNA\t1\t0+0\t0\t0\tright\t0\t3",    "ANNA\t1\t1+0\t1\t\ttimeout\t4400\t1",
+        "ANNA\t1\t1+0\t1\t1\tright\t1600\t2", "ANNA\t1\t2+0\t2\t2\tright\t0\t1",
     };
     ASSERT_EQ(lines.size(), 2 * drill.size());
     const std::regex when(R"(1992-01-15\t09:00:\d\d\t)");

@@ -43,15 +43,18 @@ TEST(Drill, WholeDrillWithAWrongAnswerAndATimeoutIsLogged) {
     Classroom room;
     SortedAdditionRoom(room, 10);
     const std::string keys = Keys({"type 1", "type 0", "type 5", "snap hint", "type 1", "wait 6000", "type 2",
-                                   "type 3", "type 4", "type 5", "type 6", "type 7", "type 8", "type 9",
-                                   "snap menu", "key Esc"});
+                                   "type 3", "type 4", "type 5", "type 6", "type 7", "type 8", "type 9", "snap menu",
+                                   "key Esc"});
     ASSERT_EQ(room.Run("drill", keys, {"--snap-waits", "5000"}), 0) << room.Stderr();
 
     const auto log = LogLines(room);
     ASSERT_EQ(log.size(), 3u);
     // Sign-on and menu take no time; the announcement takes 5.945 s.
     EXPECT_EQ(log[0], "ANNA : Addition [0/9/0/9/10/1/5/2] at 9:00:05 on 1992/01/15");
-    EXPECT_TRUE(std::regex_match(log[1], std::regex(R"(   finished  10 problems at 9:00:\d\d with   2   repeats   ELAPSED TIME= \d+ sec)")))
+    EXPECT_TRUE(
+        std::regex_match(log[1],
+                         std::regex(
+                             R"(   finished  10 problems at 9:00:\d\d with   2   repeats   ELAPSED TIME= \d+ sec)")))
         << log[1];
     EXPECT_EQ(log[2], "");
 

@@ -44,7 +44,8 @@ inline Picture ReadPng(const std::string& png) {
     }
     picture.rows.resize(static_cast<std::size_t>(picture.height) * (1 + 3 * static_cast<std::size_t>(picture.width)));
     uLongf size = picture.rows.size();
-    if (uncompress(picture.rows.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK ||
+    if (uncompress(picture.rows.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()) !=
+            Z_OK ||
         size != picture.rows.size()) {
         throw std::runtime_error("bad image data");
     }

@@ -99,7 +99,8 @@ TEST_F(Folder, EveryFunctionWorksInTheFolderItIsGivenNotTheCurrentDirectory) {
     EXPECT_EQ(Get("Numbo.cfg"), "new");
     EXPECT_EQ(Get("Log"), "line\r\n");
     std::vector<std::string> there;
-    for (const auto& entry : fs::directory_iterator(elsewhere.path())) there.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(elsewhere.path()))
+        there.push_back(entry.path().filename().string());
     EXPECT_EQ(there, std::vector<std::string>{"numbo.cfg"});
 }
 
@@ -112,8 +113,9 @@ TEST_F(Folder, NamesAreFoundWithoutRegardToCaseTheExactOneFirst) {
         const char* asked;
         const char* found;
     } cases[] = {
-        {"numbo.hlp", "numbo.hlp"}, {"NUMBO.HLP", "NUMBO.HLP"}, {"Numbo.Cfg", "Numbo.Cfg"},
-        {"sub", "Sub"},             {"Sub/inner.txt", "Sub/Inner.TXT"}, {"", ""},
+        {"numbo.hlp", "numbo.hlp"},         {"NUMBO.HLP", "NUMBO.HLP"},
+        {"Numbo.Cfg", "Numbo.Cfg"},         {"sub", "Sub"},
+        {"Sub/inner.txt", "Sub/Inner.TXT"}, {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(folder::FindName(dir_, c.asked), c.found) << c.asked;
     EXPECT_TRUE(folder::SameIgnoringCase("Progress", "PROGRESS"));
@@ -135,8 +137,8 @@ TEST_F(Folder, OnlyPlainFilesAreOpenedAndLinksOnlyWhenAskedFor) {
         const char* name;
         std::error_code refusing, following;
     } cases[] = {
-        {"file", none, none},        {"link", link, none},           {"dangling", link, missing},
-        {"dir", directory, directory}, {"pipe", other, other},       {"absent", missing, missing},
+        {"file", none, none},          {"link", link, none},   {"dangling", link, missing},
+        {"dir", directory, directory}, {"pipe", other, other}, {"absent", missing, missing},
     };
     for (const auto& c : cases) {
         for (const auto links : {folder::Links::kRefuse, folder::Links::kFollow}) {
@@ -297,8 +299,8 @@ TEST_F(Folder, AnAppendThatFailsHalfWayIsUndone) {
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const folder::Appended appended =
-        folder::AppendLines(dir_, "Progress", lines + "\r\n", 0ms, folder::Missing::kFail);
+    const folder::Appended appended = folder::AppendLines(dir_, "Progress", lines + "\r\n", 0ms,
+                                                          folder::Missing::kFail);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(appended.error, std::errc::file_too_large);

@@ -70,9 +70,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 std::vector<Case> Cases() {
     const std::string text = "Some help.\r\n";
-    auto at = [](const std::string& coordinates) {
-        return [coordinates](int n) { return Header(n, coordinates); };
-    };
+    auto at = [](const std::string& coordinates) { return [coordinates](int n) { return Header(n, coordinates); }; };
     return {
         {"empty file", ""},
         {"no header", Lines(40, "Text without any entry header ")},
@@ -86,8 +84,8 @@ std::vector<Case> Cases() {
         {"numbers with blanks and signs",
          OwnHeaders({".  100,  5,  7", ". 101 ,5,5", ".+300,+3,+4", ".301,-5,-7", ".303, 5 , 7 ", ".331,- 5,5"},
                     text)},
-        {"signs alone and double signs", OwnHeaders({".-,1,1", ".+,1,1", ".100,--5,5", ".101,+-5,5", ".300,-,-"},
-                                                    text)},
+        {"signs alone and double signs",
+         OwnHeaders({".-,1,1", ".+,1,1", ".100,--5,5", ".101,+-5,5", ".300,-,-"}, text)},
         {"zero coordinates", EveryEntry(at(",0,0"), text)},
         {"huge coordinates", EveryEntry(at(",32767,32767"), text)},
         {"coordinates beyond 16 bits", EveryEntry(at(",99999,65536"), text)},
@@ -101,7 +99,8 @@ std::vector<Case> Cases() {
         {"empty lines only", EveryEntry(at(",10,10"), std::string(40, '\r') + std::string(40, '\n'))},
         {"binary bytes", Binary(20000, 7)},
         {"binary text in every entry", EveryEntry(at(",4,4"), Binary(3000, 11) + "\r\n")},
-        {"binary bytes in the header", EveryEntry([](int n) { return Header(n, std::string(",5,5\x00\xFF\x1A", 7)); }, text)},
+        {"binary bytes in the header",
+         EveryEntry([](int n) { return Header(n, std::string(",5,5\x00\xFF\x1A", 7)); }, text)},
         {"NUL and control bytes in lines", EveryEntry(at(",4,4"), std::string("\0\x01\x07\x08\x09\x1A\x1B\x7F", 8) +
                                                                       "\r\n" + std::string(80, '\0') + "\r\n")},
         {"LF and CR line ends", ".100,5,5\nLF line\n.101,5,5\rCR line\r.300,5,5\n\r.301,5,5\r\n.303,5,5\n.331,5,5"},
@@ -114,33 +113,25 @@ std::vector<Case> Cases() {
 }
 
 // Each F1 is bracketed by snapshots of the screen before and after it.
-const char kDrillScript[] =
-    "snap before-100\nkey F1\nsnap help-100\nkey Enter\nsnap after-100\n"
-    "type anna\nkey Enter\n"
-    "snap before-101\nkey F1\nsnap help-101\nkey Enter\nsnap after-101\n"
-    "key Esc\n";
+const char kDrillScript[] = "snap before-100\nkey F1\nsnap help-100\nkey Enter\nsnap after-100\n"
+                            "type anna\nkey Enter\n"
+                            "snap before-101\nkey F1\nsnap help-101\nkey Enter\nsnap after-101\n"
+                            "key Esc\n";
 
-const char kSetupScript[] =
-    "snap help-300\nkey Enter\n"
-    "snap before-301\nkey F1\nsnap help-301\nkey Enter\nsnap after-301\n"
-    "type e\n"
-    "snap before-303\nkey F1\nsnap help-303\nkey Enter\nsnap after-303\n"
-    "key Enter\n"
-    "snap before-331\nkey F1\nsnap help-331\nkey Enter\nsnap after-331\n"
-    "key Esc\nkey Esc\nkey Esc\n";
+const char kSetupScript[] = "snap help-300\nkey Enter\n"
+                            "snap before-301\nkey F1\nsnap help-301\nkey Enter\nsnap after-301\n"
+                            "type e\n"
+                            "snap before-303\nkey F1\nsnap help-303\nkey Enter\nsnap after-303\n"
+                            "key Enter\n"
+                            "snap before-331\nkey F1\nsnap help-331\nkey Enter\nsnap after-331\n"
+                            "key Esc\nkey Esc\nkey Esc\n";
 
 void Prepare(Room& room, const Case& c) {
     fs::remove(room.Path("numbo.hlp"));
     switch (c.entry) {
-        case Entry::File:
-            room.WriteFile("numbo.hlp", c.bytes);
-            break;
-        case Entry::Directory:
-            fs::create_directory(room.Path("numbo.hlp"));
-            break;
-        case Entry::Pipe:
-            ASSERT_EQ(mkfifo(room.Path("numbo.hlp").c_str(), 0644), 0);
-            break;
+        case Entry::File: room.WriteFile("numbo.hlp", c.bytes); break;
+        case Entry::Directory: fs::create_directory(room.Path("numbo.hlp")); break;
+        case Entry::Pipe: ASSERT_EQ(mkfifo(room.Path("numbo.hlp").c_str(), 0644), 0); break;
     }
     room.WriteFile("numbo.cfg", RosterBytes({Pupil("ANNA")}));
 }

@@ -110,7 +110,8 @@ Outcome Room::Run(const std::string& program, const std::string& keys, long maxM
         return ::testing::AssertionFailure()
                << (outcome.code == SIGALRM ? "hung (killed after the real-time limit)"
                                            : "crashed with signal " + std::to_string(outcome.code))
-               << "\n" << outcome.stderrText;
+               << "\n"
+               << outcome.stderrText;
     }
     if (outcome.stderrText.find("Sanitizer") != std::string::npos ||
         outcome.stderrText.find("runtime error:") != std::string::npos) {
@@ -120,8 +121,8 @@ Outcome Room::Run(const std::string& program, const std::string& keys, long maxM
         return ::testing::AssertionFailure() << "still running when virtual time ran out (exit 91)";
     }
     if (outcome.code != expected) {
-        return ::testing::AssertionFailure()
-               << "exit code " << outcome.code << ", expected " << expected << "\n" << outcome.stderrText;
+        return ::testing::AssertionFailure() << "exit code " << outcome.code << ", expected " << expected << "\n"
+                                             << outcome.stderrText;
     }
     if (expected != 0 && expected != 90 &&
         outcome.stderrText.find("Runtime error " + std::to_string(expected) + " at ") == std::string::npos) {

@@ -112,9 +112,9 @@ TEST(HostileSave, AFolderOrPipeInTheWayOfTheNewFilesIsLeftAlone) {
         bool pipe;
         bool backupWritten;  // the old list is already kept as numbo.cfx
     };
-    for (const Case c : {Case{"numbo.cfx.new", false, false}, Case{"numbo.cfx.new", true, false},
-                         Case{"numbo.cfg.new", false, true}, Case{"numbo.cfg.new", true, true},
-                         Case{"NUMBO.CFX", false, false}}) {
+    for (const Case c :
+         {Case{"numbo.cfx.new", false, false}, Case{"numbo.cfx.new", true, false}, Case{"numbo.cfg.new", false, true},
+          Case{"numbo.cfg.new", true, true}, Case{"NUMBO.CFX", false, false}}) {
         SCOPED_TRACE(std::string(c.name) + (c.pipe ? " pipe" : " folder"));
         Room room;
         const std::string list = RosterBytes({Pupil("ANNA"), Pupil("BEN")});

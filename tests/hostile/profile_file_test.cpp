@@ -90,13 +90,13 @@ enum class Entry { File, Directory, Pipe, Unreadable };
 
 struct Case {
     std::string what;
-    std::string bytes;       // the file's contents (Entry::File and Unreadable)
+    std::string bytes;  // the file's contents (Entry::File and Unreadable)
     Entry entry = Entry::File;
-    std::string typedName;   // typed at sign-on
-    bool found;              // the drill finds the pupil (no warning)
-    std::string drills;      // per drill 1..7: '+' it starts, '-' it is refused
-    int setupExit;           // 0, or the run-time error the editor ends with
-    int savedRecords;        // records in "numbo.cfg" after the editor's save
+    std::string typedName;  // typed at sign-on
+    bool found;             // the drill finds the pupil (no warning)
+    std::string drills;     // per drill 1..7: '+' it starts, '-' it is refused
+    int setupExit;          // 0, or the run-time error the editor ends with
+    int savedRecords;       // records in "numbo.cfg" after the editor's save
 };
 
 // Test names in listings show the case, not its bytes.
@@ -142,8 +142,8 @@ std::vector<Case> Cases() {
         {"ranges low above high", crossedRanges(), Entry::File, "anna", true, "+++++++", 0, 2},
         {"mixed totals negative", Totals(32767, 32767, 30000, 30000), Entry::File, "anna", true, "++++---", 0, 2},
         {"mixed totals over 100", Totals(100, 300, 0, 250), Entry::File, "anna", true, "++-++++", 0, 2},
-        {"mixed total negative from one operation", Totals(50, -60, 10, 10), Entry::File, "anna", true, "+-++-++",
-         0, 2},
+        {"mixed total negative from one operation", Totals(50, -60, 10, 10), Entry::File, "anna", true, "+-++-++", 0,
+         2},
         {"timer -1", SettingAt(7, -1), Entry::File, "anna", true, "+++++++", 0, 2},
         {"timer 32767", SettingAt(7, 32767), Entry::File, "anna", true, "+++++++", 0, 2},
         {"sound -5", SettingAt(8, -5), Entry::File, "anna", true, "+++++++", 0, 2},
@@ -165,15 +165,9 @@ std::vector<Case> Cases() {
 
 void Prepare(Room& room, const Case& c) {
     switch (c.entry) {
-        case Entry::File:
-            room.WriteFile("numbo.cfg", c.bytes);
-            break;
-        case Entry::Directory:
-            fs::create_directory(room.Path("numbo.cfg"));
-            break;
-        case Entry::Pipe:
-            ASSERT_EQ(mkfifo(room.Path("numbo.cfg").c_str(), 0644), 0);
-            break;
+        case Entry::File: room.WriteFile("numbo.cfg", c.bytes); break;
+        case Entry::Directory: fs::create_directory(room.Path("numbo.cfg")); break;
+        case Entry::Pipe: ASSERT_EQ(mkfifo(room.Path("numbo.cfg").c_str(), 0644), 0); break;
         case Entry::Unreadable:
             room.WriteFile("numbo.cfg", c.bytes);
             fs::permissions(room.Path("numbo.cfg"), fs::perms::none);
@@ -250,14 +244,14 @@ TEST_P(HostileProfileFile, DrillSignsOnAndRunsEveryDrill) {
 // editor), adds ZZZ and saves. A full list refuses ZZZ with a warning.
 std::string SetupScript(bool full) {
     std::string keys = "key Enter\ntype e\n";
-    keys += "key Enter\nkey Down\nkey Enter\n";                 // Range 1 low: the next value down the list
-    keys += "key Right Right Right Right\nkey Enter\nkey Enter\n";  // Total: the highlighted value
-    keys += "key Right\nkey Enter\nkey Esc\n";                  // Order: keep the old value
-    keys += "key Right\nkey Enter\nkey Up\nkey Enter\n";         // Timer
-    keys += "key Right\nkey Enter\nkey End\nkey Enter\n";        // Sound
+    keys += "key Enter\nkey Down\nkey Enter\n";                      // Range 1 low: the next value down the list
+    keys += "key Right Right Right Right\nkey Enter\nkey Enter\n";   // Total: the highlighted value
+    keys += "key Right\nkey Enter\nkey Esc\n";                       // Order: keep the old value
+    keys += "key Right\nkey Enter\nkey Up\nkey Enter\n";             // Timer
+    keys += "key Right\nkey Enter\nkey End\nkey Enter\n";            // Sound
     keys += "key Down Down Down\nkey Enter\nkey Home\nkey Enter\n";  // Division's Sound
-    keys += "key Home\nkey Enter\nkey Down\nkey Enter\n";         // Range 1 low again
-    keys += "type c\nkey Enter\nkey Right\nkey Enter\nkey F10\n";  // the pupil's colours
+    keys += "key Home\nkey Enter\nkey Down\nkey Enter\n";            // Range 1 low again
+    keys += "type c\nkey Enter\nkey Right\nkey Enter\nkey F10\n";    // the pupil's colours
     keys += "key F10\n";
     keys += "type a\ntype zzz\nkey Enter\nkey F10\n";
     if (full) keys += "key Enter\n";  // closes the full-list warning

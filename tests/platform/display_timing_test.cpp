@@ -26,11 +26,9 @@ TEST(BlinkPhases, EachRhythmPassesThroughTheRunnersPhase) {
         int ms;
         bool characters, cursor;
     } cases[] = {
-        {Rhythm::kVga, 0, true, true},       {Rhythm::kVga, 140, true, false},
-        {Rhythm::kVga, 270, false, true},    {Rhythm::kVga, 400, false, false},
-        {Rhythm::kVga, 540, true, true},
-        {Rhythm::kInTurn, 0, true, false},   {Rhythm::kInTurn, 140, true, false},
-        {Rhythm::kInTurn, 270, false, true}, {Rhythm::kInTurn, 400, false, true},
+        {Rhythm::kVga, 0, true, true},       {Rhythm::kVga, 140, true, false},    {Rhythm::kVga, 270, false, true},
+        {Rhythm::kVga, 400, false, false},   {Rhythm::kVga, 540, true, true},     {Rhythm::kInTurn, 0, true, false},
+        {Rhythm::kInTurn, 140, true, false}, {Rhythm::kInTurn, 270, false, true}, {Rhythm::kInTurn, 400, false, true},
         {Rhythm::kInTurn, 540, true, false},
     };
     for (const auto& c : cases) {

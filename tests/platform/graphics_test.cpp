@@ -122,9 +122,9 @@ TEST_F(Graphics, FilledEllipseInsideFillOutlineDrawing) {
     SetColor(14);
     FillEllipse(100, 100, 10, 8);
     EXPECT_EQ(PixelAt(100, 100), 2);
-    EXPECT_EQ(PixelAt(90, 100), 14);   // left and right ends
+    EXPECT_EQ(PixelAt(90, 100), 14);  // left and right ends
     EXPECT_EQ(PixelAt(110, 100), 14);
-    EXPECT_EQ(PixelAt(100, 92), 14);   // top and bottom
+    EXPECT_EQ(PixelAt(100, 92), 14);  // top and bottom
     EXPECT_EQ(PixelAt(100, 108), 14);
     EXPECT_EQ(PixelAt(111, 100), 0);
     EXPECT_EQ(PixelAt(100, 109), 0);

@@ -181,10 +181,20 @@ TEST(KeyScript, ErrorsNameFileAndLine) {
         int line;
     };
     const Case cases[] = {
-        {"type A\npress B\n", 2}, {"key Enter Return\n", 1}, {"\n\nwait soon\n", 3}, {"wait -5\n", 1},
-        {"wait\n", 1},            {"snap\n", 1},            {"snap a/b\n", 1},      {"ahead wait 5\n", 1},
-        {"key\n", 1},             {"type\n", 1},            {"key 0x1\n", 1},       {"type \xE2\x82\xAC\n", 1},
-        {"close now\n", 1},       {"ahead close\n", 1},
+        {"type A\npress B\n", 2},
+        {"key Enter Return\n", 1},
+        {"\n\nwait soon\n", 3},
+        {"wait -5\n", 1},
+        {"wait\n", 1},
+        {"snap\n", 1},
+        {"snap a/b\n", 1},
+        {"ahead wait 5\n", 1},
+        {"key\n", 1},
+        {"type\n", 1},
+        {"key 0x1\n", 1},
+        {"type \xE2\x82\xAC\n", 1},
+        {"close now\n", 1},
+        {"ahead close\n", 1},
     };
     for (const Case& c : cases) {
         try {

@@ -63,10 +63,10 @@ TEST(DrawArea, PartsDrawnOneByOneGiveTheWholePicture) {
     const struct {
         int frameW, frameH, windowW, windowH;
     } cases[] = {
-        {640, 400, 960, 720},    // text at 1.5 x 1.8
+        {640, 400, 960, 720},  // text at 1.5 x 1.8
         {640, 400, 1024, 768},
         {640, 480, 1023, 767},
-        {640, 400, 333, 250},    // smaller than the frame
+        {640, 400, 333, 250},  // smaller than the frame
     };
     for (const auto& c : cases) {
         const Frame frame = RandomFrame(c.frameW, c.frameH, 7);
@@ -105,7 +105,7 @@ TEST(ChangedAreas, TilesThatDifferMergedIntoRuns) {
     EXPECT_EQ(areas[0].w, 32);
     EXPECT_EQ(areas[0].h, 16);
 
-    now.pixels[63 * 640 + 128] ^= 1;  // the next tile along the same row
+    now.pixels[63 * 640 + 128] ^= 1;   // the next tile along the same row
     now.pixels[399 * 640 + 639] ^= 1;  // the last tile
     areas = ChangedAreas(before, now);
     ASSERT_EQ(areas.size(), 2u);

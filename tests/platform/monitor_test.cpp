@@ -46,9 +46,9 @@ protected:
 };
 
 TEST_F(Picture, TextCellsShowTheirGlyphInTheirColours) {
-    Put(2, 3, 'A', 0x1E);   // yellow on blue
+    Put(2, 3, 'A', 0x1E);     // yellow on blue
     Put(79, 24, 0xDB, 0x4F);  // full block, white on red, bottom right corner
-    Put(0, 0, 'g', 0x70);   // black on grey
+    Put(0, 0, 'g', 0x70);     // black on grey
     pc::text::GotoXY(40, 1);  // keep the cursor away from the cells looked at
     RenderFrame(frame_, BlinkPhase{});
     ASSERT_EQ(frame_.width, 640);
@@ -129,16 +129,13 @@ TEST(FitPicture, FourByThreeCentredAtWholeMultiplesWhereTheyFillMostOfTheOutput)
         int w, h;
         pc::monitor::Rect fit;
     } cases[] = {
-        {1280, 960, {0, 0, 1280, 960}},
-        {1920, 1080, {320, 60, 1280, 960}},   // 2x fills 89% of the height
-        {2560, 1440, {320, 0, 1920, 1440}},   // 3x fills it all
-        {1366, 768, {171, 0, 1024, 768}},     // 1x would fill only 62%: as large as fits
-        {640, 480, {0, 0, 640, 480}},
-        {1000, 1000, {0, 125, 1000, 750}},    // 1x would fill only 64%
-        {760, 580, {60, 50, 640, 480}},       // 1x fills 84% of the 570-line picture
-        {300, 300, {0, 37, 300, 225}},        // below 1x
-        {800, 200, {267, 0, 266, 199}},
-        {0, 0, {0, 0, 0, 0}},
+        {1280, 960, {0, 0, 1280, 960}},     {1920, 1080, {320, 60, 1280, 960}},  // 2x fills 89% of the height
+        {2560, 1440, {320, 0, 1920, 1440}},                                      // 3x fills it all
+        {1366, 768, {171, 0, 1024, 768}},  // 1x would fill only 62%: as large as fits
+        {640, 480, {0, 0, 640, 480}},       {1000, 1000, {0, 125, 1000, 750}},  // 1x would fill only 64%
+        {760, 580, {60, 50, 640, 480}},  // 1x fills 84% of the 570-line picture
+        {300, 300, {0, 37, 300, 225}},   // below 1x
+        {800, 200, {267, 0, 266, 199}},     {0, 0, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         const auto r = pc::monitor::FitPicture(c.w, c.h);

@@ -132,7 +132,8 @@ TEST_F(PacedLoop, AKeyReadSleepsFromBlinkStepToBlinkStepWhileABlinkShows) {
     // step, and the key ends it when it comes.
     for (const auto rhythm : {FakeHost::Rhythm::kVga, FakeHost::Rhythm::kInTurn}) {
         Start(rhythm);
-        const auto step = rhythm == FakeHost::Rhythm::kVga ? DisplayRefresh::kBlinkStep : 2 * DisplayRefresh::kBlinkStep;
+        const auto step = rhythm == FakeHost::Rhythm::kVga ? DisplayRefresh::kBlinkStep
+                                                           : 2 * DisplayRefresh::kBlinkStep;
         host().showTakes = 3ms;
         host().keys = {{kEpoch + 1000ms, 'k'}};
         EXPECT_EQ(pc::kbd::ReadKey(), 'k');

@@ -26,10 +26,10 @@ std::vector<std::string> Lines(const std::string& text) {
 class Snapshots : public Machine {};
 
 TEST_F(Snapshots, TextHeaderCellsAndAttributes) {
-    pc::text::Memory()[0] = 0x01;         // ☺
-    pc::text::Memory()[2] = 0x00;         // shown as a blank
-    pc::text::Memory()[4] = 0x7F;         // ⌂
-    pc::text::Memory()[6] = '\xC9';       // ╔
+    pc::text::Memory()[0] = 0x01;    // ☺
+    pc::text::Memory()[2] = 0x00;    // shown as a blank
+    pc::text::Memory()[4] = 0x7F;    // ⌂
+    pc::text::Memory()[6] = '\xC9';  // ╔
     pc::text::SetWindow(3, 4, 60, 20);
     pc::text::GotoXY(5, 2);
     pc::text::SetAttr(0x1E);
@@ -94,8 +94,8 @@ DecodedPng Decode(const std::string& png) {
     EXPECT_EQ(at, png.size());
     out.raw.resize(std::size_t(out.height) * (1 + out.width * 3));
     uLongf size = out.raw.size();
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.raw.data()), &size,
-                         reinterpret_cast<const Bytef*>(idat.data()), idat.size()),
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.raw.data()), &size, reinterpret_cast<const Bytef*>(idat.data()),
+                         idat.size()),
               Z_OK);
     EXPECT_EQ(size, out.raw.size());
     return out;
@@ -114,8 +114,8 @@ TEST_F(Snapshots, PngHoldsThePaletteColours) {
     auto rgb = [&](int x, int y) {
         const std::size_t at = std::size_t(y) * (1 + 640 * 3) + 1 + x * 3;
         EXPECT_EQ(png.raw[std::size_t(y) * (1 + 640 * 3)], 0);  // filter: none
-        return (std::uint32_t(std::uint8_t(png.raw[at])) << 16) | (std::uint32_t(std::uint8_t(png.raw[at + 1])) << 8) |
-               std::uint32_t(std::uint8_t(png.raw[at + 2]));
+        return (std::uint32_t(std::uint8_t(png.raw[at])) << 16) |
+               (std::uint32_t(std::uint8_t(png.raw[at + 1])) << 8) | std::uint32_t(std::uint8_t(png.raw[at + 2]));
     };
     EXPECT_EQ(rgb(639, 479), pc::kPalette[12]);
     EXPECT_EQ(rgb(5, 7), pc::kPalette[14]);

@@ -35,7 +35,7 @@ TEST_F(TextScreen, PowerOnIsBlankColourText) {
 
 TEST_F(TextScreen, WriteWrapsAtWindowEdgeAndScrollsWindowOnly) {
     for (int c = 0; c < 80; ++c) Memory()[(3 * 80 + c) * 2] = 'x';  // row 4, above the window
-    SetWindow(11, 5, 15, 6);  // 5 x 2
+    SetWindow(11, 5, 15, 6);                                        // 5 x 2
     SetAttr(0x1E);
     Write("ABCDEFG");
     EXPECT_EQ(Row(4, 10, 5), "ABCDE");
@@ -83,8 +83,8 @@ TEST_F(TextScreen, WindowRefusalKeepsPreviousWindowAndCursor) {
     struct Case {
         int l, t, r, b;
     };
-    const Case refused[] = {{0, 5, 20, 10}, {5, 0, 20, 10}, {5, 5, 81, 10}, {5, 5, 20, 26}, {21, 5, 20, 10},
-                            {5, 11, 20, 10}};
+    const Case refused[] = {{0, 5, 20, 10}, {5, 0, 20, 10},  {5, 5, 81, 10},
+                            {5, 5, 20, 26}, {21, 5, 20, 10}, {5, 11, 20, 10}};
     for (const Case& c : refused) {
         SetWindow(c.l, c.t, c.r, c.b);
         const WindowCorners w = GetWindow();

@@ -28,8 +28,11 @@ Browser Open(const ScratchDir& dir, const fs::path& page, const std::string& mod
     const auto r = dir.Run("timeout 120 " + std::string(kChromium) +
                            " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
                            " --disable-background-networking --disable-component-update --disable-sync"
-                           " --user-data-dir=" + Quote(profile) + " --enable-logging=stderr --v=0"
-                           " --window-size=1200,1600 " + Quote(mode) + " " + Quote("file://" + page.string()));
+                           " --user-data-dir=" +
+                           Quote(profile) +
+                           " --enable-logging=stderr --v=0"
+                           " --window-size=1200,1600 " +
+                           Quote(mode) + " " + Quote("file://" + page.string()));
     Browser b;
     b.status = r.status;
     b.dom = r.out;

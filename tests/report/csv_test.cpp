@@ -72,14 +72,17 @@ TEST(DrillsCsv, OneRowPerDrill) {
         FinishLines(20, "9:12:30", 3, "7:23") +
         StartLine({"O'NEIL, \"JO\"", "Add/Sub Mixed", " No profile ", "10:00:00", "1992/01/15"}) +
         FinishLines(0, "10:00:00", 0, "0 sec") +
-        StartLine({"\x8E" "DA", "Division", "-1/81/1/9/10/0/5/0", "23:58:30", "1992/02/29"}) +
+        StartLine({"\x8E"
+                   "DA",
+                   "Division", "-1/81/1/9/10/0/5/0", "23:58:30", "1992/02/29"}) +
         FinishLines(12, "0:01:10", 2, "2:40") +
         StartLine({"BEN : 4B", "All Mixed Up", " No profile ", "8:00:00", "1992/03/02"}));
     EXPECT_EQ(report::DrillsCsv(log),
               "Pupil,Operation,Settings,Start,Finish,Problems,Errors,Elapsed seconds,Finished\r\n"
               "ANNA,Addition,0/9/0/9/100/0/5/2,1992-01-15 09:05:07,1992-01-15 09:12:30,20,3,443,yes\r\n"
               "\"O'NEIL, \"\"JO\"\"\",Add/Sub Mixed,,1992-01-15 10:00:00,1992-01-15 10:00:00,0,0,0,yes\r\n"
-              "\xC3\x84" "DA,Division,-1/81/1/9/10/0/5/0,1992-02-29 23:58:30,1992-03-01 00:01:10,12,2,160,yes\r\n"
+              "\xC3\x84"
+              "DA,Division,-1/81/1/9/10/0/5/0,1992-02-29 23:58:30,1992-03-01 00:01:10,12,2,160,yes\r\n"
               "BEN : 4B,All Mixed Up,,1992-03-02 08:00:00,,,,,no\r\n");
 }
 

@@ -27,7 +27,8 @@ using report::FactFigures;
 using report::FactState;
 
 std::string Line(const std::string& name, int drill, const std::string& problem, int answer, const std::string& typed,
-                 const std::string& verdict, int ms, int tryNumber = 1, const std::string& when = "2026-11-05\t10:37:12") {
+                 const std::string& verdict, int ms, int tryNumber = 1,
+                 const std::string& when = "2026-11-05\t10:37:12") {
     return when + "\t" + name + "\t" + std::to_string(drill) + "\t" + problem + "\t" + std::to_string(answer) + "\t" +
            typed + "\t" + verdict + "\t" + std::to_string(ms) + "\t" + std::to_string(tryNumber) + "\r\n";
 }
@@ -103,20 +104,20 @@ TEST(AnswersLines, ReadOrRefused) {
     EXPECT_EQ(negative->typed, "");
 
     const char* refused[] = {
-        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350",          // nine fields
-        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350\t1\tx",  // eleven
-        "2026-13-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350\t1",     // month 13
-        "2026-11-05\t10:37\tANNA\t3\t7x8\t56\t54\twrong\t2350\t1",        // no seconds
-        "2026-11-05\t10:37:12\t\t3\t7x8\t56\t54\twrong\t2350\t1",         // no name
-        "2026-11-05\t10:37:12\tANNA\t8\t7x8\t56\t54\twrong\t2350\t1",     // drill 8
-        "2026-11-05\t10:37:12\tANNA\t3\t7*8\t56\t54\twrong\t2350\t1",     // no sign
-        "2026-11-05\t10:37:12\tANNA\t3\t7x\t56\t54\twrong\t2350\t1",      // one operand
-        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t5a\twrong\t2350\t1",     // typed a letter
-        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t543\twrong\t2350\t1",    // three digits
-        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\tmaybe\t2350\t1",     // verdict
-        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t-5\t1",       // negative time
-        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350\t0",     // try 0
-        "2026-11-05\t10:37:12\tANNA\t3\t99999x8\t56\t54\twrong\t2350\t1", // past 16 bits
+        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350",         // nine fields
+        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350\t1\tx",   // eleven
+        "2026-13-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350\t1",      // month 13
+        "2026-11-05\t10:37\tANNA\t3\t7x8\t56\t54\twrong\t2350\t1",         // no seconds
+        "2026-11-05\t10:37:12\t\t3\t7x8\t56\t54\twrong\t2350\t1",          // no name
+        "2026-11-05\t10:37:12\tANNA\t8\t7x8\t56\t54\twrong\t2350\t1",      // drill 8
+        "2026-11-05\t10:37:12\tANNA\t3\t7*8\t56\t54\twrong\t2350\t1",      // no sign
+        "2026-11-05\t10:37:12\tANNA\t3\t7x\t56\t54\twrong\t2350\t1",       // one operand
+        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t5a\twrong\t2350\t1",      // typed a letter
+        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t543\twrong\t2350\t1",     // three digits
+        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\tmaybe\t2350\t1",      // verdict
+        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t-5\t1",        // negative time
+        "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350\t0",      // try 0
+        "2026-11-05\t10:37:12\tANNA\t3\t99999x8\t56\t54\twrong\t2350\t1",  // past 16 bits
     };
     for (const char* line : refused) EXPECT_FALSE(report::ReadAnswerLine(line)) << line;
 }
@@ -220,7 +221,7 @@ TEST(Facts, GridRowsAndColumnsFollowTheRanges) {
     add(2, 1, 1);
     add(4, 12, 3);  // Division known from its facts alone: divisors 2-3, answers 2-4
     add(4, 4, 2);
-    add(4, 7, 2);   // not a whole answer: no place in the grid
+    add(4, 7, 2);  // not a whole answer: no place in the grid
     std::sort(pupil.facts.begin(), pupil.facts.end(), [](const FactFigures& a, const FactFigures& b) {
         return std::tie(a.operation, a.first, a.second) < std::tie(b.operation, b.first, b.second);
     });
@@ -230,8 +231,10 @@ TEST(Facts, GridRowsAndColumnsFollowTheRanges) {
     EXPECT_EQ(sub->rows, (std::vector<std::int16_t>{0, 1, 2, 3}));
     EXPECT_EQ(sub->columns, (std::vector<std::int16_t>{0, 1, 2}));
     EXPECT_EQ(sub->possible.size(), 6u);
-    EXPECT_TRUE(std::binary_search(sub->possible.begin(), sub->possible.end(), std::make_pair<std::int16_t, std::int16_t>(3, 2)));
-    EXPECT_FALSE(std::binary_search(sub->possible.begin(), sub->possible.end(), std::make_pair<std::int16_t, std::int16_t>(3, 0)));
+    EXPECT_TRUE(std::binary_search(sub->possible.begin(), sub->possible.end(),
+                                   std::make_pair<std::int16_t, std::int16_t>(3, 2)));
+    EXPECT_FALSE(std::binary_search(sub->possible.begin(), sub->possible.end(),
+                                    std::make_pair<std::int16_t, std::int16_t>(3, 0)));
 
     const auto div = report::ShapeOfGrid(pupil, 4);
     ASSERT_TRUE(div);
@@ -261,9 +264,9 @@ TEST(Facts, GridCellsCarryALetter) {
     EXPECT_EQ(html.find("Subtraction"), std::string::npos);  // no subtraction asked
 }
 
-const std::string kProgress =
-    report_test::StartLine({"ANNA", "Addition", "2/3/3/7/10/0/5/2", "10:30:00", "2026/11/05"}) +
-    report_test::FinishLines(10, "10:40:00", 1, "10:00");
+const std::string kProgress = report_test::StartLine(
+                                  {"ANNA", "Addition", "2/3/3/7/10/0/5/2", "10:30:00", "2026/11/05"}) +
+                              report_test::FinishLines(10, "10:40:00", 1, "10:00");
 
 TEST(NumboReport, FactsCsvAndPage) {
     report_test::ScratchDir dir;
@@ -288,7 +291,8 @@ TEST(NumboReport, FactsCsvAndPage) {
     const std::size_t grid = page.find("<caption>Addition: first number down, second across</caption>");
     ASSERT_NE(grid, std::string::npos);
     EXPECT_NE(page.find("<th scope=\"col\">+</th><th scope=\"col\">3</th><th scope=\"col\">4</th><th scope=\"col\">5"
-                        "</th><th scope=\"col\">6</th><th scope=\"col\">7</th></tr>", grid),
+                        "</th><th scope=\"col\">6</th><th scope=\"col\">7</th></tr>",
+                        grid),
               std::string::npos);
     EXPECT_NE(page.find("<tr><th scope=\"row\">3</th><td class=\"fl\""), std::string::npos);
     // Names only in Answers get a section of their own.

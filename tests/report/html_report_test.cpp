@@ -37,7 +37,8 @@ TEST(ReportHtml, ClassOverviewFigures) {
     EXPECT_EQ(RowCells(html, ">CLARA</a></td><td class=\"n\">13"),
               (Cells{"CLARA", "13", "222", "41", "84 %", "5.5 s", "1992-01-31",
                      "Accuracy on the last 6 days with drills: 80 % to 89 %"}));
-    EXPECT_EQ(RowCells(html, "<td>Class</td>"), (Cells{"Class", "36 (1 unfinished)", "782", "125", "86 %", "6.6 s", "", ""}));
+    EXPECT_EQ(RowCells(html, "<td>Class</td>"),
+              (Cells{"Class", "36 (1 unfinished)", "782", "125", "86 %", "6.6 s", "", ""}));
 
     // Accuracy by operation, weak ones marked.
     const auto byOp = RowCells(html.substr(html.find("Accuracy by operation")), ">ANNA</a>");
@@ -54,7 +55,8 @@ TEST(ReportHtml, PupilSectionsChartsAndDrillLists) {
     // Two charts per pupil; a line for each operation drilled on several days.
     EXPECT_EQ(Count(html, "<svg class=\"chart\""), 6u);
     EXPECT_EQ(Count(html, "<svg class=\"spark\""), 3u);
-    const std::string anna = html.substr(html.find("id=\"pupil-1\""), html.find("id=\"pupil-2\"") - html.find("id=\"pupil-1\""));
+    const std::string anna = html.substr(html.find("id=\"pupil-1\""),
+                                         html.find("id=\"pupil-2\"") - html.find("id=\"pupil-1\""));
     EXPECT_EQ(Count(anna, "<polyline"), 4u);  // Addition and Multiplication, in both charts
     EXPECT_NE(anna.find("<title>Addition, 1992-01-13: 77 % (20 problems, 6 errors)</title>"), std::string::npos);
     EXPECT_NE(anna.find("<title>Multiplication, 1992-01-31: 12.0 s per problem (20 problems in 4:00)</title>"),
@@ -90,8 +92,8 @@ TEST(ReportHtml, LinesNotReadAreListedByNumber) {
 
 TEST(ReportHtml, NamesAreEscapedAndConverted) {
     const std::string html = Report(
-        report_test::StartLine({"<SCRIPT>ALERT(1)</SCRIPT> & \"CO\"", "Addition", "0/9/0/9/10/0/5/2", "9:00:00",
-                                "1992/01/15"}) +
+        report_test::StartLine(
+            {"<SCRIPT>ALERT(1)</SCRIPT> & \"CO\"", "Addition", "0/9/0/9/10/0/5/2", "9:00:00", "1992/01/15"}) +
         report_test::StartLine({"J\x94RG \x01", "Addition", "0/9/0/9/10/0/5/2", "9:00:00", "1992/01/15"}) +
         "<b>bold</b>\r\n");
     EXPECT_EQ(html.find("<SCRIPT"), std::string::npos);
@@ -102,8 +104,8 @@ TEST(ReportHtml, NamesAreEscapedAndConverted) {
 
 TEST(ReportHtml, SelfContained) {
     const std::string html = Report(report_test::ClassroomLog());
-    for (const char* outside : {"<script", "<link", "<img", "<iframe", "src=", "url(", "@import", "http:", "https:",
-                                "//"}) {
+    for (const char* outside :
+         {"<script", "<link", "<img", "<iframe", "src=", "url(", "@import", "http:", "https:", "//"}) {
         EXPECT_EQ(html.find(outside), std::string::npos) << outside;
     }
     EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
@@ -116,9 +118,8 @@ TEST(EscapeHtml, SpecialCharacters) {
 }
 
 TEST(Charts, AxesHoldTheirValues) {
-    const std::pair<double, double> counts[] = {{0, 1},       {0.18, 0.2}, {0.3, 0.3}, {4.2, 5},
-                                                {12, 15},     {13.3, 15},  {99, 100},  {101, 150},
-                                                {3725, 4000}, {0.004, 0.004}};
+    const std::pair<double, double> counts[] = {{0, 1},     {0.18, 0.2}, {0.3, 0.3}, {4.2, 5},     {12, 15},
+                                                {13.3, 15}, {99, 100},   {101, 150}, {3725, 4000}, {0.004, 0.004}};
     for (const auto& [largest, top] : counts) {
         const report::Axis axis = report::CountAxis(largest, "s");
         EXPECT_NEAR(axis.max, top, 1e-9) << largest;

@@ -49,15 +49,15 @@ std::string HostileLog(int drills) {
         const int year = 1000 + static_cast<int>(random.Below(8000));
         const std::string date = DateText(year, 1 + static_cast<int>(random.Below(12)),
                                           1 + static_cast<int>(random.Below(28)));
-        log += StartLine({name, report::kOperationNames[op], op < 4 ? "-5/9/0/9/20/0/5/2" : " No profile ",
-                          "10:00:00", date});
+        log += StartLine(
+            {name, report::kOperationNames[op], op < 4 ? "-5/9/0/9/20/0/5/2" : " No profile ", "10:00:00", date});
         switch (random.Below(8)) {
             case 0: break;  // cut off
             case 1: log += "noise & <b>" + std::to_string(i) + "</b>\r\n"; break;
             case 2: log += std::string(3000, '&') + "\r\n"; break;
             default:
-                log += FinishLines(static_cast<int>(random.Below(50)), "10:02:00",
-                                   static_cast<int>(random.Below(9)), "2:00");
+                log += FinishLines(static_cast<int>(random.Below(50)), "10:02:00", static_cast<int>(random.Below(9)),
+                                   "2:00");
         }
     }
     return log;
@@ -179,8 +179,8 @@ TEST(ReportHtml, NamesPastTheLimitAreCountedTogether) {
 
     EXPECT_EQ(Count(html, "<section class=\"pupil\""), 2u);
     EXPECT_EQ(html.find(">CLARA<"), std::string::npos);
-    EXPECT_EQ(RowCells(html, "<td>Other names"), (std::vector<std::string>{"Other names (1 other name)", "13", "222",
-                                                                            "41", "84 %", "5.5 s", "", ""}));
+    EXPECT_EQ(RowCells(html, "<td>Other names"),
+              (std::vector<std::string>{"Other names (1 other name)", "13", "222", "41", "84 %", "5.5 s", "", ""}));
     EXPECT_EQ(RowCells(html, "<td>Class</td>"),
               (std::vector<std::string>{"Class", "36 (1 unfinished)", "782", "125", "86 %", "6.6 s", "", ""}));
     EXPECT_NE(html.find("2 pupils and 1 other name \xC2\xB7 36 drills"), std::string::npos);

@@ -21,31 +21,84 @@ struct StartCase {
 
 TEST(ReadLine, StartLinesInEveryForm) {
     const StartCase cases[] = {
-        {"ANNA : Addition [0/9/0/9/100/0/5/2] at 9:05:07 on 1992/01/15", "ANNA", 1,
-         report::Settings{0, 9, 0, 9, 100, 0, 5, 2}, {1992, 1, 15}, {9, 5, 7}},
+        {"ANNA : Addition [0/9/0/9/100/0/5/2] at 9:05:07 on 1992/01/15",
+         "ANNA",
+         1,
+         report::Settings{0, 9, 0, 9, 100, 0, 5, 2},
+         {1992, 1, 15},
+         {9, 5, 7}},
         // Negative and extreme 16-bit settings, a two-digit hour, the last day of a year.
-        {"BO : Subtraction [-5/32767/-32768/9/30/1/4/0] at 14:30:00 on 2024/12/31", "BO", 2,
-         report::Settings{-5, 32767, -32768, 9, 30, 1, 4, 0}, {2024, 12, 31}, {14, 30, 0}},
-        {"CY : Multiplication [0/9/1/9/20/1/5/2] at 0:00:00 on 2000/02/29", "CY", 3,
-         report::Settings{0, 9, 1, 9, 20, 1, 5, 2}, {2000, 2, 29}, {0, 0, 0}},
-        {"DI : Division [1/81/1/9/10/0/5/0] at 23:59:59 on 1992/06/30", "DI", 4,
-         report::Settings{1, 81, 1, 9, 10, 0, 5, 0}, {1992, 6, 30}, {23, 59, 59}},
-        {"ED : Add/Sub Mixed [ No profile ] at 9:00:00 on 1992/01/15", "ED", 5, std::nullopt, {1992, 1, 15}, {9, 0, 0}},
-        {"FI : Mult/Div Mixed [ No profile ] at 9:00:00 on 1992/01/15", "FI", 6, std::nullopt, {1992, 1, 15}, {9, 0, 0}},
-        {"GU : All Mixed Up [ No profile ] at 9:00:00 on 1992/01/15", "GU", 7, std::nullopt, {1992, 1, 15}, {9, 0, 0}},
+        {"BO : Subtraction [-5/32767/-32768/9/30/1/4/0] at 14:30:00 on 2024/12/31",
+         "BO",
+         2,
+         report::Settings{-5, 32767, -32768, 9, 30, 1, 4, 0},
+         {2024, 12, 31},
+         {14, 30, 0}},
+        {"CY : Multiplication [0/9/1/9/20/1/5/2] at 0:00:00 on 2000/02/29",
+         "CY",
+         3,
+         report::Settings{0, 9, 1, 9, 20, 1, 5, 2},
+         {2000, 2, 29},
+         {0, 0, 0}},
+        {"DI : Division [1/81/1/9/10/0/5/0] at 23:59:59 on 1992/06/30",
+         "DI",
+         4,
+         report::Settings{1, 81, 1, 9, 10, 0, 5, 0},
+         {1992, 6, 30},
+         {23, 59, 59}},
+        {"ED : Add/Sub Mixed [ No profile ] at 9:00:00 on 1992/01/15",
+         "ED",
+         5,
+         std::nullopt,
+         {1992, 1, 15},
+         {9, 0, 0}},
+        {"FI : Mult/Div Mixed [ No profile ] at 9:00:00 on 1992/01/15",
+         "FI",
+         6,
+         std::nullopt,
+         {1992, 1, 15},
+         {9, 0, 0}},
+        {"GU : All Mixed Up [ No profile ] at 9:00:00 on 1992/01/15",
+         "GU",
+         7,
+         std::nullopt,
+         {1992, 1, 15},
+         {9, 0, 0}},
         // Names holding " : ", a drill name, brackets and the words of the line itself.
-        {"BEN : 4B : Subtraction [0/9/0/9/10/0/5/2] at 9:00:00 on 1992/01/15", "BEN : 4B", 2,
-         report::Settings{0, 9, 0, 9, 10, 0, 5, 2}, {1992, 1, 15}, {9, 0, 0}},
+        {"BEN : 4B : Subtraction [0/9/0/9/10/0/5/2] at 9:00:00 on 1992/01/15",
+         "BEN : 4B",
+         2,
+         report::Settings{0, 9, 0, 9, 10, 0, 5, 2},
+         {1992, 1, 15},
+         {9, 0, 0}},
         {"X : Division : Multiplication [ No profile ] at 9:00:00 on 1992/01/15", nullptr, 0, std::nullopt, {}, {}},
-        {"X : Division : All Mixed Up [ No profile ] at 9:00:00 on 1992/01/15", "X : Division", 7, std::nullopt,
-         {1992, 1, 15}, {9, 0, 0}},
+        {"X : Division : All Mixed Up [ No profile ] at 9:00:00 on 1992/01/15",
+         "X : Division",
+         7,
+         std::nullopt,
+         {1992, 1, 15},
+         {9, 0, 0}},
         {"J [1] at 9:00:00 on 1992/01/01 : Addition [0/9/0/9/10/0/5/2] at 10:00:00 on 1992/01/15",
-         "J [1] at 9:00:00 on 1992/01/01", 1, report::Settings{0, 9, 0, 9, 10, 0, 5, 2}, {1992, 1, 15}, {10, 0, 0}},
+         "J [1] at 9:00:00 on 1992/01/01",
+         1,
+         report::Settings{0, 9, 0, 9, 10, 0, 5, 2},
+         {1992, 1, 15},
+         {10, 0, 0}},
         // Code page 437 letters stay as bytes; CR LF and trailing blanks go.
-        {"\x8E" "DA : Addition [0/9/0/9/10/0/5/2] at 9:00:00 on 1992/01/15\r", "\x8E" "DA", 1,
-         report::Settings{0, 9, 0, 9, 10, 0, 5, 2}, {1992, 1, 15}, {9, 0, 0}},
-        {"KIM : Addition [0/9/0/9/10/0/5/2] at 9:00:00 on 1992/01/15  \r", "KIM", 1,
-         report::Settings{0, 9, 0, 9, 10, 0, 5, 2}, {1992, 1, 15}, {9, 0, 0}},
+        {"\x8E"
+         "DA : Addition [0/9/0/9/10/0/5/2] at 9:00:00 on 1992/01/15\r",
+         "\x8E"
+         "DA",
+         1,
+         report::Settings{0, 9, 0, 9, 10, 0, 5, 2},
+         {1992, 1, 15},
+         {9, 0, 0}},
+        {"KIM : Addition [0/9/0/9/10/0/5/2] at 9:00:00 on 1992/01/15  \r",
+         "KIM",
+         1,
+         report::Settings{0, 9, 0, 9, 10, 0, 5, 2},
+         {1992, 1, 15},
+         {9, 0, 0}},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -79,8 +132,11 @@ TEST(ReadLine, FinishLines) {
     const Case cases[] = {
         {"   finished  20 problems at 9:12:30 with   3   repeats   ELAPSED TIME= 7:23", 20, {9, 12, 30}, 3, 443},
         {"   finished   0 problems at 9:00:05 with   0   repeats   ELAPSED TIME= 0 sec", 0, {9, 0, 5}, 0, 0},
-        {"   finished 100 problems at 23:59:59 with   123   repeats   ELAPSED TIME= 1:02:05\r", 100, {23, 59, 59},
-         123, 3725},
+        {"   finished 100 problems at 23:59:59 with   123   repeats   ELAPSED TIME= 1:02:05\r",
+         100,
+         {23, 59, 59},
+         123,
+         3725},
         {"   finished 1000 problems at 0:01:10 with   0   repeats   ELAPSED TIME= 45 sec", 1000, {0, 1, 10}, 0, 45},
     };
     for (const Case& c : cases) {
@@ -137,7 +193,7 @@ TEST(ReadLine, DamagedLinesSayWhy) {
 
 TEST(ParseElapsedText, TheDrillsTextForms) {
     const std::pair<const char*, std::int64_t> good[] = {
-        {"7 sec", 7}, {"45 sec", 45}, {"0 sec", 0}, {"1:05", 65}, {"10:00", 600},
+        {"7 sec", 7},    {"45 sec", 45},    {"0 sec", 0},      {"1:05", 65},       {"10:00", 600},
         {"59:59", 3599}, {"1:00:00", 3600}, {"1:02:05", 3725}, {"9:06:08", 32768}, {"30:00:00", 108000},
     };
     for (const auto& [text, seconds] : good) EXPECT_EQ(report::ParseElapsedText(text), seconds) << text;
@@ -208,9 +264,9 @@ TEST(ParseLog, LineFeedsAloneAndSeveralRunsAppended) {
 }
 
 TEST(ParseLog, DrillPastMidnightEndsNextDay) {
-    const report::ProgressLog parsed =
-        ParseLog(report_test::StartLine({"CLARA", "Mult/Div Mixed", " No profile ", "23:58:30", "1992/12/31"}) +
-                 report_test::FinishLines(12, "0:01:10", 2, "2:40"));
+    const report::ProgressLog parsed = ParseLog(
+        report_test::StartLine({"CLARA", "Mult/Div Mixed", " No profile ", "23:58:30", "1992/12/31"}) +
+        report_test::FinishLines(12, "0:01:10", 2, "2:40"));
     ASSERT_EQ(parsed.drills.size(), 1u);
     const report::Drill& d = parsed.drills[0];
     EXPECT_EQ(d.elapsedSeconds, 160);

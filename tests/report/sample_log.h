@@ -51,7 +51,7 @@ inline std::string ClassroomLog() {
     log += StartLine({"CLARA", "Mult/Div Mixed", " No profile ", "23:58:30", "1992/01/31"});
     log += FinishLines(12, "0:01:10", 2, "2:40");
     log += StartLine({"ANNA", "Division", "1/81/1/9/10/0/5/2", "9:00:00", "1992/02/03"});  // cut off
-    log += "ANNA : Addition [0/9/0/9/20/0/5/2] at 9:30:00 on 1992/0\r\n";                   // damaged
+    log += "ANNA : Addition [0/9/0/9/20/0/5/2] at 9:30:00 on 1992/0\r\n";                  // damaged
     log += StartLine({"ANNA", "Subtraction", "0/9/0/9/20/0/5/2", "9:40:00", "1992/02/03"});
     log += FinishLines(20, "9:42:30", 0, "2:30");
     return log;

@@ -42,8 +42,8 @@ public:
     // Runs a shell command line in the folder.
     RunResult Run(const std::string& command) const {
         const std::string out = (path() / ".out").string(), err = (path() / ".err").string();
-        const std::string line =
-            "cd " + Quote(path().string()) + " && " + command + " >" + Quote(out) + " 2>" + Quote(err);
+        const std::string line = "cd " + Quote(path().string()) + " && " + command + " >" + Quote(out) + " 2>" +
+                                 Quote(err);
         const int status = std::system(line.c_str());
         RunResult r;
         r.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -52,10 +52,10 @@ std::string ReadInPieces(const std::string& text, const std::vector<std::size_t>
 std::string MixedLog() {
     return report_test::ClassroomLog() +
            "   finished  10 problems at 9:21:00 with   0   repeats   ELAPSED TIME= 1:00\r\n" +
-           StartLine({"DORA", "Addition", "0/9/0/9/10/0/5/2", "9:00:00", "1992/02/04"}) +
-           "DORA " + std::string(report::kMaxLineBytes, 'x') + "\r\n" +
-           FinishLines(10, "9:01:00", 1, "1:00") + "EVE : Division [1/81/1/9/10/0/5/2] at 9:00:00 on 1992/02/04\n" +
-           "noise\n" + "FAY : All Mixed Up [ No profile ] at 9:00:00 on 1992/02/04";
+           StartLine({"DORA", "Addition", "0/9/0/9/10/0/5/2", "9:00:00", "1992/02/04"}) + "DORA " +
+           std::string(report::kMaxLineBytes, 'x') + "\r\n" + FinishLines(10, "9:01:00", 1, "1:00") +
+           "EVE : Division [1/81/1/9/10/0/5/2] at 9:00:00 on 1992/02/04\n" + "noise\n" +
+           "FAY : All Mixed Up [ No profile ] at 9:00:00 on 1992/02/04";
 }
 
 TEST(LogReader, ThePiecesDoNotChangeTheReading) {

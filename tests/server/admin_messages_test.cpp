@@ -30,7 +30,8 @@ TEST(AdminMessages, TlsFilesThatCannotBeUsedAreSaidInPlainWords) {
     MakeTestCertificate(base / "other", &otherCert, &otherKey);
     const fs::path locked = base / "locked.pem", garbage = base / "garbage.pem";
     const std::string makeLocked = "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -aes-256-cbc "
-                                   "-pass pass:secret-words -out '" + locked.string() + "' >/dev/null 2>&1";
+                                   "-pass pass:secret-words -out '" +
+                                   locked.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(makeLocked.c_str()), 0);
     std::ofstream(garbage) << "not a PEM file\n";
     struct Case {
@@ -38,8 +39,8 @@ TEST(AdminMessages, TlsFilesThatCannotBeUsedAreSaidInPlainWords) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {cert, base / "missing.pem", "cannot read the TLS key " + (base / "missing.pem").string() +
-                                         ": No such file or directory"},
+        {cert, base / "missing.pem",
+         "cannot read the TLS key " + (base / "missing.pem").string() + ": No such file or directory"},
         {base / "missing.pem", key, "cannot read the TLS certificate " + (base / "missing.pem").string()},
         {garbage, key, "the TLS certificate " + garbage.string() + " holds no certificate in PEM form"},
         {cert, garbage, "the TLS key " + garbage.string() + " holds no private key in PEM form"},
@@ -90,7 +91,8 @@ TEST(AdminMessages, AFailedAppendNamesTheClassAndTheFile) {
     fs::create_directory(site.Class("4b") / "Progress");
     const std::string line = "EVE : Addition [0/9/0/9/10/0/5/2] at 9:05:07 on 1992/01/15\r\n";
     const std::string post = "POST /4b/api/progress HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                             "Content-Length: " + std::to_string(line.size()) + "\r\n\r\n" + line;
+                             "Content-Length: " +
+                             std::to_string(line.size()) + "\r\n\r\n" + line;
     EXPECT_EQ(StatusOf(RawExchange(site.port(), post, 15000)), 500);
     const std::string err = site.server->Stderr();
     EXPECT_NE(err.find("cannot append to " + site.Class("4b").string() + "/Progress"), std::string::npos) << err;

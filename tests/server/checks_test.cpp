@@ -77,7 +77,7 @@ TEST(BodyChecks, ProgressBodiesAreWholePrintableLines) {
 
 TEST(BodyChecks, RostersAreOneToTwoHundredWholeRecords) {
     const std::vector<std::pair<std::size_t, bool>> cases = {
-        {0, false}, {116, false}, {117, true}, {118, false}, {234, true}, {233, false},
+        {0, false},        {116, false},           {117, true},        {118, false}, {234, true}, {233, false},
         {200 * 117, true}, {200 * 117 + 1, false}, {201 * 117, false},
     };
     for (const auto& [size, ok] : cases) EXPECT_EQ(IsRosterBody(size), ok) << size;
@@ -102,7 +102,8 @@ TEST_F(Sodium, SessionsAreFoundByTheirTokenOnlyAndEndOnTime) {
     const auto idA = FindSession(sessions, a, t0), idB = FindSession(sessions, b, t0);
     ASSERT_TRUE(idA && idB);
     EXPECT_NE(*idA, *idB);
-    for (const std::string& wrong : {std::string(), a.substr(1), a + "x", std::string(43, 'A'), b.substr(0, 42) + "?"}) {
+    for (const std::string& wrong :
+         {std::string(), a.substr(1), a + "x", std::string(43, 'A'), b.substr(0, 42) + "?"}) {
         EXPECT_FALSE(FindSession(sessions, wrong, t0)) << wrong;
     }
     // Use keeps a session alive; idleness ends it.
@@ -127,7 +128,8 @@ TEST_F(Sodium, AFullSessionTableDropsTheSessionUsedLongestAgo) {
     Sessions sessions;
     const auto t0 = Clock::now();
     std::vector<std::string> tokens;
-    for (std::size_t i = 0; i < kMaxSessions; ++i) tokens.push_back(StartSession(sessions, t0 + std::chrono::seconds(i)));
+    for (std::size_t i = 0; i < kMaxSessions; ++i)
+        tokens.push_back(StartSession(sessions, t0 + std::chrono::seconds(i)));
     ASSERT_TRUE(FindSession(sessions, tokens[0], t0 + 100s));  // now the second one is the least recently used
     StartSession(sessions, t0 + 101s);
     EXPECT_TRUE(FindSession(sessions, tokens[0], t0 + 102s));
@@ -148,7 +150,8 @@ TEST(LoginLimit, FiveTriesWithinAMinuteCloseTheAddressUntilTheMinuteIsOver) {
     LoginLimits limits;
     const auto t0 = Clock::now();
     const std::string key = ClientKey("192.0.2.7");
-    for (int i = 0; i < kMaxWrongLogins; ++i) ASSERT_TRUE(TakeLoginTry(limits, key, t0 + std::chrono::seconds(i))) << i;
+    for (int i = 0; i < kMaxWrongLogins; ++i)
+        ASSERT_TRUE(TakeLoginTry(limits, key, t0 + std::chrono::seconds(i))) << i;
     EXPECT_FALSE(TakeLoginTry(limits, key, t0 + 10s));
     EXPECT_FALSE(TakeLoginTry(limits, key, t0 + kLoginWindow - 1s));
     EXPECT_TRUE(TakeLoginTry(limits, ClientKey("192.0.2.8"), t0 + 10s));
@@ -334,8 +337,10 @@ TEST(Password, NewPasswordsNeedEightCharactersAndNoControlBytes) {
     EXPECT_TRUE(PasswordProblem("1234567"));
     EXPECT_FALSE(PasswordProblem("12345678"));
     EXPECT_FALSE(PasswordProblem("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"));  // 8 umlauts
-    EXPECT_TRUE(PasswordProblem("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC"));  // 7 of them
-    EXPECT_TRUE(PasswordProblem(std::string("1234\0" "5678", 9)));
+    EXPECT_TRUE(PasswordProblem("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA4\xC3\xB6\xC3\xBC"));           // 7 of them
+    EXPECT_TRUE(PasswordProblem(std::string("1234\0"
+                                            "5678",
+                                            9)));
     EXPECT_TRUE(PasswordProblem("1234\t5678"));
     EXPECT_TRUE(PasswordProblem(std::string(kMaxPasswordBytes + 1, 'x')));
 }
@@ -407,7 +412,8 @@ TEST_F(PasswordFile, OnlyTheClassOrFolderItWasSetForMayUseIt) {
     const std::vector<Case> cases = {
         {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4a"), true, ""},
         {PasswordFileText(hash, FolderOwner("/srv/numbo")), FolderOwner("/srv/numbo"), true, ""},
-        {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4b"), false, "was set for the class 4a, not for the class 4b"},
+        {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4b"), false,
+         "was set for the class 4a, not for the class 4b"},
         {PasswordFileText(hash, ClassOwner("4a")), ClassOwner("4a-old"), false, "was set for the class 4a"},
         {PasswordFileText(hash, FolderOwner("/srv/a")), FolderOwner("/srv/b"), false, "folder /srv/a"},
         {PasswordFileText(hash, ClassOwner("4a")), FolderOwner("/srv/4a"), false, "was set for the class 4a"},
@@ -432,16 +438,32 @@ TEST_F(PasswordFile, OnlyTheClassOrFolderItWasSetForMayUseIt) {
 
 TEST(WebFiles, GzipIsUsedWhenTheClientAcceptsIt) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"gzip", true}, {"gzip, deflate, br", true}, {"br;q=1.0, GZIP;q=0.5", true}, {"*", true},
-        {"x-gzip", true}, {"", false}, {"identity", false}, {"deflate, br", false}, {"gzip;q=0", false},
-        {"gzip; q=0.000", false}, {"*;q=0", false}, {"gzip;q=0, *", false}, {"*;q=0, gzip", true},
+        {"gzip", true},
+        {"gzip, deflate, br", true},
+        {"br;q=1.0, GZIP;q=0.5", true},
+        {"*", true},
+        {"x-gzip", true},
+        {"", false},
+        {"identity", false},
+        {"deflate, br", false},
+        {"gzip;q=0", false},
+        {"gzip; q=0.000", false},
+        {"*;q=0", false},
+        {"gzip;q=0, *", false},
+        {"*;q=0, gzip", true},
         {"gzipped", false},
         // The weight wherever it stands among the parameters, in any form.
-        {"gzip;foo=1;q=0", false}, {"gzip; level=9 ; Q=0.0", false}, {"gzip;q=0.", false},
-        {"gzip;foo=\"q=0\"", true}, {"gzip;q=0.001", true}, {"deflate;q=0, gzip", true},
+        {"gzip;foo=1;q=0", false},
+        {"gzip; level=9 ; Q=0.0", false},
+        {"gzip;q=0.", false},
+        {"gzip;foo=\"q=0\"", true},
+        {"gzip;q=0.001", true},
+        {"deflate;q=0, gzip", true},
         {"x-gzip;q=0.5, *;q=0", true},
         // A "q" without a value is no weight, at the end of the list or not.
-        {"gzip;q=0;q", false}, {"gzip;q=0;q, br", false}, {"gzip;q=0.5;Q ", true},
+        {"gzip;q=0;q", false},
+        {"gzip;q=0;q, br", false},
+        {"gzip;q=0.5;Q ", true},
     };
     for (const auto& [header, expected] : cases) EXPECT_EQ(AcceptsGzip(header), expected) << header;
 }
@@ -458,8 +480,8 @@ TEST(WebFiles, EntityTagsMatchAsListed) {
     };
     const std::vector<Case> cases = {
         {"  \"x\" ,W/\"abc\"  ", true}, {",,\"abc\"", true}, {"\"x\",\"abc\",", true},
-        {"w/\"abc\"", false}, {"\"abc", false}, {"\"ab\"c\"", false}, {"\"x\" \"abc\"", false},
-        {"", false}, {"\"a bc\"", false},
+        {"w/\"abc\"", false},           {"\"abc", false},    {"\"ab\"c\"", false},
+        {"\"x\" \"abc\"", false},       {"", false},         {"\"a bc\"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(MatchesEtag(c.header, "\"abc\""), c.matches) << c.header;
 }

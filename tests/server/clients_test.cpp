@@ -84,7 +84,8 @@ TEST(ClientKey, OnlyATrustedProxyNamesTheClientInXForwardedFor) {
         {"192.0.2.1", "[2001:db8::7%25x]", "", "", false},
     };
     for (const Case& c : cases) {
-        const RequestClient client = IdentifyClient(proxies, Address(c.peer), false, c.forwardedFor, c.forwardedProto);
+        const RequestClient client = IdentifyClient(proxies, Address(c.peer), false, c.forwardedFor,
+                                                    c.forwardedProto);
         const std::string expected = *c.client ? ClientKey(Address(c.client)) : std::string();
         EXPECT_EQ(client.key, expected) << c.peer << " / " << c.forwardedFor;
         EXPECT_EQ(client.https, c.https) << c.peer << " / " << c.forwardedProto;
@@ -197,7 +198,8 @@ TEST(HostCheck, OnlyNamesOfThisServerAreAnswered) {
         {"[::1%eth0]", "127.0.0.1", false},
         {"[::1%25evil.example]:8080", "127.0.0.1", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(HostAllowed(hosts, c.host, c.local), c.allowed) << c.host << " on " << c.local;
+    for (const Case& c : cases)
+        EXPECT_EQ(HostAllowed(hosts, c.host, c.local), c.allowed) << c.host << " on " << c.local;
     // Nor what follows a NUL byte, where the system's parser stops.
     EXPECT_FALSE(HostAllowed(hosts, std::string("[::1\0evil]", 10), "127.0.0.1"));
 }
@@ -212,9 +214,17 @@ TEST(CaseBlindEqual, ComparesLettersOfEitherCaseAndNothingBeyondTheTexts) {
         bool same;
     };
     const std::vector<Case> cases = {
-        {"https", "https", true},  {"HTTPS", "https", true}, {"hTtPs", "HtTpS", true},  {"https", "http", false},
-        {"https", "httpx", false}, {"gzip", "GZIP", true},   {"x-gzip", "X-GZIQ", false}, {"", "", true},
-        {"@", "`", false},         {"[", "{", false},        {"Z", "z", true},
+        {"https", "https", true},
+        {"HTTPS", "https", true},
+        {"hTtPs", "HtTpS", true},
+        {"https", "http", false},
+        {"https", "httpx", false},
+        {"gzip", "GZIP", true},
+        {"x-gzip", "X-GZIQ", false},
+        {"", "", true},
+        {"@", "`", false},
+        {"[", "{", false},
+        {"Z", "z", true},
     };
     auto exact = [](const char* text) {
         const std::size_t size = std::char_traits<char>::length(text);

@@ -79,7 +79,9 @@ TEST_F(Contract, ProgressLinesAreAppendedWholeAndOnDiskBeforeTheAnswer) {
     // Written when the answer comes, not some time later.
     EXPECT_EQ(site.room.ReadFile("Progress"), kStart);
     // A pupil's name in code page 437 (Ä is 0x8E) and the drill's empty line.
-    const std::string more = "\x8E" "NNE : Division [ No profile ] at 10:00:00 on 1992/01/16\r\n" + kFinish;
+    const std::string more = "\x8E"
+                             "NNE : Division [ No profile ] at 10:00:00 on 1992/01/16\r\n" +
+                             kFinish;
     EXPECT_EQ(client.Post("/api/progress", more, "application/octet-stream")->status, 204);
     EXPECT_EQ(site.room.ReadFile("Progress"), kStart + more);
 }
@@ -206,7 +208,8 @@ TEST_F(Contract, TheReportsPolicyAllowsItsOwnStyleSheetOnly) {
     unsigned char digest[32];
     SHA256(reinterpret_cast<const unsigned char*>(css.data()), css.size(), digest);
     std::string base64(48, '\0');
-    base64.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, 32)));
+    base64.resize(
+        static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, 32)));
     EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
               "default-src 'none'; style-src 'sha256-" + base64 +
                   "'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
@@ -330,7 +333,8 @@ TEST_F(Contract, PagesAreServedWithTheirTypesAndGzipWhenAccepted) {
     const auto head = client.Head("/drill.wasm", {{"Accept-Encoding", "identity"}});
     ASSERT_TRUE(head);
     EXPECT_EQ(head->status, 200);
-    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(std::filesystem::file_size(site.web / "drill.wasm")));
+    EXPECT_EQ(head->get_header_value("Content-Length"),
+              std::to_string(std::filesystem::file_size(site.web / "drill.wasm")));
 }
 
 TEST(ContractTls, UnderTlsTheCookieIsSecure) {

@@ -72,8 +72,8 @@ TEST(Crash, KilledServersLeaveWholeLinesAndWholeRosters) {
         httplib::Client teacher("127.0.0.1", server.port());
         const auto login = teacher.Post("/api/login", kPassword, "text/plain");
         ASSERT_TRUE(login && login->status == 204) << "round " << round;
-        const httplib::Headers cookie = WithCookie(login->get_header_value("Set-Cookie").substr(
-            0, login->get_header_value("Set-Cookie").find(';')));
+        const httplib::Headers cookie = WithCookie(
+            login->get_header_value("Set-Cookie").substr(0, login->get_header_value("Set-Cookie").find(';')));
         ASSERT_EQ(teacher.Post("/api/lock", cookie, "", "text/plain")->status, 200) << "round " << round;
 
         std::atomic<bool> stop{false};

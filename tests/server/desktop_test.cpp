@@ -29,7 +29,8 @@ int RunDesktop(const Site& site, const std::string& program, const std::string& 
     const auto base = site.room.dir().parent_path();
     const auto script = base / ("keys-" + tag);
     { std::ofstream(script, std::ios::binary) << keys; }
-    std::vector<std::string> args{NUMBO_HEADLESS, program, "--dir", site.room.dir().string(), "--keys", script.string()};
+    std::vector<std::string> args{NUMBO_HEADLESS,           program,  "--dir",
+                                  site.room.dir().string(), "--keys", script.string()};
     if (!snaps.empty()) args.insert(args.end(), {"--out", snaps});
     const pid_t pid = fork();
     if (pid == 0) {
@@ -72,7 +73,8 @@ TEST(Desktop, TheSetupPageAndADesktopEditorShareOneLock) {
     const int desktop = open(site.room.Path("numbo.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_EQ(flock(desktop, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(client.Post("/api/lock", cookie, "", "text/plain")->status, 409);
-    EXPECT_EQ(client.Put("/api/roster", cookie, testsupport::RosterBytes(testsupport::NumberedPupils(1)), "x")->status,
+    EXPECT_EQ(client.Put("/api/roster", cookie, testsupport::RosterBytes(testsupport::NumberedPupils(1)), "x")
+                  ->status,
               409);
     close(desktop);
     EXPECT_EQ(client.Post("/api/lock", cookie, "", "text/plain")->status, 200);

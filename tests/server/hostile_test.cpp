@@ -108,13 +108,37 @@ TEST_F(Hostile, TeacherInterfacesWithoutAValidSessionGet401) {
 
 TEST_F(Hostile, PathTricksServeNothingButTheTwoFolderFilesAndThePages) {
     const std::vector<std::string> targets = {
-        "/api/file/numbo.lck", "/api/file/numbo.cfx", "/api/file/numbo.pwd", "/api/file/Progress",
-        "/api/file/NUMBO.PWD", "/api/file/../numbo.pwd", "/api/file/..%2fnumbo.pwd", "/api/file/%2e%2e%2fnumbo.pwd",
-        "/api/file/%6eumbo.cfg", "/api/file//etc/passwd", "/api/file/numbo.cfg/", "/api/file/numbo.cfg%00",
-        "/api/file/numbo.cfg%00.hlp", "/api/file/.\\numbo.cfg", "/api/file/..\\numbo.pwd", "/api/file/",
-        "/api/file/numbo.cfg.new", "/numbo.pwd", "/numbo.cfg", "/Progress", "/../numbo.pwd", "/%2e%2e/numbo.pwd",
-        "/.htpasswd", "/sub/inner.html", "/sub", "//etc/passwd", "/etc/passwd", "/index.html/../numbo.pwd",
-        "/..\\..\\etc\\passwd", "http://127.0.0.1/api/file/numbo.pwd", "/api/file/numbo.cfg?../numbo.pwd#",
+        "/api/file/numbo.lck",
+        "/api/file/numbo.cfx",
+        "/api/file/numbo.pwd",
+        "/api/file/Progress",
+        "/api/file/NUMBO.PWD",
+        "/api/file/../numbo.pwd",
+        "/api/file/..%2fnumbo.pwd",
+        "/api/file/%2e%2e%2fnumbo.pwd",
+        "/api/file/%6eumbo.cfg",
+        "/api/file//etc/passwd",
+        "/api/file/numbo.cfg/",
+        "/api/file/numbo.cfg%00",
+        "/api/file/numbo.cfg%00.hlp",
+        "/api/file/.\\numbo.cfg",
+        "/api/file/..\\numbo.pwd",
+        "/api/file/",
+        "/api/file/numbo.cfg.new",
+        "/numbo.pwd",
+        "/numbo.cfg",
+        "/Progress",
+        "/../numbo.pwd",
+        "/%2e%2e/numbo.pwd",
+        "/.htpasswd",
+        "/sub/inner.html",
+        "/sub",
+        "//etc/passwd",
+        "/etc/passwd",
+        "/index.html/../numbo.pwd",
+        "/..\\..\\etc\\passwd",
+        "http://127.0.0.1/api/file/numbo.pwd",
+        "/api/file/numbo.cfg?../numbo.pwd#",
         "*",
     };
     const std::string hash = site.room.ReadFile("numbo.pwd");
@@ -168,7 +192,8 @@ TEST_F(Hostile, BadProgressBodiesAreRefusedWhole) {
     for (const Case& c : cases) EXPECT_EQ(Status(c.request), c.status) << c.request.substr(0, 120);
     // Truncated: fewer bytes than declared, then the client goes away.
     {
-        const std::string cut = "POST /api/progress HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 200\r\n\r\n" + kLine;
+        const std::string cut = "POST /api/progress HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 200\r\n\r\n" +
+                                kLine;
         EXPECT_EQ(RawExchange(site.port(), cut, 200), "");
     }
     ExpectNothingWritten();
@@ -196,8 +221,8 @@ TEST_F(Hostile, RostersOfTheWrongSizeAreRefusedAndNothingIsWritten) {
 TEST_F(Hostile, StateChangesFromAnotherOriginAreRefused) {
     const std::string cookie = "Cookie: " + Login(site) + "\r\n";
     const std::string host = "127.0.0.1:" + std::to_string(site.port());
-    for (const std::string& origin : {std::string("http://evil.example"), std::string("null"),
-                                      "https://" + host, "http://" + host + ".evil.example", std::string("")}) {
+    for (const std::string& origin : {std::string("http://evil.example"), std::string("null"), "https://" + host,
+                                      "http://" + host + ".evil.example", std::string("")}) {
         const std::string header = "Origin: " + origin + "\r\n";
         EXPECT_EQ(Status(Request("POST", "/api/progress", header, kLine)), 403) << origin;
         EXPECT_EQ(Status(Request("POST", "/api/login", header, kPassword)), 403) << origin;
@@ -237,7 +262,8 @@ TEST_F(HostileCrowd, ManyHalfSentRequestsDoNotStopTheServer) {
     auto serverFiles = [&] {
         std::size_t n = 0;
         std::error_code ignored;
-        for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(site.server->pid()) + "/fd", ignored);
+        for (auto it =
+                 std::filesystem::directory_iterator("/proc/" + std::to_string(site.server->pid()) + "/fd", ignored);
              it != std::filesystem::directory_iterator(); it.increment(ignored)) {
             ++n;
         }

@@ -77,7 +77,8 @@ TEST_F(ImportNames, NamesGoInWithTheDefaultProfileAndTheOldListIsKept) {
     defaults.colours[0] = 0x12;
     const std::string before = RosterBytes({defaults, Pupil("BEN")});
     room_.WriteFile("numbo.cfg", before);
-    const Ran ran = Import(NamesFile("Class,Name\r\n4a,anna\r\n4a,ben\r\n4a,Maximilian Alexander Schmidt\r\n4a,zoe\r\n"));
+    const Ran ran = Import(
+        NamesFile("Class,Name\r\n4a,anna\r\n4a,ben\r\n4a,Maximilian Alexander Schmidt\r\n4a,zoe\r\n"));
     EXPECT_EQ(ran.code, 0) << ran.err;
     EXPECT_NE(ran.out.find("added 2 pupils to"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("  ANNA\n  ZOE\n"), std::string::npos) << ran.out;

@@ -40,7 +40,8 @@ protected:
     }
     // A new teacher's session: its "numbo_session=..." cookie.
     std::string NewSession() {
-        return std::string(server::kSessionCookie) + "=" + server::StartSession(app_->classes.only->sessions, server::Clock::now());
+        return std::string(server::kSessionCookie) + "=" +
+               server::StartSession(app_->classes.only->sessions, server::Clock::now());
     }
     // Hands a request of a page to the routes (from 127.0.0.1, with the
     // teacher's session unless another cookie is given); its answer, once
@@ -55,7 +56,8 @@ protected:
         head.cookie = cookie.value_or(teacher_);
         head.peer = head.client = head.local = "127.0.0.1";
         auto answer = std::make_shared<std::promise<server::Response>>();
-        server::Answer(*app_, head, std::move(body), [answer](server::Response r) { answer->set_value(std::move(r)); });
+        server::Answer(*app_, head, std::move(body),
+                       [answer](server::Response r) { answer->set_value(std::move(r)); });
         return answer->get_future();
     }
 

@@ -30,7 +30,8 @@ class HeldLogin {
 public:
     HeldLogin(int port, const std::string& target, std::string password)
         : fd_(Connect(port, "127.0.0.2")), password_(std::move(password)) {
-        const std::string head = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        const std::string head = "POST " + target +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                                  "Expect: 100-continue\r\nContent-Length: " +
                                  std::to_string(password_.size()) + "\r\n\r\n";
         if (fd_ >= 0) ::send(fd_, head.data(), head.size(), MSG_NOSIGNAL);
@@ -103,7 +104,8 @@ TEST_P(SplitLogins, HeadsFirstAndBodiesAfterGetNoMoreTriesThanTheLimit) {
     std::vector<HeldLogin*> letIn;
     for (int i = 0; i < kLogins; ++i) {
         // The right password comes last, as a guesser's lucky try would.
-        logins.push_back(std::make_unique<HeldLogin>(port_, target_, i + 1 == kLogins ? password_ : "wrong-password"));
+        logins.push_back(
+            std::make_unique<HeldLogin>(port_, target_, i + 1 == kLogins ? password_ : "wrong-password"));
         const int first = logins.back()->NextStatus();
         if (first == 100) {
             letIn.push_back(logins.back().get());
@@ -125,8 +127,7 @@ TEST_P(SplitLogins, HeadsFirstAndBodiesAfterGetNoMoreTriesThanTheLimit) {
     EXPECT_EQ(after.NextStatus(), 429);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, SplitLogins,
-                         ::testing::Values(Mode{"Folder", false}, Mode{"School", true}),
+INSTANTIATE_TEST_SUITE_P(BothModes, SplitLogins, ::testing::Values(Mode{"Folder", false}, Mode{"School", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

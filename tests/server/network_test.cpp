@@ -69,8 +69,8 @@ std::string AnswerOn(int fd, const std::string& request) {
 class Budget : public ::testing::Test {
 protected:
     int Post(const std::string& body, const char* source = nullptr, std::string* answer = nullptr) {
-        const std::string got = RawExchange(site.port(), Request("POST", "/api/progress", HostOf(site.port()), "", body),
-                                            10000, source);
+        const std::string got =
+            RawExchange(site.port(), Request("POST", "/api/progress", HostOf(site.port()), "", body), 10000, source);
         if (answer) *answer = got;
         return StatusOf(got);
     }
@@ -184,7 +184,8 @@ TEST(Clients, WrongPasswordsFromAnyLoopbackAddressShareOneLimit) {
     for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
         EXPECT_EQ(login("wrong-password", source), 401) << source;
     }
-    for (const char* source : {"127.0.0.1", "127.0.0.5", "127.1.2.3"}) EXPECT_EQ(login(kPassword, source), 429) << source;
+    for (const char* source : {"127.0.0.1", "127.0.0.5", "127.1.2.3"})
+        EXPECT_EQ(login(kPassword, source), 429) << source;
     const std::string other = OtherClientAddress();
     ASSERT_FALSE(other.empty());
     EXPECT_EQ(login(kPassword, other.c_str()), 204);
@@ -250,9 +251,9 @@ TEST_F(Hosts, ARebindingNameGets421AndChangesNothing) {
 TEST_F(Hosts, ItsAddressesLocalhostAndGivenNamesAreAnswered) {
     const std::string port = std::to_string(site.port());
     const std::string roster = site.room.ReadFile("numbo.cfg");
-    for (const std::string& host : {"127.0.0.1:" + port, std::string("127.0.0.1"), "localhost:" + port, "[::1]:" + port,
-                                   "classroom.school:" + port, std::string("CLASSROOM.SCHOOL."),
-                                   std::string("classroom.school:443")}) {
+    for (const std::string& host :
+         {"127.0.0.1:" + port, std::string("127.0.0.1"), "localhost:" + port, "[::1]:" + port,
+          "classroom.school:" + port, std::string("CLASSROOM.SCHOOL."), std::string("classroom.school:443")}) {
         const std::string answer = RawExchange(site.port(), Request("GET", "/api/file/numbo.cfg", host), 10000);
         EXPECT_EQ(StatusOf(answer), 200) << host;
         EXPECT_NE(answer.find(roster), std::string::npos) << host;
@@ -265,7 +266,8 @@ TEST_F(Hosts, ItsAddressesLocalhostAndGivenNamesAreAnswered) {
 
 TEST_F(Hosts, AnHttp11RequestNeedsExactlyOneHost) {
     EXPECT_EQ(Status("GET /api/hello HTTP/1.1\r\nConnection: close\r\n\r\n"), 400);
-    EXPECT_EQ(Status("POST /api/progress HTTP/1.1\r\nConnection: close\r\nContent-Length: 10\r\n\r\nANNA : x\r\n"), 400);
+    EXPECT_EQ(Status("POST /api/progress HTTP/1.1\r\nConnection: close\r\nContent-Length: 10\r\n\r\nANNA : x\r\n"),
+              400);
     EXPECT_EQ(Status("GET /api/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n"),
               400);
     EXPECT_EQ(Status("GET /api/hello HTTP/1.1\r\nHost:\r\nConnection: close\r\n\r\n"), 421);
@@ -302,18 +304,14 @@ TEST(Origins, TheDefaultPortMayBeNamedOrLeftOut) {
         int status;
     };
     const std::vector<Case> cases = {
-        {"127.0.0.1", "http://127.0.0.1", 204},
-        {"127.0.0.1", "http://127.0.0.1:80", 204},
-        {"127.0.0.1:80", "http://127.0.0.1", 204},
-        {"localhost", "http://LOCALHOST:80", 204},
-        {"127.0.0.1", "http://127.0.0.1:8080", 403},
-        {"127.0.0.1", "http://127.0.0.1:443", 403},
-        {"127.0.0.1", "https://127.0.0.1:443", 403},
-        {"127.0.0.1:8080", "http://127.0.0.1", 403},
+        {"127.0.0.1", "http://127.0.0.1", 204},      {"127.0.0.1", "http://127.0.0.1:80", 204},
+        {"127.0.0.1:80", "http://127.0.0.1", 204},   {"localhost", "http://LOCALHOST:80", 204},
+        {"127.0.0.1", "http://127.0.0.1:8080", 403}, {"127.0.0.1", "http://127.0.0.1:443", 403},
+        {"127.0.0.1", "https://127.0.0.1:443", 403}, {"127.0.0.1:8080", "http://127.0.0.1", 403},
     };
     for (const Case& c : cases) {
-        const std::string request =
-            Request("POST", "/api/progress", c.host, std::string("Origin: ") + c.origin + "\r\n", "ANNA : x\r\n");
+        const std::string request = Request("POST", "/api/progress", c.host,
+                                            std::string("Origin: ") + c.origin + "\r\n", "ANNA : x\r\n");
         EXPECT_EQ(StatusOf(RawExchange(site.port(), request)), c.status) << c.origin << " for " << c.host;
     }
 }
@@ -334,7 +332,8 @@ protected:
 
 TEST_F(Proxied, ATrustedProxyNamesItsClientsInXForwardedFor) {
     ASSERT_TRUE(site.server->Started());
-    const std::string one = "X-Forwarded-For: 198.51.100.1\r\n", two = "X-Forwarded-For: 203.0.113.7, 198.51.100.2\r\n";
+    const std::string one = "X-Forwarded-For: 198.51.100.1\r\n",
+                      two = "X-Forwarded-For: 203.0.113.7, 198.51.100.2\r\n";
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Status(Login("wrong-password", one)), 401) << i;
     EXPECT_EQ(Status(Login(kPassword, one)), 429);
     // The client the proxy added last is another one; what came before it does not count.
@@ -342,7 +341,7 @@ TEST_F(Proxied, ATrustedProxyNamesItsClientsInXForwardedFor) {
     EXPECT_EQ(Status(Login(kPassword, "X-Forwarded-For: 198.51.100.1, 198.51.100.3\r\n")), 204);
     // From the proxy, a request that names no client is refused.
     for (const std::string& bad : {std::string(), std::string("X-Forwarded-For: unknown\r\n"),
-                                  std::string("X-Forwarded-For: 198.51.100.3, \r\n")}) {
+                                   std::string("X-Forwarded-For: 198.51.100.3, \r\n")}) {
         EXPECT_EQ(Status(Login(kPassword, bad)), 400) << bad;
     }
     // From anyone else the header is only a header.
@@ -441,14 +440,10 @@ TEST(Admin, Tls12OffersOnlyForwardSecretAeadSuites) {
         return out.find("Cipher is " + cipher + "\n") != std::string::npos;
     };
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"ECDHE-RSA-AES128-GCM-SHA256", true},
-        {"ECDHE-RSA-AES256-GCM-SHA384", true},
-        {"ECDHE-RSA-CHACHA20-POLY1305", true},
-        {"AES128-SHA", false},
-        {"AES128-GCM-SHA256", false},
-        {"AES256-SHA256", false},
-        {"ECDHE-RSA-AES128-SHA", false},
-        {"ECDHE-RSA-AES256-SHA384", false},
+        {"ECDHE-RSA-AES128-GCM-SHA256", true}, {"ECDHE-RSA-AES256-GCM-SHA384", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", true}, {"AES128-SHA", false},
+        {"AES128-GCM-SHA256", false},          {"AES256-SHA256", false},
+        {"ECDHE-RSA-AES128-SHA", false},       {"ECDHE-RSA-AES256-SHA384", false},
         {"DHE-RSA-AES128-GCM-SHA256", false},
     };
     for (const auto& [cipher, offered] : cases) {

@@ -44,7 +44,9 @@ protected:
     int Lock(const std::string& page, std::optional<std::string> cookie = std::nullopt) {
         return Send("POST", "/api/lock" + page, {}, cookie).status;
     }
-    int Save(const std::string& page, const std::string& list) { return Send("PUT", "/api/roster" + page, list).status; }
+    int Save(const std::string& page, const std::string& list) {
+        return Send("PUT", "/api/roster" + page, list).status;
+    }
 
     const std::string before_ = RosterBytes(NumberedPupils(3));
 };
@@ -84,8 +86,8 @@ TEST_F(PageLock, TheSessionsEndLetsGoOfItsPagesLock) {
 
 TEST_F(PageLock, APageIdThatIsNotThirtyTwoHexDigitsIsRefusedAndChangesNothing) {
     const std::vector<std::string> queries = {
-        "?page=0123456789ABCDEF0123456789ABCDEF",  // capitals
-        "?page=0123456789abcdef0123456789abcde",   // 31 digits
+        "?page=0123456789ABCDEF0123456789ABCDEF",   // capitals
+        "?page=0123456789abcdef0123456789abcde",    // 31 digits
         "?page=0123456789abcdef0123456789abcdef0",  // 33
         "?page=0123456789abcdef0123456789abcdeg",
         "?page=0123456789abcdef0123456789abcdef&x=1",

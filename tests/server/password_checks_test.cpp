@@ -23,12 +23,13 @@ protected:
     // it has begun when this returns.
     void HoldRunner() {
         std::promise<void> begun;
-        ASSERT_TRUE(checks_.Submit("held", "holder",
-                                   [this, &begun] {
-                                       begun.set_value();
-                                       release_.get_future().wait();
-                                   },
-                                   [] {}));
+        ASSERT_TRUE(checks_.Submit(
+            "held", "holder",
+            [this, &begun] {
+                begun.set_value();
+                release_.get_future().wait();
+            },
+            [] {}));
         begun.get_future().wait();
     }
     void Release() { release_.set_value(); }
@@ -53,7 +54,8 @@ protected:
 TEST_F(PasswordCheckQueue, AClassOrClientAskingLittleIsCheckedBeforeTheManyWaiting) {
     HoldRunner();
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(checks_.Submit("4a", "guesser", Noting("guess"), Noting("put out")));
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(checks_.Submit("4b", "crowd" + std::to_string(i), Noting("crowd"), Noting("put out")));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(checks_.Submit("4b", "crowd" + std::to_string(i), Noting("crowd"), Noting("put out")));
     ASSERT_TRUE(checks_.Submit("4c", "teacher", Noting("teacher"), Noting("put out")));
     Release();
     const std::vector<std::string> ran = Ran();

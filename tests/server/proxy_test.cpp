@@ -76,10 +76,10 @@ TEST(BehindNginx, ThroughTheServersUnixSocketClientsAreToldApartAlike) {
     MakeWebFolder(base / "web");
     SetPassword(room.dir());
     const fs::path socket = base / "numbo.sock";
-    ServerProcess server(ServerArguments{{"--dir", room.dir().string(), "--web", (base / "web").string(),
-                                          "--listen-unix", socket.string(), "--host", "127.0.0.1",
-                                          "--append-budget", "4"},
-                                         base});
+    ServerProcess server(
+        ServerArguments{{"--dir", room.dir().string(), "--web", (base / "web").string(), "--listen-unix",
+                         socket.string(), "--host", "127.0.0.1", "--append-budget", "4"},
+                        base});
     ASSERT_TRUE(server.Started());
     Nginx nginx(base / "nginx", {{"/", socket.string()}});
     ASSERT_TRUE(nginx.listening()) << "nginx did not start:\n" << nginx.Log();

@@ -269,7 +269,8 @@ TEST_F(ReportStream, PendingReportsHoldUpNeitherASaveNorALogin) {
     ASSERT_EQ(client.Post("/api/lock", WithCookie(cookie), "", "text/plain")->status, 200);
     const auto saveStart = Clock::now();
     const auto saved = client.Put("/api/roster", WithCookie(cookie),
-                                  testsupport::RosterBytes(testsupport::NumberedPupils(3)), "application/octet-stream");
+                                  testsupport::RosterBytes(testsupport::NumberedPupils(3)),
+                                  "application/octet-stream");
     const auto saveTime = Clock::now() - saveStart;
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->status, 204);

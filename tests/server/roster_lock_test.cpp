@@ -41,7 +41,6 @@ protected:
         if (fd >= 0) ::close(fd);
         return -1;
     }
-
 };
 
 TEST_F(RosterUnderLock, ASaveWhoseLockWasGivenUpWhileItWaitedWritesNothing) {

@@ -83,8 +83,9 @@ TEST_F(SchoolAddresses, EachClassHasTheWholeInterfaceUnderItsName) {
         EXPECT_EQ(client.Get(prefix + "/nothing.html")->status, 404);
 
         // Without the slash: to the class's start page, the query kept.
-        for (const auto& [path, target] : std::vector<std::pair<std::string, std::string>>{
-                 {prefix, prefix + "/"}, {prefix + "?from=list", prefix + "/?from=list"}}) {
+        for (const auto& [path, target] :
+             std::vector<std::pair<std::string, std::string>>{{prefix, prefix + "/"},
+                                                              {prefix + "?from=list", prefix + "/?from=list"}}) {
             const auto moved = client.Get(path);
             ASSERT_TRUE(moved);
             EXPECT_EQ(moved->status, 301) << path;
@@ -189,7 +190,8 @@ TEST(SchoolCap, TheClassesServedAreTheFirstFoldersByNameAndTheListShowsThem) {
     auto client = site.Client();
     // 4b, asked for first, is beyond the first three by name.
     EXPECT_EQ(client.Get("/4b/api/hello")->status, 404);
-    for (const char* served : {"0a", "0b", "4a"}) EXPECT_EQ(client.Get(std::string("/") + served + "/api/hello")->status, 200) << served;
+    for (const char* served : {"0a", "0b", "4a"})
+        EXPECT_EQ(client.Get(std::string("/") + served + "/api/hello")->status, 200) << served;
     const auto list = client.Get("/");
     ASSERT_TRUE(list);
     for (const char* served : {"0a", "0b", "4a"}) {

@@ -161,8 +161,8 @@ TEST_F(SchoolPathTricks, NoSpellingWritesToAnotherClassOrTakesItsLock) {
     };
     for (const Write& w : writes) {
         const int status = StatusOf(RawExchange(site.port(), Request(w.method, w.target, a, w.body), 15000));
-        EXPECT_TRUE(status == 404 || status == 405 || status == 400) << w.method << " " << w.target << " -> "
-                                                                      << status;
+        EXPECT_TRUE(status == 404 || status == 405 || status == 400)
+            << w.method << " " << w.target << " -> " << status;
     }
     ExpectNothingWritten();
     // The server goes on answering, and 4b's teacher can still take its lock.
@@ -256,10 +256,22 @@ TEST(SchoolTargets, ATargetThatANormalisationWouldChangeIsRefusedBeforeAClassIsO
     site.Start();
     ASSERT_TRUE(site.server->Started());
     const std::vector<std::string> refused = {
-        "/staff/../4a/drill.html", "/staff/./../4a/", "/staff/%2e%2e/4a/", "/staff/.%2E/4a/",
-        "/staff%2F..%2F4a/",       "/staff%2f..%2f4a/", "/staff/..%5C4a/", "/%73taff/",
-        "//staff/",                "/staff//drill.html", "/staff/drill.html/..", "/staff/.",
-        "/staff/api/file/numbo.cf%67", "/staff/%zz", "/staff/%2", "/staff/%3f",
+        "/staff/../4a/drill.html",
+        "/staff/./../4a/",
+        "/staff/%2e%2e/4a/",
+        "/staff/.%2E/4a/",
+        "/staff%2F..%2F4a/",
+        "/staff%2f..%2f4a/",
+        "/staff/..%5C4a/",
+        "/%73taff/",
+        "//staff/",
+        "/staff//drill.html",
+        "/staff/drill.html/..",
+        "/staff/.",
+        "/staff/api/file/numbo.cf%67",
+        "/staff/%zz",
+        "/staff/%2",
+        "/staff/%3f",
     };
     for (const std::string& target : refused) {
         for (const char* method : {"GET", "POST"}) {

@@ -170,8 +170,10 @@ TEST(SchoolShares, OneClientsAppendsAndWrongPasswordsAreCountedAcrossTheClasses)
     const std::string other = OtherClientAddress();
     ASSERT_FALSE(other.empty());
     auto send = [&](const std::string& target, const std::string& body, const char* source) {
-        const std::string request = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        const std::string request = "POST " + target +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                    "Content-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
         return StatusOf(RawExchange(site.port(), request, 15000, source));
     };
     auto lines = [](int count) {

@@ -37,7 +37,8 @@ TEST(SchoolLocks, ALockedProgressHoldsUpOnlyItsOwnClass) {
     SchoolSite site(classes);
     ASSERT_TRUE(site.server->Started());
     // Every class is open and has its Progress.
-    for (const std::string& name : classes) ASSERT_EQ(StatusOf(RawExchange(site.port(), Post(name, Line("ANNA")))), 204);
+    for (const std::string& name : classes)
+        ASSERT_EQ(StatusOf(RawExchange(site.port(), Post(name, Line("ANNA")))), 204);
 
     std::vector<int> locks;
     for (int i = 0; i < kLockedClasses; ++i) {
@@ -69,7 +70,8 @@ TEST(SchoolLocks, ALockedProgressHoldsUpOnlyItsOwnClass) {
         std::string answer;
         char buffer[4096];
         ssize_t n;
-        while ((n = ::recv(waiting[i], buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::recv(waiting[i], buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(n));
         ::close(waiting[i]);
         const int status = StatusOf(answer);
         EXPECT_TRUE(status == 204 || status == 503) << i << ": " << status;

@@ -26,9 +26,11 @@ constexpr int kGuessesPerClass = 5;
 int SendLogin(int port, const std::string& name, const std::string& forwardedFor, const std::string& password) {
     const int fd = Connect(port);
     if (fd < 0) return -1;
-    const std::string request = "POST /" + name + "/api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                "X-Forwarded-For: " + forwardedFor + "\r\nContent-Length: " +
-                                std::to_string(password.size()) + "\r\n\r\n" + password;
+    const std::string request = "POST /" + name +
+                                "/api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                "X-Forwarded-For: " +
+                                forwardedFor + "\r\nContent-Length: " + std::to_string(password.size()) + "\r\n\r\n" +
+                                password;
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     return fd;
 }

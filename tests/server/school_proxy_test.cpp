@@ -43,10 +43,11 @@ TEST(SchoolBehindNginx, TwoServersBehindOneAddressKeepTheirClassesApart) {
 
     auto exchange = [&](const std::string& method, const std::string& path, const std::string& body = "",
                         const std::string& cookie = "") {
-        const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                    std::to_string(nginx.port()) + "\r\nConnection: close\r\n" +
-                                    (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "Content-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        const std::string request = method + " " + path +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(nginx.port()) +
+                                    "\r\nConnection: close\r\n" +
+                                    (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") +
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         return RawExchange(nginx.port(), request, 15000);
     };
 

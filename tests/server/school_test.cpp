@@ -60,17 +60,36 @@ TEST(ClassNames, AreOneToThirtyTwoLowerCaseLettersDigitsAndDashesStartingWithNoD
     for (const char* name : {"4a", "4b", "a", "4-", "class-4-2026", "9", "abcdefghijklmnopqrstuvwxyz012345"}) {
         EXPECT_TRUE(IsClassName(name)) << name;
     }
-    const std::vector<std::string> refused = {"", "4A", "Room", ".", "..", ".git", "4a/", "4a/..", "a b", "4_a",
-                                              "4a.b", "%34a", "4a\\b", std::string("4a\0b", 4), "\xc3\xa4", "api?x",
-                                              "abcdefghijklmnopqrstuvwxyz0123456", "-", "-rf", "--help",
-                                              "--web", "-4a"};
+    const std::vector<std::string> refused = {"",
+                                              "4A",
+                                              "Room",
+                                              ".",
+                                              "..",
+                                              ".git",
+                                              "4a/",
+                                              "4a/..",
+                                              "a b",
+                                              "4_a",
+                                              "4a.b",
+                                              "%34a",
+                                              "4a\\b",
+                                              std::string("4a\0b", 4),
+                                              "\xc3\xa4",
+                                              "api?x",
+                                              "abcdefghijklmnopqrstuvwxyz0123456",
+                                              "-",
+                                              "-rf",
+                                              "--help",
+                                              "--web",
+                                              "-4a"};
     for (const std::string& name : refused) {
         EXPECT_FALSE(IsClassName(name)) << name;
     }
 }
 
 TEST_F(SchoolFolder, OnlyFoldersWithClassNamesAreClassesAndLinksAreNeverFollowed) {
-    for (const char* name : {"4b", "4a", "music-1", "Staff", ".git", "a_b", "toolongtoolongtoolongtoolongtoolo", "-rf"}) {
+    for (const char* name :
+         {"4b", "4a", "music-1", "Staff", ".git", "a_b", "toolongtoolongtoolongtoolongtoolo", "-rf"}) {
         fs::create_directory(dir_ / name);
     }
     std::ofstream(dir_ / "notes") << "a file, not a class\n";
@@ -167,8 +186,8 @@ TEST(ClassListPage, ListsEveryClassWithRelativeLinksAndEscapesEveryName) {
 
     // Names the school folder never yields still cannot add markup or send a
     // link elsewhere.
-    const std::string hostile = ClassListPage({"<script>x</script>", "\" onmouseover=\"x", "../4b",
-                                               "javascript:alert(1)", "//evil.example/", "a&b"});
+    const std::string hostile = ClassListPage(
+        {"<script>x</script>", "\" onmouseover=\"x", "../4b", "javascript:alert(1)", "//evil.example/", "a&b"});
     EXPECT_EQ(hostile.find("<script"), std::string::npos);
     EXPECT_EQ(hostile.find("\" onmouseover"), std::string::npos);
     const std::regex link("href=\"([^\"]*)\"");

@@ -72,7 +72,8 @@ void MakeWebFolder(const fs::path& dir) {
                             "<script src=\"drill.js\"></script>\n");
     Put(dir / "setup.html", "<!DOCTYPE html>\n<title>Numbo Setup</title>\n<script src=\"setup.js\"></script>\n");
     std::string script;
-    for (int i = 0; i < 200; ++i) script += "function f" + std::to_string(i) + "() { return " + std::to_string(i) + "; }\n";
+    for (int i = 0; i < 200; ++i)
+        script += "function f" + std::to_string(i) + "() { return " + std::to_string(i) + "; }\n";
     Put(dir / "drill.js", script);
     std::string wasm("\0asm\x01\0\0\0", 8);
     for (int i = 0; i < 4000; ++i) wasm += static_cast<char>(i % 7);
@@ -131,23 +132,23 @@ void SetPassword(const fs::path& dir, const std::string& password) {
 }
 
 ServerProcess::ServerProcess(const fs::path& classroom, const fs::path& web, std::vector<std::string> extra)
-    : ServerProcess(ServerArguments{[&] {
-                                        std::vector<std::string> args{"--dir", classroom.string(), "--web",
-                                                                      web.string()};
-                                        args.insert(args.end(), extra.begin(), extra.end());
-                                        return args;
-                                    }(),
-                                    classroom.parent_path()}) {}
+    : ServerProcess(
+          ServerArguments{[&] {
+                              std::vector<std::string> args{"--dir", classroom.string(), "--web", web.string()};
+                              args.insert(args.end(), extra.begin(), extra.end());
+                              return args;
+                          }(),
+                          classroom.parent_path()}) {}
 
 ServerProcess::ServerProcess(const ServerArguments& arguments) {
-    errPath_ = arguments.logDir / ("server-" + std::to_string(getpid()) + "-" +
-                                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-                                   ".err");
+    errPath_ = arguments.logDir /
+               ("server-" + std::to_string(getpid()) + "-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".err");
     int out[2];
     if (pipe(out) != 0) return;
     // On a Unix socket (--listen-unix) there is no port to take.
-    const bool onSocket =
-        std::find(arguments.args.begin(), arguments.args.end(), "--listen-unix") != arguments.args.end();
+    const bool onSocket = std::find(arguments.args.begin(), arguments.args.end(), "--listen-unix") !=
+                          arguments.args.end();
     std::vector<std::string> args{NUMBO_SERVER};
     if (!onSocket) args.insert(args.end(), {"--port", "0"});
     args.insert(args.end(), arguments.args.begin(), arguments.args.end());
@@ -305,8 +306,8 @@ std::string Exchange(int fd, const std::string& request, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     pollfd p{fd, POLLIN, 0};
     while (std::chrono::steady_clock::now() < deadline) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
         if (poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
         char buffer[65536];
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);

@@ -28,9 +28,7 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
-void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // The help this version ships must be known to the next one as shipped.
 TEST(ShippedHelp, ListsTheHelpFileOfThisVersion) {
@@ -47,16 +45,17 @@ TEST(ShippedHelp, ANewVersionsHelpReplacesAShippedOneAndKeepsTheSchoolsOwn) {
     const std::string own = "Our school's own help\r\n";
     struct Case {
         const char* what;
-        const char* name;      // the file in the folder before (nullptr: none)
+        const char* name;  // the file in the folder before (nullptr: none)
         std::string before;
-        std::string after;     // numbo.hlp (or `name`) after
+        std::string after;  // numbo.hlp (or `name`) after
     };
     const Case cases[] = {
         {"none: put there", nullptr, "", newer},
         {"an earlier version's: replaced", "numbo.hlp", shipped, newer},
         {"an earlier version's in capitals: replaced in place", "NUMBO.HLP", shipped, newer},
         {"the school's own: kept", "numbo.hlp", own, own},
-        {"a shipped one with a line added: kept", "numbo.hlp", shipped + "Ask Ms Lee.\r\n", shipped + "Ask Ms Lee.\r\n"},
+        {"a shipped one with a line added: kept", "numbo.hlp", shipped + "Ask Ms Lee.\r\n",
+         shipped + "Ask Ms Lee.\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

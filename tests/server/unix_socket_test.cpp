@@ -42,8 +42,8 @@ struct SocketSite {
         SetPassword(room.dir());
     }
     std::vector<std::string> Args(std::vector<std::string> extra = {}) const {
-        std::vector<std::string> args{"--dir", room.dir().string(), "--web", web.string(), "--listen-unix",
-                                      socket.string(), "--host", "127.0.0.1"};
+        std::vector<std::string> args{"--dir",         room.dir().string(), "--web",  web.string(),
+                                      "--listen-unix", socket.string(),     "--host", "127.0.0.1"};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
@@ -94,8 +94,8 @@ TEST(ProxySocket, ItsClientsAreThoseTheProxyNamesAndOnlyTheSocketsGroupConnects)
         // A user outside the socket's group cannot connect (the folder lets
         // everyone through to it).
         if (geteuid() == 0) {
-            fs::permissions(site.socket.parent_path(), fs::perms::owner_all | fs::perms::group_exec |
-                                                           fs::perms::others_exec);
+            fs::permissions(site.socket.parent_path(),
+                            fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
             EXPECT_EQ(ConnectAs(65534, 65534, site.socket), EACCES);
             EXPECT_EQ(ConnectAs(65534, getegid(), site.socket), 0) << "the group may connect";
         }
@@ -127,8 +127,8 @@ TEST(ProxySocket, ModeAndGroupAreTheGivenOnesAndAPathInUseIsLeftAlone) {
         close(left);
     }
     const gid_t group = geteuid() == 0 ? 65534 : getegid();
-    ServerProcess server(ServerArguments{
-        site.Args({"--unix-mode", "600", "--unix-group", std::to_string(group)}), site.room.dir().parent_path()});
+    ServerProcess server(ServerArguments{site.Args({"--unix-mode", "600", "--unix-group", std::to_string(group)}),
+                                         site.room.dir().parent_path()});
     ASSERT_TRUE(server.Started());
     struct stat info {};
     ASSERT_EQ(lstat(site.socket.c_str(), &info), 0);

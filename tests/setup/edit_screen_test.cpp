@@ -49,8 +49,8 @@ TEST(NextField, WrapsOverTheGridInReadingOrder) {
         std::uint8_t key;
         int to;
     } cases[] = {
-        {13, pc::kbd::kHome, 1},  {13, pc::kbd::kEnd, 32},  {8, pc::kbd::kRight, 9},  {1, pc::kbd::kLeft, 32},
-        {32, pc::kbd::kRight, 1}, {5, pc::kbd::kUp, 29},    {29, pc::kbd::kDown, 5},  {9, pc::kbd::kUp, 1},
+        {13, pc::kbd::kHome, 1},  {13, pc::kbd::kEnd, 32}, {8, pc::kbd::kRight, 9}, {1, pc::kbd::kLeft, 32},
+        {32, pc::kbd::kRight, 1}, {5, pc::kbd::kUp, 29},   {29, pc::kbd::kDown, 5}, {9, pc::kbd::kUp, 1},
         {12, pc::kbd::kDown, 20}, {9, pc::kbd::kLeft, 8},
     };
     for (const auto& c : cases) {
@@ -83,7 +83,8 @@ TEST(EditScreen, ShowsTheRecordAndTheLayout) {
 TEST(PickList, StartsOnTheNextLargerChoiceAndStoresOnlyOnEnter) {
     for (const char* answer : {"key Esc", "key Enter"}) {
         SCOPED_TRACE(answer);
-        EditorMachine pc(std::string("key Right Right Right Right Right Right\nkey Enter\n") + answer + "\nkey F10\n");
+        EditorMachine pc(std::string("key Right Right Right Right Right Right\nkey Enter\n") + answer +
+                         "\nkey F10\n");
         SetRoster({Pupil("ANNA")});
         EditFirstStudent();
         // The list of 13 timer values: columns 46..56, rows 3..17, the
@@ -201,7 +202,8 @@ TEST(EditScreen, PickListF1ShowsTheHelpOfItsSetting) {
     EXPECT_EQ(setup::PickListHelpEntry(2, 5), 313);
     EXPECT_EQ(setup::PickListHelpEntry(4, 8), 316);
     // The viewer's warning names the entry that was asked for.
-    EditorMachine pc("key Right Right Right Right Right Right Right\nkey Enter\nkey F1\nkey Enter\nkey Esc\nkey Esc\n");
+    EditorMachine pc(
+        "key Right Right Right Right Right Right Right\nkey Enter\nkey F1\nkey Enter\nkey Esc\nkey Esc\n");
     pc.dir.WriteLines("numbo.hlp", {".999,1,1", "another entry"});
     SetRoster({Pupil("ANNA")});
     EditFirstStudent();

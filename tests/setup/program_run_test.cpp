@@ -124,8 +124,8 @@ TEST(SetupRun, DeleteWithYWithAnotherKeyAndTheLastStudent) {
         for (const auto& name : c.roster) records.push_back(Pupil(name));
         room.WriteFile("numbo.cfg", RosterBytes(records));
         const std::string down = c.roster.size() > 1 ? "key Down\n" : "";
-        const std::string keys =
-            "key Enter\n" + down + "type d\nsnap ask\n" + c.answer + "\ntype s\nkey Enter\nkey Esc\n";
+        const std::string keys = "key Enter\n" + down + "type d\nsnap ask\n" + c.answer +
+                                 "\ntype s\nkey Enter\nkey Esc\n";
         ASSERT_EQ(room.Run("setup", keys), 0) << room.Stderr();
         EXPECT_EQ(Names(room.ReadFile("numbo.cfg")), c.saved);
         if (c.roster.size() == 1) {
@@ -192,9 +192,10 @@ TEST(SetupRun, ANameCutAtABlankSignsOn) {
 TEST(SetupRun, EditingInAFileOutOfNameOrderKeepsOneRecordAName) {
     Classroom room;
     room.WriteFile("numbo.cfg", RosterBytes({Pupil("ZOE"), Pupil("ANNA")}));
-    ASSERT_EQ(room.Run("setup", "key Enter\nkey Down\ntype e\nkey Right Right Right Right\nkey Enter\nkey Home\nkey Down\n"
-                                "key Enter\nkey F10\n"
-                                "type s\nkey Enter\nkey Esc\n"),
+    ASSERT_EQ(room.Run("setup",
+                       "key Enter\nkey Down\ntype e\nkey Right Right Right Right\nkey Enter\nkey Home\nkey Down\n"
+                       "key Enter\nkey F10\n"
+                       "type s\nkey Enter\nkey Esc\n"),
               0)
         << room.Stderr();
     const auto records = ParseRoster(room.ReadFile("numbo.cfg"));

@@ -1,6 +1,6 @@
 // What a screen reader hears in the editor: the entry the highlighter is on
-// and where it stands (with the function bar's keys as a screen opens), a value with its row and column, a pick list's value
-// now and the one moved to, and the value a closing pick list leaves.
+// and where it stands (with the function bar's keys as a screen opens), a value with its row and column, a pick
+// list's value now and the one moved to, and the value a closing pick list leaves.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +33,8 @@ TEST(SpokenEditor, TheListSaysTheEntryAndItsPlace) {
 TEST(SpokenEditor, TheEditScreenSaysEachValueWithItsRowAndColumn) {
     // Field 1 (Addition, Range 1 from), 2, then Subtraction's row along to
     // its Sound, the last field, and round from there to the first.
-    EditorMachine pc("key Right\nkey Down\nkey Right Right Right\nkey Right\nkey Right Right\nkey End\nkey Right\nkey Esc\n");
+    EditorMachine pc(
+        "key Right\nkey Down\nkey Right Right Right\nkey Right\nkey Right Right\nkey End\nkey Right\nkey Esc\n");
     SetRoster({Pupil("PIA")});
     setup::Slot(1).profile[1].total = 40;
     setup::Slot(1).profile[1].order = 1;
@@ -44,10 +45,10 @@ TEST(SpokenEditor, TheEditScreenSaysEachValueWithItsRowAndColumn) {
     EXPECT_EQ(pc.machine.backend->Spoken(),
               (Words{"Edit Student Profile for PIA: Addition, Range 1 from: 0\n"
                      "Esc-Forget Changes F10-Keep Changes Enter-Change Value C-Colors F1-Help",
-                     "Addition, Range 1 to: 9",
-                     "Subtraction, Range 1 to: 9", "Subtraction, Range 2 from: 0", "Subtraction, Range 2 to: 9",
-                     "Subtraction, Total: 40", "Subtraction, Order: 1 - Sorted Order", "Subtraction, Timer: 5",
-                     "Subtraction, Sound: 2 - Censure", "Division, Sound: 3 - Annoy", "Addition, Range 1 from: 0"}));
+                     "Addition, Range 1 to: 9", "Subtraction, Range 1 to: 9", "Subtraction, Range 2 from: 0",
+                     "Subtraction, Range 2 to: 9", "Subtraction, Total: 40", "Subtraction, Order: 1 - Sorted Order",
+                     "Subtraction, Timer: 5", "Subtraction, Sound: 2 - Censure", "Division, Sound: 3 - Annoy",
+                     "Addition, Range 1 from: 0"}));
 }
 
 TEST(SpokenEditor, APickListSaysItsValueNowTheOneMovedToAndTheOneItLeaves) {
@@ -62,8 +63,8 @@ TEST(SpokenEditor, APickListSaysItsValueNowTheOneMovedToAndTheOneItLeaves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EditorMachine pc(std::string("key End\nkey Home\nkey Right Right Right Right\nkey Enter\nkey Down\n") + c.closing +
-                         "\nkey Esc\n");
+        EditorMachine pc(std::string("key End\nkey Home\nkey Right Right Right Right\nkey Enter\nkey Down\n") +
+                         c.closing + "\nkey Esc\n");
         SetRoster({Pupil("ANNA")});
         setup::Slot(1).profile[0].total = 20;
         setup::workingRecord = setup::Slot(1);
@@ -71,10 +72,10 @@ TEST(SpokenEditor, APickListSaysItsValueNowTheOneMovedToAndTheOneItLeaves) {
         const Words& spoken = pc.machine.backend->Spoken();
         ASSERT_GE(spoken.size(), 4u);
         const Words tail(spoken.end() - 4, spoken.end());
-        EXPECT_EQ(tail, (Words{"Addition, Total: 20", "Addition, Total, now 20, pick from 11: 20, 3 of 11\n"
+        EXPECT_EQ(tail, (Words{"Addition, Total: 20",
+                               "Addition, Total, now 20, pick from 11: 20, 3 of 11\n"
                                "F1-Help Enter-Keep New Value Esc-Keep Old Value",
-                               "30, 4 of 11",
-                               c.left}));
+                               "30, 4 of 11", c.left}));
     }
 }
 
@@ -89,7 +90,8 @@ TEST(SpokenEditor, ADialogSaysItsOwnWordsNotWhatItCovers) {
         {"the question before a delete", 2, setup::DeleteStudent,
          "Delete Student\nDo you REALLY want to delete\nANNA\n??? Y/N ???\n"
          "F1-Help Y-Yes; Delete Student Any Other Key-Forget it"},
-        {"the last pupil cannot go", 1, setup::DeleteStudent, "Delete Student\nYou canNOT delete\nthe LAST student profile"},
+        {"the last pupil cannot go", 1, setup::DeleteStudent,
+         "Delete Student\nYou canNOT delete\nthe LAST student profile"},
         {"a warning", 1, [] { setup::ShowWarning("The list is full: 200 students", "This student was NOT added"); },
          "WARNING\nThe list is full: 200 students\nThis student was NOT added\nPress Any Key to Continue"},
     };

@@ -47,12 +47,19 @@ std::vector<Page> Pages(const EditorMachine& pc) {
 }
 
 TEST(StudentList, PagesMoveBy19AndShareOneName) {
-    EditorMachine pc("key PgDn\nkey PgDn\nkey PgUp\nkey Down\nkey Ctrl-End\nkey End\nkey Ctrl-Home\nkey Up\ntype e\n");
+    EditorMachine pc(
+        "key PgDn\nkey PgDn\nkey PgUp\nkey Down\nkey Ctrl-End\nkey End\nkey Ctrl-Home\nkey Up\ntype e\n");
     SetRoster(NumberedPupils(45));
     const std::uint8_t key = setup::ShowStudentList();
     EXPECT_EQ(key, 'e');
-    EXPECT_EQ(Pages(pc), (std::vector<Page>{{"S001", 1}, {"S020", 1}, {"S026", 1}, {"S007", 1},
-                                            {"S007", 2}, {"S026", 1}, {"S026", 20}, {"S001", 1},
+    EXPECT_EQ(Pages(pc), (std::vector<Page>{{"S001", 1},
+                                            {"S020", 1},
+                                            {"S026", 1},
+                                            {"S007", 1},
+                                            {"S007", 2},
+                                            {"S026", 1},
+                                            {"S026", 20},
+                                            {"S001", 1},
                                             {"S001", 20}}));
     EXPECT_EQ(ListName(pc.Waits().at(2), 20), "S045");
     EXPECT_EQ(setup::currentIndex, 20);
@@ -113,7 +120,8 @@ TEST(AddStudent, NamesAreCutTo20AndAnEmptyNameIsAskedAgain) {
 }
 
 TEST(AddStudent, EscAtTheNameOrInTheEditScreenChangesNothing) {
-    for (const char* script : {"type bob\nkey Esc\n", "type bob\nkey Enter\nkey Enter\nkey Down\nkey Enter\nkey Esc\n"}) {
+    for (const char* script :
+         {"type bob\nkey Esc\n", "type bob\nkey Enter\nkey Enter\nkey Down\nkey Enter\nkey Esc\n"}) {
         EditorMachine pc(script);
         SetRoster({Pupil("*** DEFAULT PROFILE"), Pupil("ZED")});
         setup::AddStudent();

@@ -46,8 +46,8 @@ public:
     std::string Header(const std::string& snapshot) const;
     bool HasSnapshot(const std::string& snapshot) const;
     std::string Snapshot(const std::string& snapshot) const;  // the whole text, empty when there is none
-    std::string ReadOutput(const std::string& name) const;     // any file of the snapshot folder
-    std::string Stderr() const;                                // empty when there is none
+    std::string ReadOutput(const std::string& name) const;    // any file of the snapshot folder
+    std::string Stderr() const;                               // empty when there is none
 
 private:
     ScratchFolder scratch_;

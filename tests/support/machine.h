@@ -31,8 +31,12 @@ struct Screen {
     int cursorX = 0, cursorY = 0;  // within the window
     std::uint8_t attr = 0;
 
-    std::uint8_t Char(int col, int row) const { return cells[static_cast<std::size_t>(((row - 1) * columns + col - 1) * 2)]; }
-    std::uint8_t Attr(int col, int row) const { return cells[static_cast<std::size_t>(((row - 1) * columns + col - 1) * 2 + 1)]; }
+    std::uint8_t Char(int col, int row) const {
+        return cells[static_cast<std::size_t>(((row - 1) * columns + col - 1) * 2)];
+    }
+    std::uint8_t Attr(int col, int row) const {
+        return cells[static_cast<std::size_t>(((row - 1) * columns + col - 1) * 2 + 1)];
+    }
     // `count` characters from screen column `col`, row `row` (from 1).
     std::string Text(int col, int row, int count) const {
         std::string s;

@@ -100,7 +100,8 @@ TEST(EditColourScheme, PointerMovesAndWrapsRound) {
         Editor editor(c.script);
         toolkit::EditColourScheme();
         for (int i = 0; i < 16; ++i) {
-            const toolkit::AttributeWord expected = editor.start.attributes[static_cast<std::size_t>(i)] ^ (i == c.element ? 0x80 : 0);
+            const toolkit::AttributeWord expected = editor.start.attributes[static_cast<std::size_t>(i)] ^
+                                                    (i == c.element ? 0x80 : 0);
             EXPECT_EQ(editor.Attr(i), expected) << c.script << " element " << i;
         }
     }
@@ -179,16 +180,12 @@ TEST(EditColourScheme, PickerMovesAndWrapsRound) {
         const char* keys;
         toolkit::AttributeWord result;
     } cases[] = {
-        {0x00, "Left Up", 0x7F},
-        {0x7F, "Right Down", 0x00},
-        {0x00, "Down Down Right", 0x12},
-        {0xF3, "Up Left Left", 0x52},
-        {0x25, "PgUp Home F10 End", 0x25},
-        {0x25, "Down Esc", 0x25},
+        {0x00, "Left Up", 0x7F},      {0x7F, "Right Down", 0x00},        {0x00, "Down Down Right", 0x12},
+        {0xF3, "Up Left Left", 0x52}, {0x25, "PgUp Home F10 End", 0x25}, {0x25, "Down Esc", 0x25},
     };
     for (const auto& c : cases) {
-        Editor editor(std::string("key Enter ") + c.keys + (std::string(c.keys).find("Esc") == std::string::npos ? " Enter" : "") +
-                      " F10");
+        Editor editor(std::string("key Enter ") + c.keys +
+                      (std::string(c.keys).find("Esc") == std::string::npos ? " Enter" : "") + " F10");
         editor.SetAttr(1, c.start);
         toolkit::EditColourScheme();
         EXPECT_EQ(editor.Attr(1), c.result) << c.keys;

@@ -68,19 +68,13 @@ std::vector<std::string> Entry(const std::string& header, const std::vector<std:
 }
 
 TEST(ShowHelp, PlacesTheWindowWhereTheHeaderSaysWithinTheScreen) {
-    const std::vector<std::string> text{"First line of help",
-                                        std::string(40, 'w'),
-                                        "Third"};
+    const std::vector<std::string> text{"First line of help", std::string(40, 'w'), "Third"};
     const struct {
         std::string header;
         Rect rect;
     } cases[] = {
-        {".101,70,20", {36, 20, 79, 24}},
-        {".101,10,5", {10, 5, 53, 9}},
-        {".  101,10,5", {10, 5, 53, 9}},
-        {".101,+10,  5", {10, 5, 53, 9}},
-        {".101,0,0", {1, 1, 44, 5}},
-        {".101,-7,-300", {1, 1, 44, 5}},
+        {".101,70,20", {36, 20, 79, 24}},       {".101,10,5", {10, 5, 53, 9}}, {".  101,10,5", {10, 5, 53, 9}},
+        {".101,+10,  5", {10, 5, 53, 9}},       {".101,0,0", {1, 1, 44, 5}},   {".101,-7,-300", {1, 1, 44, 5}},
         {".101,32767,32767", {36, 20, 79, 24}},
     };
     TempDir dir;
@@ -89,7 +83,8 @@ TEST(ShowHelp, PlacesTheWindowWhereTheHeaderSaysWithinTheScreen) {
         const Screen s = Show(dir, &lines);
         ExpectFrame(s, c.rect, c.header);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(s.Text(c.rect.left + 2, c.rect.top + 1 + i, 40), toolkit::PadText(text[static_cast<std::size_t>(i)], 40, 'L'))
+            EXPECT_EQ(s.Text(c.rect.left + 2, c.rect.top + 1 + i, 40),
+                      toolkit::PadText(text[static_cast<std::size_t>(i)], 40, 'L'))
                 << c.header;
         }
         EXPECT_EQ(s.Attr(c.rect.left + 2, c.rect.top + 1), kText) << c.header;
@@ -116,7 +111,10 @@ TEST(ShowHelp, WarnsAboutMissingFilesEntriesAndBadPositions) {
         Rect rect;
         std::vector<std::string> shown;
     } cases[] = {
-        {"no file", false, "", {6, 8, 59, 13},
+        {"no file",
+         false,
+         "",
+         {6, 8, 59, 13},
          {toolkit::PadText("Help Text File", 30, 'C'), toolkit::PadText("numbo.hlp", 30, 'C'), notFound}},
         {"no entry", true, ".1010,10,5", {6, 8, 59, 14}, {entryLine, number, notFound, in}},
         {"blank before comma", true, ".101 ,10,5", {6, 8, 59, 14}, {entryLine, number, notFound, in}},
@@ -136,7 +134,8 @@ TEST(ShowHelp, WarnsAboutMissingFilesEntriesAndBadPositions) {
         EXPECT_EQ(s.Text(c.rect.left + 2, c.rect.top + 1, 30), toolkit::PadText("**  WARNING  **", 30, 'C'))
             << c.label;
         for (std::size_t i = 0; i < c.shown.size(); ++i) {
-            EXPECT_EQ(s.Text(c.rect.left + 2, c.rect.top + 2 + static_cast<int>(i), 30), toolkit::PadText(c.shown[i], 30, 'L'))
+            EXPECT_EQ(s.Text(c.rect.left + 2, c.rect.top + 2 + static_cast<int>(i), 30),
+                      toolkit::PadText(c.shown[i], 30, 'L'))
                 << c.label;
         }
     }
@@ -231,7 +230,8 @@ TEST(ShowHelp, MissingEntryWarnsEveryTime) {
     const auto& waits = machine.Waits();
     ASSERT_EQ(waits.size(), 3u);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(waits[static_cast<std::size_t>(i)].Text(8, 11, 30), std::string(12, ' ') + "55" + std::string(16, ' '));
+        EXPECT_EQ(waits[static_cast<std::size_t>(i)].Text(8, 11, 30),
+                  std::string(12, ' ') + "55" + std::string(16, ' '));
     }
     EXPECT_EQ(waits[2].Text(12, 6, 4), "help");
 }
@@ -306,13 +306,22 @@ TEST(HelpFile, EveryEntryIsShownWholeBesideWhatItExplainsWithItsColumnsInLine) {
         {100, {{33, 14, 50, 14}, {31, 17, 51, 17}}},  // "What is Your Name?" and the name field
         {101, {{3, 13, 78, 23}, {8, 10, 71, 16}}},    // the menu's lower window; the zero-total refusal
         {300, {}},
-        {301, {{58, 3, 80, 24}}},  // the student list
+        {301, {{58, 3, 80, 24}}},   // the student list
         {302, {{15, 10, 57, 18}}},  // the delete dialog
         {303, {{7, 9, 74, 17}}},    // the grid of settings
         {305, {{15, 10, 57, 18}}},  // the add dialog
-        {313, {kPickTotal}}, {314, {kPickOrder}}, {315, {kPickTimer}}, {316, {kPickSound}},
-        {331, {kPickRange1}}, {332, {kPickRange1}}, {333, {kPickRange1}}, {334, {kPickRange1}},
-        {341, {kPickRange2}}, {342, {kPickRange2}}, {343, {kPickRange2}}, {344, {kPickRange2}},
+        {313, {kPickTotal}},
+        {314, {kPickOrder}},
+        {315, {kPickTimer}},
+        {316, {kPickSound}},
+        {331, {kPickRange1}},
+        {332, {kPickRange1}},
+        {333, {kPickRange1}},
+        {334, {kPickRange1}},
+        {341, {kPickRange2}},
+        {342, {kPickRange2}},
+        {343, {kPickRange2}},
+        {344, {kPickRange2}},
         {401, {{3, 3, 30, 23}}},   // the element list
         {402, {{34, 2, 70, 23}}},  // the colour grid
     };

@@ -21,8 +21,8 @@ TEST(SpokenToolkit, ColoursByName) {
         toolkit::AttributeWord attribute;
         const char* words;
     } cases[] = {
-        {0x1B, "light cyan on blue"}, {0x07, "light grey on black"}, {0x70, "black on light grey"},
-        {0xCE, "yellow on red, blinking"}, {0x4F, "white on red"},   {0x68, "dark grey on brown"},
+        {0x1B, "light cyan on blue"},      {0x07, "light grey on black"}, {0x70, "black on light grey"},
+        {0xCE, "yellow on red, blinking"}, {0x4F, "white on red"},        {0x68, "dark grey on brown"},
     };
     for (const auto& c : cases) EXPECT_EQ(toolkit::ColoursInWords(c.attribute), c.words) << int(c.attribute);
 }
@@ -36,11 +36,13 @@ TEST(SpokenToolkit, TheColourEditorNamesTheElementAndEachColourPointedAt) {
         toolkit::currentScheme.attributes[i] = static_cast<toolkit::AttributeWord>(0x1B);
     }
     toolkit::EditColourScheme();
-    EXPECT_EQ(machine.backend->Spoken(),
-              (Words{"Change Colors: Element 1, 2 of 16: light cyan on blue\nF1-Help Esc-Quit F10-Sav/End Enter-Change",
-                     "Element 2, 3 of 16: light cyan on blue",
-                     "Select Colors for Element 2: light cyan on blue\nF1-Help Esc-Quit Enter-Keep Color", "light cyan on green", "light red on green",
-                     "Element 2, 3 of 16: light red on green", "Element 2, 3 of 16: light red on green, blinking"}));
+    EXPECT_EQ(
+        machine.backend->Spoken(),
+        (Words{"Change Colors: Element 1, 2 of 16: light cyan on blue\nF1-Help Esc-Quit F10-Sav/End Enter-Change",
+               "Element 2, 3 of 16: light cyan on blue",
+               "Select Colors for Element 2: light cyan on blue\nF1-Help Esc-Quit Enter-Keep Color",
+               "light cyan on green", "light red on green", "Element 2, 3 of 16: light red on green",
+               "Element 2, 3 of 16: light red on green, blinking"}));
 }
 
 TEST(SpokenToolkit, ALinesPromptIsSaidAgainWhenHelpOverItCloses) {
@@ -53,7 +55,9 @@ TEST(SpokenToolkit, ALinesPromptIsSaidAgainWhenHelpOverItCloses) {
         Words spoken;
     } cases[] = {
         {"nothing typed yet", "What is Your Name?", "key F1\nkey Esc\ntype B\nkey Enter", {"What is Your Name?"}},
-        {"with what is typed", "What is Your Name?", "type PIA\nkey F1\nkey Esc\nkey Enter",
+        {"with what is typed",
+         "What is Your Name?",
+         "type PIA\nkey F1\nkey Esc\nkey Enter",
          {"What is Your Name?, PIA"}},
         {"a line with no prompt", "", "key F1\nkey Esc\nkey Enter", {}},
     };

@@ -117,8 +117,8 @@ TEST(WindowStack, CloseWithNothingOpenDoesNothing) {
 
 struct TitleCase {
     std::string title;
-    int firstColumn;    // screen column of the title's first character
-    std::string shown;  // what stands there
+    int firstColumn;             // screen column of the title's first character
+    std::string shown;           // what stands there
     std::uint8_t before, after;  // the frame characters on either side
 };
 

@@ -81,12 +81,11 @@ TEST(ScreenText, ReadableCharacters) {
         std::uint8_t byte;
         const char* readable;
     } cases[] = {
-        {'A', "A"},          {'7', "7"},          {'-', "-"},
-        {0x82, "\xC3\xA9"},  // é
-        {0x99, "\xC3\x96"},  // Ö
-        {0x00, " "},         {0xC9, " "},         {0xCD, " "},  // frame corner and line
-        {0xB3, " "},         {0xDB, " "},         {0xDF, " "},  // line, full and half blocks
-        {0xB1, " "},         {0xFF, " "},                       // shade, hard blank
+        {'A', "A"},         {'7', "7"},  {'-', "-"},  {0x82, "\xC3\xA9"},  // é
+        {0x99, "\xC3\x96"},                                                // Ö
+        {0x00, " "},        {0xC9, " "}, {0xCD, " "},                      // frame corner and line
+        {0xB3, " "},        {0xDB, " "}, {0xDF, " "},                      // line, full and half blocks
+        {0xB1, " "},        {0xFF, " "},                                   // shade, hard blank
     };
     for (const auto& c : cases) EXPECT_EQ(pc::web::ReadableChar(c.byte), c.readable) << int(c.byte);
 }
@@ -131,8 +130,8 @@ TEST(ScreenText, NewsIsWhatAppeared) {
         {"a window opens: its words, without its frame, top to bottom", SignOn().image, Warning("ZOE").image,
          "WARNING\nProfile for\nZOE\nWill Use Default -- Press Any Key"},
         {"the window closes: nothing new", Warning("ZOE").image, SignOn().image, ""},
-        {"one letter typed beside the cursor: the screen reader echoes it itself",
-         SignOn().Put(31, 16, "Z").image, SignOn().Put(31, 16, "ZO").Cursor(33, 16).image, ""},
+        {"one letter typed beside the cursor: the screen reader echoes it itself", SignOn().Put(31, 16, "Z").image,
+         SignOn().Put(31, 16, "ZO").Cursor(33, 16).image, ""},
         {"a letter erased at the cursor", SignOn().Put(31, 16, "ZO").image,
          SignOn().Put(31, 16, "Z ").Cursor(32, 16).image, ""},
         {"a word that arrived at once", SignOn().image, SignOn().Put(31, 16, "PIA").Cursor(34, 16).image, "PIA"},
@@ -146,15 +145,14 @@ TEST(ScreenText, NewsIsWhatAppeared) {
         {"the highlight moves down", List(0).image, List(1).image, "BEN"},
         {"the highlight moves up", List(2).image, List(1).image, "BEN"},
         {"the highlight moves two entries", List(0).image, List(2).image, "PIA"},
-        {"the highlight arrives after the old one went",
-         List(0).Put(10, 5, "ANNA               ", kPlain).image, List(1).image, "BEN"},
+        {"the highlight arrives after the old one went", List(0).Put(10, 5, "ANNA               ", kPlain).image,
+         List(1).image, "BEN"},
         {"the old highlight goes: nothing to say", List(0).image,
          List(0).Put(10, 5, "ANNA               ", kPlain).image, ""},
         {"the highlight moves along a table's row: the value after the row's name",
          Screen().Put(2, 6, "Addition      ").Put(16, 6, "0", kBar).Put(20, 6, "9").image,
          Screen().Put(2, 6, "Addition      ").Put(16, 6, "0").Put(20, 6, "9", kBar).image, "Addition: 9"},
-        {"a list opens over a word: its own words only",
-         Screen().Put(2, 3, "Function Range").image,
+        {"a list opens over a word: its own words only", Screen().Put(2, 3, "Function Range").image,
          Screen().Put(2, 3, "Functi\xB3 3 \xB3nge").image, "3"},
         {"a part takes on a colour others have, and no highlight left it", List(0).image,
          List(0).Put(0, 24, "A-Add  E-Edit  D-Delete", kBar).image, ""},

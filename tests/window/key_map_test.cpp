@@ -94,17 +94,21 @@ TEST(TextInput, CharactersBecomeCodePage437) {
     } cases[] = {
         {"A", "A"},
         {"anna 7", "anna 7"},
-        {"\xC3\xA9", "\x82"},             // é
-        {"\xC3\x9C", "\x9A"},             // Ü
-        {"\xC2\xBD", "\xAB"},             // ½
-        {"\xE2\x96\x91", "\xB0"},         // ░
-        {"\xCE\xB1", "\xE0"},             // α
-        {"a\xE2\x82\xAC" "b", "ab"},      // € has no byte: dropped
-        {"\xF0\x9F\x98\x80!", "!"},       // an emoji: dropped
-        {"\t\r", ""},                     // control characters: dropped
-        {"x\xA9y", "xy"},                 // a stray continuation byte
-        {"\xC3", ""},                     // cut off at the end
-        {"\xC3" "A", "A"},                // cut off before the next character
+        {"\xC3\xA9", "\x82"},      // é
+        {"\xC3\x9C", "\x9A"},      // Ü
+        {"\xC2\xBD", "\xAB"},      // ½
+        {"\xE2\x96\x91", "\xB0"},  // ░
+        {"\xCE\xB1", "\xE0"},      // α
+        {"a\xE2\x82\xAC"
+         "b",
+         "ab"},                      // € has no byte: dropped
+        {"\xF0\x9F\x98\x80!", "!"},  // an emoji: dropped
+        {"\t\r", ""},                // control characters: dropped
+        {"x\xA9y", "xy"},            // a stray continuation byte
+        {"\xC3", ""},                // cut off at the end
+        {"\xC3"
+         "A",
+         "A"},  // cut off before the next character
     };
     for (const auto& c : cases) EXPECT_EQ(TextBytes(c.utf8), c.bytes) << c.utf8;
 }

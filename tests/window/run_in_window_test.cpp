@@ -158,7 +158,7 @@ TEST_F(Window, ShowsGraphicsWithTheBackgroundColour) {
 TEST_F(Window, KeysReachTheProgramAsPcKeyboardBytes) {
     std::vector<int> bytes;
     const int code = Run([&] {
-        PushText("\xC3\xA9");     // é
+        PushText("\xC3\xA9");  // é
         PushKey(SDLK_F1);
         PushKey(SDLK_RETURN, KMOD_LALT);  // full screen, not a key
         PushKey(SDLK_RETURN);

@@ -45,8 +45,7 @@ EM_JS(int, numbo_js_store_needs, (int kind, const char* name, const char* from),
       { return Module.host.storeNeeds(kind, UTF8ToString(name), UTF8ToString(from)); });
 // Answers 1 once stored, 0 when storage failed.
 EM_ASYNC_JS(int, numbo_js_store,
-            (int kind, const char* name, const char* from, const char* bytes, int length, double at),
-            {
+            (int kind, const char* name, const char* from, const char* bytes, int length, double at), {
                 return await Module.host.store(kind, UTF8ToString(name), UTF8ToString(from),
                                                HEAPU8.slice(bytes, bytes + length), at);
             });
@@ -118,9 +117,7 @@ public:
     TimeOfDay Now() override { return LocalTimeOfDay(); }
     Date Today() override { return LocalDate(); }
 
-    void ReportFatal(const std::string& message) override {
-        numbo_js_fatal(pc::cp437::ToUtf8(message).c_str());
-    }
+    void ReportFatal(const std::string& message) override { numbo_js_fatal(pc::cp437::ToUtf8(message).c_str()); }
 
     bool FileChanged(const FileChange& change) override {
         const StoreRequest::Kind kind = KindOf(change);
@@ -155,7 +152,7 @@ public:
     void Announce(const std::string& words) override {
         std::string text;
         std::size_t from = 0;
-        for (std::size_t end = words.find('\n'); ; end = words.find('\n', from)) {
+        for (std::size_t end = words.find('\n');; end = words.find('\n', from)) {
             text += pc::cp437::ToUtf8(std::string_view(words).substr(from, end - from));
             if (end == std::string::npos) break;
             text += '\n';
@@ -260,8 +257,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int numbo_web_key(const char* key, const char* c
     using pc::web::Holds;
     using pc::web::Modifier;
     using pc::web::KeyAnswer;
-    pc::web::DomKey press{key, code, Holds(modifiers, Modifier::Shift), Holds(modifiers, Modifier::Ctrl),
-                          Holds(modifiers, Modifier::Alt), Holds(modifiers, Modifier::Meta)};
+    pc::web::DomKey press{key,
+                          code,
+                          Holds(modifiers, Modifier::Shift),
+                          Holds(modifiers, Modifier::Ctrl),
+                          Holds(modifiers, Modifier::Alt),
+                          Holds(modifiers, Modifier::Meta)};
     if (pc::web::IsFullscreenKey(press)) return Bit(KeyAnswer::Keep) | Bit(KeyAnswer::Fullscreen);
     const pc::web::KeyResult result = pc::web::MapDomKey(press);
     const bool pushed = deliver != 0 ? pc::kbd::PushKey(result.bytes) : !result.bytes.empty();
