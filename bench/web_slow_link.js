@@ -96,16 +96,20 @@ async function slowPage(context) {
 }
 
 // drill.html's first picture by the page's clock, with what came over the
-// wire: { at, bytes, encodings }. Read once the start is surely over (see
+// wire: { at, bytes, requests }. Read once the start is surely over (see
 // bench/web_bench.js).
 async function firstPicture(page) {
   for (let tries = 0; tries < 80; tries++) {
     const at = await page.evaluate(() => (window.numbo !== undefined ? numbo.host.firstPictureAt() : null));
     if (at) {
       return page.evaluate((pictureAt) => {
-        const own = performance.getEntriesByType('resource').filter((r) => r.responseEnd <= pictureAt && !r.name.includes('/api/'));
+        const before = performance.getEntriesByType('resource').filter((r) => r.startTime <= pictureAt);
+        const own = before.filter((r) => r.responseEnd <= pictureAt && !r.name.includes('/api/'));
         const navigation = performance.getEntriesByType('navigation')[0];
-        const requests = [navigation, ...own].map((r) => `${new URL(r.name).pathname} ${Math.round(r.startTime)}-${Math.round(r.responseEnd)}`);
+        // Every request begun before the picture, the server's own answers
+        // too (they share the link), with its transfer size.
+        const requests = [navigation, ...before].map((r) => `${new URL(r.name).pathname} ${Math.round(r.startTime)}-` +
+          `${Math.round(r.responseEnd)} (${(r.transferSize / 1024).toFixed(1)} KB)`);
         return { at: pictureAt, bytes: navigation.transferSize + own.reduce((sum, r) => sum + r.transferSize, 0), requests };
       }, at);
     }

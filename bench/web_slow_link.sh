@@ -69,7 +69,25 @@ the floor: the page (about 160 ms), the latency of its files' requests
 (150 ms) and their bytes at 200 KB a second (about 115 KB with the Brotli
 copies: 580 ms), some 900 ms in all. The 800 ms goal needs about 25 KB
 (Brotli) less before the first picture; the program's code is 78 KB of it,
-and the asynchronous-wait instrumentation 16 KB of that (see below).
+and the asynchronous-wait instrumentation (ASYNCIFY) 16 KB of that.
+
+The program's size, measured by hand on 2027-01-03 (emscripten 3.1.6;
+numbo-drill.wasm, plain and Brotli -q 11, KB of 1024 bytes): as built before, -O2 with
+ASYNCIFY, 293.8 KB (76.3 KB); without any instrumentation
+(\`-sASYNCIFY_ONLY\` naming no function, which does not run) 191.3 KB
+(60.6 KB), so ASYNCIFY costs 102.5 KB (15.7 KB); with
+\`-sASYNCIFY_IGNORE_INDIRECT\` 192.2 KB, nearly none instrumented: the waits
+are reached through virtual calls and exception landing pads (\`invoke_*\`),
+so a list of the waiting paths (\`ASYNCIFY_ONLY\`, \`ASYNCIFY_ADD\`) would
+have to name nearly every function of the programs' loops. Kept:
+\`ASYNCIFY_REMOVE\` for the C library's stdio and the C++ runtime's type and
+allocation helpers, which call through pointers but never into the page:
+278.2 KB (74.1 KB); numbo-setup.wasm 303.0 to 285.4 KB (78.8 to 76.7 KB).
+Tried and left: -Oz, 322.9 KB (78.7 KB; with the instrumentation -O2 is
+the smaller); binaryen's \`wasm-opt -Oz\` over the -O2 program, 287.9 KB
+(75.6 KB), 0.7 KB Brotli for code that runs slower at start; the runtime
+module minified by esbuild, 20.6 to 17.1 KB Brotli (no gain on a fast link,
+see above; about 18 ms here).
 EOF
 )
 write_section '## Browser pages over a slow link' "$section"
