@@ -70,6 +70,9 @@ the floor: the page (about 160 ms), the latency of its files' requests
 copies: 580 ms), some 900 ms in all. The 800 ms goal needs about 25 KB
 (Brotli) less before the first picture; the program's code is 78 KB of it,
 and the asynchronous-wait instrumentation (ASYNCIFY) 16 KB of that.
+numbo-server's page also reads the class folder's help (\`/api/file/numbo.hlp\`,
+9 KB, sent uncompressed) while the program's code comes in, which is most
+of the 40 ms it is behind nginx.
 
 The program's size, measured by hand on 2027-01-03 (emscripten 3.1.6;
 numbo-drill.wasm, plain and Brotli -q 11, KB of 1024 bytes): as built before, -O2 with
