@@ -68,7 +68,7 @@ the download, and the first picture follows it by some 20 ms. The link makes
 the floor: the page (about 160 ms), the latency of its files' requests
 (150 ms) and their bytes at 200 KB a second (about 115 KB with the Brotli
 copies: 580 ms), some 900 ms in all. The 800 ms goal needs about 25 KB
-(Brotli) less before the first picture; the program's code is 78 KB of it,
+(Brotli) less before the first picture; the program's code is 74 KB of it,
 and the asynchronous-wait instrumentation (ASYNCIFY) 16 KB of that.
 numbo-server's page also reads the class folder's help (\`/api/file/numbo.hlp\`,
 9 KB, sent uncompressed) while the program's code comes in, which is most
