@@ -112,8 +112,8 @@ TEST_F(EncodedPages, TheEncodingTheRequestAcceptsIsServedBrotliFirst) {
         const char* path;
         const char* file;
         std::vector<std::pair<std::string, std::string>> accept;  // none: no Accept-Encoding
-        const char* encoding;  // "" for the file as it is
-        bool fromCopy;         // the body is the NAME.br / NAME.gz beside it
+        const char* encoding;                                     // "" for the file as it is
+        bool fromCopy;                                            // the body is the NAME.br / NAME.gz beside it
     };
     const std::vector<Case> cases = {
         {"/drill.js", "drill.js", {{"Accept-Encoding", "gzip, deflate, br"}}, "br", true},
@@ -230,9 +230,9 @@ TEST(EncodedPageCopies, CopiesThatAreNotTheFileAreRefused) {
 
 TEST(EncodedPageCopies, BrotliIsAcceptedAsTheHeaderSays) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"br", true},          {"gzip, deflate, br", true}, {"BR;q=0.5", true}, {"*", true},  {"", false},
-        {"identity", false},   {"gzip", false},             {"br;q=0", false},  {"brotli", false},
-        {"*;q=0, br", true},   {"br;q=0, *", false},        {"br;q=0.000", false},
+        {"br", true},      {"gzip, deflate, br", true}, {"BR;q=0.5", true},   {"*", true},
+        {"", false},       {"identity", false},         {"gzip", false},      {"br;q=0", false},
+        {"brotli", false}, {"*;q=0, br", true},         {"br;q=0, *", false}, {"br;q=0.000", false},
     };
     for (const auto& [header, expected] : cases) EXPECT_EQ(server::AcceptsBrotli(header), expected) << header;
 }
