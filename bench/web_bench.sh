@@ -4,9 +4,19 @@
 # docs/benchmarks.md, leaving the other sections as they are.
 #
 #   bash bench/web_bench.sh [BUILD_DIR]
+#   bash bench/web_bench.sh --slow-link [BUILD_DIR]
 #
-# BUILD_DIR holds numbo-headless (default: builds build/bench-web-native);
-# the pages are built into build/bench-web-pages by scripts/build-web.sh.
+# BUILD_DIR holds numbo-headless and numbo-server (default: builds
+# build/bench-web-native); the pages are built into build/bench-web-pages by
+# scripts/build-web.sh.
+#
+# --slow-link measures only drill.html over a slow school link
+# (bench/web_slow_link.js), into the section "Browser pages over a slow
+# link": the page's network throttled with CDP Network.emulateNetworkConditions
+# (1.6 Mbit/s down and up, 150 ms latency), the first picture of a first visit
+# (fresh context) and of a repeat visit (the service worker's copies), median
+# of 7 each, from a plain web server that compresses nothing, numbo-server,
+# and Debian's nginx with the README's gzip_static / brotli_static.
 #
 # What is measured, and how (bench/web_bench.js):
 # - transfer size: each program's .js and .wasm, and the whole page (.html,
@@ -31,16 +41,25 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/doc_section.sh
 
+slow_link=0
+if [[ ${1:-} == --slow-link ]]; then
+  slow_link=1
+  shift
+fi
 if (($#)); then
   build=$(realpath "$1")
 else
   build=$PWD/build/bench-web-native
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNUMBO_TESTS=OFF -DNUMBO_WINDOW=OFF >/dev/null
-  cmake --build "$build" -j 4 --target numbo-headless >/dev/null
+  cmake --build "$build" -j 4 --target numbo-headless numbo-server >/dev/null
 fi
 pages=$PWD/build/bench-web-pages
 rm -rf "$pages"
 bash scripts/build-web.sh "$pages" >/dev/null
+if ((slow_link)); then
+  source bench/web_slow_link.sh
+  exit
+fi
 # The least WebAssembly page's program, in its quickest form: emscripten's
 # own start (a classic script that runs main), its code preloaded.
 wasm_floor=$PWD/build/bench-web-floor

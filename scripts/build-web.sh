@@ -4,8 +4,12 @@
 # index.html (start page), drill.html and setup.html with their .js/.wasm,
 # the page scripts (web/*.js, one file for each page) and style, numbo.hlp,
 # the icons, the web app manifest and the service worker for offline use, and
-# numbo-web.list, the list of those files, which numbo-server serves alone.
-# Needs emscripten and esbuild (scripts/install-deps.sh emscripten esbuild);
+# numbo-web.list, the list of those files, which numbo-server serves alone;
+# beside each file its gzip -9 and Brotli copies (NAME.gz, NAME.br), which
+# numbo-server and nginx (gzip_static, brotli_static) send to a browser that
+# accepts them instead of compressing per request.
+# Needs emscripten, esbuild and brotli (scripts/install-deps.sh emscripten
+# esbuild brotli);
 # the build itself is build/web (CMake under emcmake, Release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +18,7 @@ out=$1
 
 command -v emcmake >/dev/null || bash scripts/install-deps.sh emscripten
 command -v esbuild >/dev/null || bash scripts/install-deps.sh esbuild
+command -v brotli >/dev/null || bash scripts/install-deps.sh brotli
 # emscripten's tools find their JavaScript helpers through NODE_PATH; its
 # frozen system-library cache must stay where the package put it.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -96,4 +101,12 @@ esbuild web/service_worker.js --bundle --format=iife --target=es2020 --minify --
 # The list of the pages' files: numbo-server serves these and nothing else
 # of the folder.
 printf '%s\n' "${files[@]}" service_worker.js >"$out/numbo-web.list"
+# The compressed copies, for the files that shrink (the pictures are
+# compressed already); a copy of an earlier build that did not shrink goes.
+for f in "${files[@]}" service_worker.js; do
+  case $f in *.png) rm -f "$out/$f.gz" "$out/$f.br"; continue ;; esac
+  gzip -9 -n -c "$out/$f" >"$out/$f.gz"
+  brotli -q 11 -f -o "$out/$f.br" "$out/$f"
+  touch -r "$out/$f" "$out/$f.gz" "$out/$f.br"
+done
 echo "build-web: pages in $out (version $version)"

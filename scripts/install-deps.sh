@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libsdl2-dev zlib1g-dev "$@")
 # numbo-server: Boost.Beast (header-only), OpenSSL, libsodium; cpp-httplib is
-# its tests' HTTP client, openssl makes their test certificate.
-packages+=(pkg-config libboost-dev libssl-dev libsodium-dev libcpp-httplib-dev openssl)
+# its tests' HTTP client, openssl makes their test certificate; libbrotli
+# checks (and in the tests makes) the pages' Brotli copies.
+packages+=(pkg-config libboost-dev libssl-dev libsodium-dev libcpp-httplib-dev openssl libbrotli-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -27,13 +27,13 @@ case "${1:-}" in
 esac
 # Test tools: clang for the fuzzers, Xvfb, xdotool and ImageMagick for the
 # window runs, Chromium for the report's browser check and the pages,
-# emscripten and esbuild for the pages, node for the pages' script; dpkg-dev,
+# emscripten, esbuild and brotli for the pages, node for the pages' script; dpkg-dev,
 # lintian and systemd (systemd-analyze) for the Debian package, strace to
 # check the server's system calls against its unit's filter; nginx to run
 # the classroom server behind a reverse proxy; clang-format and clang-tidy
 # for the checks of step 0 (ESLint comes from npm, which comes with nodejs
 # here; scripts/lint-web.sh installs npm where it does not).
-bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten esbuild nodejs \
+bash scripts/install-deps.sh clang libclang-rt-14-dev xvfb xdotool imagemagick chromium emscripten esbuild brotli nodejs \
   dpkg-dev lintian systemd strace curl nginx clang-format-14 clang-tidy-14
 
 jobs=$(nproc)

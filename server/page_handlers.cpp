@@ -18,21 +18,7 @@ namespace {
 
 Response PageAnswer(const App& app, const RequestHead& head) {
     const WebFile* file = FindWebFile(app.web, head.Path());
-    if (file == nullptr) return StatusAnswer(404);
-    const bool gzip = !file->gzip.empty() && AcceptsGzip(head.acceptEncoding);
-    const std::string& etag = gzip ? file->gzipEtag : file->etag;
-    Response r;
-    r.Set("Content-Type", file->type);
-    r.Set("ETag", etag);
-    if (!file->gzip.empty()) r.Set("Vary", "Accept-Encoding");
-    if (gzip) r.Set("Content-Encoding", "gzip");
-    if (!head.ifNoneMatch.empty() && MatchesEtag(head.ifNoneMatch, etag)) {
-        r.status = 304;
-        return r;
-    }
-    r.useShared = true;
-    r.sharedBody = gzip ? file->gzip : file->plain;
-    return r;
+    return file == nullptr ? StatusAnswer(404) : WebFileAnswer(*file, head);
 }
 
 // A school's class installs as an app of its own (server/class_manifest.h).

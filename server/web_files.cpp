@@ -1,5 +1,6 @@
 #include "server/web_files.h"
 
+#include <brotli/decode.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -8,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -56,6 +59,35 @@ std::string Gzip(const std::string& data) {
     out.resize(z.total_out);
     deflateEnd(&z);
     return result == Z_STREAM_END ? out : std::string();
+}
+
+// True when `packed`, gzip's format, is `plain` compressed: one stream that
+// ends with the input and gives exactly those bytes.
+bool GunzipsTo(const std::string& packed, const std::string& plain) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
+    std::string out(plain.size() + 1, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && z.avail_in == 0;
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return whole && out == plain;
+}
+
+// The same for Brotli's format: a buffer one byte larger than `plain`
+// holds it, so a longer stream fails.
+bool UnbrotlisTo(const std::string& packed, const std::string& plain) {
+    std::string out(plain.size() + 1, '\0');
+    std::size_t size = out.size();
+    const BrotliDecoderResult result = BrotliDecoderDecompress(packed.size(),
+                                                               reinterpret_cast<const std::uint8_t*>(packed.data()),
+                                                               &size, reinterpret_cast<std::uint8_t*>(out.data()));
+    out.resize(size);
+    return result == BROTLI_DECODER_RESULT_SUCCESS && out == plain;
 }
 
 std::string Etag(const std::string& bytes, std::string_view suffix) {
@@ -127,6 +159,26 @@ std::string ReadFile(const std::string& path) {
     bytes << in.rdbuf();
     if (!in) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
     return bytes.str();
+}
+
+// The copy NAME.br or NAME.gz beside a listed file, empty when there is
+// none; one that is not a plain file, too large, or not the listed file
+// compressed is refused, so a folder never serves two builds' bytes.
+std::string ReadEncodedCopy(const std::string& path, const std::string& plain,
+                            bool (*decodesTo)(const std::string&, const std::string&)) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {};
+        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error(path + " is no plain file");
+    if (static_cast<std::size_t>(st.st_size) > kMaxWebFile) throw std::runtime_error(path + " is too large to serve");
+    std::string packed = ReadFile(path);
+    if (!decodesTo(packed, plain)) {
+        throw std::runtime_error(path + " does not decompress to the file beside it (a copy from another build?): "
+                                        "build the pages again, or remove it");
+    }
+    return packed;
 }
 
 }  // namespace
@@ -214,14 +266,18 @@ WebFiles LoadWebFiles(const std::string& folder) {
         file.type = ContentTypeFor(name);
         file.plain = ReadFile(path);
         file.etag = Etag(file.plain, "");
-        if (WorthCompressing(file.type)) {
-            std::string packed = Gzip(file.plain);
-            if (!packed.empty() && packed.size() < file.plain.size()) {
-                file.gzip = std::move(packed);
-                file.gzipEtag = Etag(file.plain, "-gzip");
-            }
+        std::string gzip = ReadEncodedCopy(path + ".gz", file.plain, GunzipsTo);
+        if (gzip.empty() && WorthCompressing(file.type)) gzip = Gzip(file.plain);
+        if (!gzip.empty() && gzip.size() < file.plain.size()) {
+            file.gzip = std::move(gzip);
+            file.gzipEtag = Etag(file.plain, "-gzip");
         }
-        total += file.plain.size() + file.gzip.size();
+        std::string brotli = ReadEncodedCopy(path + ".br", file.plain, UnbrotlisTo);
+        if (!brotli.empty() && brotli.size() < file.plain.size()) {
+            file.brotli = std::move(brotli);
+            file.brotliEtag = Etag(file.plain, "-br");
+        }
+        total += file.plain.size() + file.gzip.size() + file.brotli.size();
         if (total > kMaxWebTotal) throw std::runtime_error("the web folder " + folder + " is too large to serve");
         web.files.push_back(std::move(file));
     }
@@ -238,12 +294,16 @@ const WebFile* FindWebFile(const WebFiles& web, std::string_view path) {
     return nullptr;
 }
 
-bool AcceptsGzip(std::string_view header) {
-    // An explicit gzip (or x-gzip) decides; otherwise "*" does. A weight of
-    // 0 refuses, wherever "q" stands among the parameters; a "q" without a
-    // value is none (Beast's list drops such a parameter before a comma, so
-    // it must not count at the end either).
-    std::optional<bool> gzip, any;
+namespace {
+
+// True when an Accept-Encoding header accepts one of `names` (a coding and
+// its aliases).
+bool AcceptsCoding(std::string_view header, std::initializer_list<std::string_view> names) {
+    // An explicit name of the coding decides; otherwise "*" does. A weight
+    // of 0 refuses, wherever "q" stands among the parameters; a "q" without
+    // a value is none (Beast's list drops such a parameter before a comma,
+    // so it must not count at the end either).
+    std::optional<bool> named, any;
     for (const auto& [codingView, params] : http::ext_list(beast::string_view(header.data(), header.size()))) {
         const std::string_view coding(codingView.data(), codingView.size());
         // A coding that ends the header has no parameters; Boost 1.74's list
@@ -255,13 +315,42 @@ bool AcceptsGzip(std::string_view header) {
                 refused = IsZeroWeight(std::string_view(value.data(), value.size()));
             }
         }
-        if (CaseBlindEqual(coding, "gzip") || CaseBlindEqual(coding, "x-gzip")) {
-            if (!gzip) gzip = !refused;
+        if (std::any_of(names.begin(), names.end(),
+                        [coding](std::string_view n) { return CaseBlindEqual(coding, n); })) {
+            if (!named) named = !refused;
         } else if (coding == "*") {
             if (!any) any = !refused;
         }
     }
-    return gzip.value_or(any.value_or(false));
+    return named.value_or(any.value_or(false));
+}
+
+}  // namespace
+
+bool AcceptsGzip(std::string_view header) { return AcceptsCoding(header, {"gzip", "x-gzip"}); }
+
+bool AcceptsBrotli(std::string_view header) { return AcceptsCoding(header, {"br"}); }
+
+WebBody ChooseWebBody(const WebFile& file, std::string_view acceptEncoding) {
+    if (!file.brotli.empty() && AcceptsBrotli(acceptEncoding)) return {file.brotli, file.brotliEtag, "br"};
+    if (!file.gzip.empty() && AcceptsGzip(acceptEncoding)) return {file.gzip, file.gzipEtag, "gzip"};
+    return {file.plain, file.etag, ""};
+}
+
+Response WebFileAnswer(const WebFile& file, const RequestHead& head) {
+    const WebBody body = ChooseWebBody(file, head.acceptEncoding);
+    Response r;
+    r.Set("Content-Type", file.type);
+    r.Set("ETag", std::string(body.etag));
+    if (!file.gzip.empty() || !file.brotli.empty()) r.Set("Vary", "Accept-Encoding");
+    if (!body.encoding.empty()) r.Set("Content-Encoding", std::string(body.encoding));
+    if (!head.ifNoneMatch.empty() && MatchesEtag(head.ifNoneMatch, body.etag)) {
+        r.status = 304;
+        return r;
+    }
+    r.useShared = true;
+    r.sharedBody = body.bytes;
+    return r;
 }
 
 bool MatchesEtag(std::string_view header, std::string_view etag) {

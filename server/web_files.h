@@ -1,14 +1,19 @@
 // The browser pages: the files of the web folder that its list names (the
 // build writes the list, numbo-web.list, beside the pages), read once at
 // start (nothing is looked up on the disk per request), each with its
-// content type, a gzip copy when that is smaller, and entity tags. A file
-// the list does not name is never served, whatever else the folder holds.
+// content type, its Brotli and gzip copies, and entity tags. The build
+// writes NAME.br and NAME.gz beside each file; they are served only as
+// encodings of the file the list names, never by their own names, and only
+// when they decompress to that file. A file the list does not name is never
+// served, whatever else the folder holds.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "server/http_types.h"
 
 namespace server {
 
@@ -24,9 +29,11 @@ struct WebFile {
     std::string name;  // as in the folder, e.g. "drill.wasm"
     std::string type;  // Content-Type
     std::string plain;
-    std::string gzip;  // empty when not worth it
+    std::string gzip;    // empty when not worth it
+    std::string brotli;  // empty when the folder has no NAME.br
     std::string etag;
     std::string gzipEtag;
+    std::string brotliEtag;
 };
 
 struct WebFiles {
@@ -44,9 +51,12 @@ std::vector<std::string> ParseWebFileList(std::string_view text, std::string* pr
 // find them, in any case), which are never pages.
 bool IsClassDataName(std::string_view name);
 
-// Reads the files the folder's list names, each a plain file; throws
-// std::runtime_error, naming the folder and the file, when the list is
-// missing or wrong, a file it names cannot be read, or all is too large.
+// Reads the files the folder's list names, each a plain file, with the
+// NAME.br and NAME.gz beside them (the gzip copy made here when there is no
+// NAME.gz); throws std::runtime_error, naming the folder and the file, when
+// the list is missing or wrong, a file it names cannot be read, a NAME.br or
+// NAME.gz is not a plain file or not NAME compressed (a copy from another
+// build), or all is too large.
 WebFiles LoadWebFiles(const std::string& folder);
 
 // The file a request path names ("/" is index.html), or null.
@@ -57,6 +67,27 @@ std::string ContentTypeFor(std::string_view name);
 
 // True when an Accept-Encoding header accepts gzip.
 bool AcceptsGzip(std::string_view acceptEncoding);
+
+// True when an Accept-Encoding header accepts Brotli ("br").
+bool AcceptsBrotli(std::string_view acceptEncoding);
+
+// The bytes of a file a request gets: Brotli when the file has a Brotli
+// copy and the request accepts it, otherwise gzip likewise, otherwise the
+// file as it is. `encoding` is the Content-Encoding ("" for none), `etag`
+// the entity tag of those bytes.
+struct WebBody {
+    std::string_view bytes;
+    std::string_view etag;
+    std::string_view encoding;
+};
+WebBody ChooseWebBody(const WebFile& file, std::string_view acceptEncoding);
+
+// The answer to a GET or HEAD of a page's file: its type, the body
+// ChooseWebBody gives with its entity tag and Content-Encoding, Vary:
+// Accept-Encoding when the file has an encoded copy, and 304 when the
+// request's If-None-Match names that tag. (The pages' server serves no
+// ranges: a Range header is not read, and the whole body goes.)
+Response WebFileAnswer(const WebFile& file, const RequestHead& head);
 
 // True when an If-None-Match header names this entity tag.
 bool MatchesEtag(std::string_view ifNoneMatch, std::string_view etag);

@@ -25,6 +25,13 @@ set(NUMBO_WEB_LINK
   # Waits and key reads await the page: the program keeps its blocking shape.
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
+  # The instrumentation is a third of the code (drill: 294 KB with it, 191
+  # without; 76 and 61 KB Brotli). Nearly all the waits are reached through
+  # virtual calls and exception landing pads, so it cannot be narrowed to a
+  # list of the waiting paths; what it leaves out are the C library's stdio
+  # and the C++ runtime's type and allocation helpers, which call through
+  # pointers but never into the page (16 KB, 2 KB Brotli; docs/benchmarks.md).
+  "-sASYNCIFY_REMOVE=[\"__cxxabiv1::*\",\"__dynamic_cast\",\"__vfprintf_internal\",\"fmt_fp\",\"out\",\"fread\",\"fclose\",\"fflush\",\"__fwritex\",\"__toread\",\"__uflow\",\"do_getc\",\"__fseeko_unlocked\",\"__ftello_unlocked\",\"operator new*\",\"__cxx_global_array_dtor*\"]"
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
   # An ES module whose default export makes the program: the page's script

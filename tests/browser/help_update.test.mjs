@@ -41,6 +41,9 @@ test('a new version\'s help replaces the help an earlier one shipped and keeps t
   fs.cpSync(WEB, web, { recursive: true });
   const newer = Buffer.concat([SHIPPED, Buffer.from('A help entry of the next version\r\n')]);
   fs.writeFileSync(path.join(web, 'numbo.hlp'), newer);
+  // (A build writes compressed copies of its own help; the old ones would
+  // not be this file, which numbo-server refuses.)
+  for (const copy of ['numbo.hlp.br', 'numbo.hlp.gz']) fs.rmSync(path.join(web, copy), { force: true });
   // Folders that an earlier version served: one with its help, one with the school's.
   const room = path.join(work, 'room');
   const school = path.join(work, 'school');
