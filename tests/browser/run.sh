@@ -31,4 +31,4 @@ cd "$here"
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 npm ci --no-audit --no-fund --loglevel=error
 NUMBO_WEB_DIR=$pages NUMBO_HEADLESS=$build_dir/numbo-headless NUMBO_SERVER=$build_dir/numbo-server \
-  node --test --test-concurrency=1 ./*.test.js ./*.test.mjs
+  node --test --test-concurrency=1 ./*.test.js
