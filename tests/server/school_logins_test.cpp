@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -31,6 +32,17 @@ int SendLogin(int port, const std::string& name, const std::string& forwardedFor
                                 "X-Forwarded-For: " +
                                 forwardedFor + "\r\nContent-Length: " + std::to_string(password.size()) + "\r\n\r\n" +
                                 password;
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+// A request the server answers on its I/O threads, without a pool: through
+// the trusted proxy, for `forwardedFor`; its connection, or -1.
+int SendHello(int port, const std::string& name, const std::string& forwardedFor) {
+    const int fd = Connect(port);
+    if (fd < 0) return -1;
+    const std::string request = "GET /" + name + "/api/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                "X-Forwarded-For: " + forwardedFor + "\r\n\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     return fd;
 }
@@ -109,14 +121,25 @@ TEST_P(SchoolLogins, AnUnattackedClassesTeacherIsCheckedBeforeTheGuessesWaitingA
     // The guesses are being checked: the first one is answered.
     answers.AwaitUntil([&] { return !answers.order.empty(); });
     ASSERT_FALSE(answers.order.empty());
-    const std::size_t answeredBefore = answers.order.size();
     const int fd = SendLogin(site.port(), "quiet", "198.51.100.200", ClassPassword("quiet"));
     ASSERT_GE(fd, 0);
     const std::size_t teacher = answers.Add(fd);
-    answers.AwaitUntil([&] { return answers.statuses[teacher] != 0; });
+    // The checks go on while the server takes the teacher's login in, which
+    // on a slow machine (or under strace) takes a few of them: the guesses
+    // ahead are counted from the answer to a request sent right after the
+    // login, by when the server has read the login too.
+    const int probeFd = SendHello(site.port(), "quiet", "198.51.100.201");
+    ASSERT_GE(probeFd, 0);
+    const std::size_t probe = answers.Add(probeFd);
+    answers.AwaitUntil([&] { return answers.statuses[teacher] != 0 && answers.statuses[probe] != 0; });
     EXPECT_EQ(answers.statuses[teacher], 204);
+    EXPECT_EQ(answers.statuses[probe], 200);
+    const auto at = [&](std::size_t which) {
+        return std::find(answers.order.begin(), answers.order.end(), which) - answers.order.begin();
+    };
+    // Answered before the probe, the teacher had none ahead of it.
     std::size_t guessesAhead = 0;
-    for (std::size_t k = answeredBefore; k < answers.order.size() && answers.order[k] != teacher; ++k) {
+    for (auto k = at(probe); k < at(teacher); ++k) {
         // Guesses beyond what may wait are refused at once (503), unchecked.
         if (answers.statuses[answers.order[k]] == 401) ++guessesAhead;
     }
