@@ -41,8 +41,10 @@ int SendLogin(int port, const std::string& name, const std::string& forwardedFor
 int SendHello(int port, const std::string& name, const std::string& forwardedFor) {
     const int fd = Connect(port);
     if (fd < 0) return -1;
-    const std::string request = "GET /" + name + "/api/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                "X-Forwarded-For: " + forwardedFor + "\r\n\r\n";
+    const std::string request = "GET /" + name +
+                                "/api/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                "X-Forwarded-For: " +
+                                forwardedFor + "\r\n\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     return fd;
 }
