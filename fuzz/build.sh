@@ -78,6 +78,6 @@ for target in "${targets[@]}"; do
   [[ -f "$target" ]] || { echo "fuzz/build.sh: no $target" >&2; exit 1; }
   name="$(basename "$target" .cpp)"
   echo "building $name"
-  "$CXX" "${common[@]}" -fsanitize=fuzzer "$target" "$lib" -lz -lsodium -o "$out/$name.tmp"
+  "$CXX" "${common[@]}" -fsanitize=fuzzer "$target" "$lib" -lz -lsodium -lbrotlidec -o "$out/$name.tmp"
   mv "$out/$name.tmp" "$out/$name"
 done

@@ -230,8 +230,11 @@ TEST(SchoolLetGo, AClassLetGoClosesItsFolder) {
     ASSERT_TRUE(site.server->Started());
     const std::string hello = "GET /4a/api/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     ASSERT_EQ(StatusOf(RawExchange(site.port(), hello)), 200);
+    // (A connection just answered may still be closing on the server's
+    // side, here or after the last cycle: the count is read again until it
+    // settles, and the cycles are more than such a stray descriptor.)
     const std::size_t before = OpenDescriptors(site.server->pid());
-    constexpr int kCycles = 2;
+    constexpr int kCycles = 3;
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         std::filesystem::create_directory(site.Class("short"));
         const std::string asked = "GET /short/api/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -245,7 +248,11 @@ TEST(SchoolLetGo, AClassLetGoClosesItsFolder) {
         }
         ASSERT_EQ(Count(site.server->Stderr(), "the class short is no longer"), static_cast<std::size_t>(cycle));
     }
-    EXPECT_EQ(OpenDescriptors(site.server->pid()), before);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (OpenDescriptors(site.server->pid()) > before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_LE(OpenDescriptors(site.server->pid()), before);
 }
 
 }  // namespace
