@@ -7,6 +7,7 @@
 #include "server/class_directory.h"
 #include "server/client_key.h"
 #include "server/host_check.h"
+#include "server/live_room.h"
 #include "server/pools.h"
 #include "server/school_limits.h"
 #include "server/web_files.h"
@@ -23,6 +24,8 @@ struct App {
     ClassDirectory classes;
     // Each client's share of all the classes together.
     SchoolLimits limits;
+    // The live views open, per client and in all.
+    LiveLimits live;
     // Set while the server runs (Serve).
     Pools* pools = nullptr;
 };

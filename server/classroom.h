@@ -12,6 +12,7 @@
 
 #include "server/append_budget.h"
 #include "server/editor_lock.h"
+#include "server/live_room.h"
 #include "server/login_limit.h"
 #include "server/password.h"
 #include "server/progress_writer.h"
@@ -43,6 +44,8 @@ struct Classroom {
     EditorLock lock;
     // Set while the class is served.
     std::unique_ptr<ProgressWriter> writer;
+    // The pupils at work and the teachers' pages watching them.
+    LiveRoom live;
 };
 
 // The path the class's session cookie is limited to: "/" or "/4a/".

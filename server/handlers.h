@@ -33,6 +33,8 @@ void HandleLogout(Call& call);
 void HandlePage(Call& call);
 void HandleReport(Call& call);
 void HandleReportCsv(Call& call);
+// The teacher's live view of the class (server/live_handlers.cpp).
+void HandleLive(Call& call);
 // The school's own pages.
 Response ClassListAnswer(const App& app, const RequestHead& head);
 Response SchoolFileAnswer(const App& app, const RequestHead& head);

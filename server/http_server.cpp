@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "server/connection.h"
+#include "server/live_feed.h"
 #include "server/pools.h"
 #include "server/progress_writer.h"
 #include "server/routes.h"
@@ -141,6 +142,15 @@ void TickEvery(net::steady_timer& timer, App& app) {
     });
 }
 
+void TickLiveEvery(net::steady_timer& timer, App& app) {
+    timer.expires_after(kLiveTick);
+    timer.async_wait([&timer, &app](beast::error_code ec) {
+        if (ec) return;
+        TickLive(app.classes);
+        TickLiveEvery(timer, app);
+    });
+}
+
 }  // namespace
 
 namespace {
@@ -157,6 +167,8 @@ int Run(App& app, net::io_context& io, unsigned threads, Listener<Protocol>& lis
     Accept(listener);
     net::steady_timer ticker(listener.strand);
     TickEvery(ticker, app);
+    net::steady_timer liveTicker(listener.strand);
+    TickLiveEvery(liveTicker, app);
 
     // On SIGINT or SIGTERM: no new connections; what waits to be written is
     // written and answered, then the server ends. (The other I/O threads
@@ -168,6 +180,8 @@ int Run(App& app, net::io_context& io, unsigned threads, Listener<Protocol>& lis
         beast::error_code ignored;
         listener.acceptor.close(ignored);
         ticker.cancel();
+        liveTicker.cancel();
+        EndLive(app.classes);
         listener.retry.cancel();
         pools.FinishFiles();
         ending.expires_after(std::chrono::milliseconds(200));
@@ -182,6 +196,7 @@ int Run(App& app, net::io_context& io, unsigned threads, Listener<Protocol>& lis
     for (unsigned i = 1; i < threads; ++i) others.emplace_back([&io] { io.run(); });
     io.run();
     for (std::thread& t : others) t.join();
+    DropLive(app.classes);
     pools.StopReports();
     StopWriting(app.classes);
     app.pools = nullptr;

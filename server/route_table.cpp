@@ -16,6 +16,7 @@ namespace http = boost::beast::http;
 constexpr http::verb kReads[] = {http::verb::get, http::verb::head};
 constexpr http::verb kPosts[] = {http::verb::post};
 constexpr http::verb kPuts[] = {http::verb::put};
+constexpr http::verb kGets[] = {http::verb::get};
 constexpr http::verb kTakeOrGiveUp[] = {http::verb::post, http::verb::delete_};
 
 constexpr std::size_t ProgressLimit() { return kMaxProgressBody; }
@@ -32,6 +33,7 @@ constexpr Route kRoutes[] = {
     {"/api/lock", false, kTakeOrGiveUp, Who::kTeacher, nullptr, 413, nullptr, HandleLock},
     // A roster of the wrong size is a malformed one.
     {"/api/roster", false, kPuts, Who::kTeacher, RosterLimit, 400, nullptr, HandleRoster},
+    {"/api/live", false, kGets, Who::kTeacher, nullptr, 413, nullptr, HandleLive},
     {"/api", false, {}, Who::kAnyone, nullptr, 413, nullptr, nullptr},
     {"/api/", true, {}, Who::kAnyone, nullptr, 413, nullptr, nullptr},
     {"/report", false, kReads, Who::kTeacherPage, nullptr, 413, nullptr, HandleReport},
