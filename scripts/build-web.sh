@@ -36,7 +36,7 @@ mkdir -p "$out"
 # tell when a browser's cache gave it parts of two builds (web/one_build.js).
 build_id=$(cat "$build"/numbo-drill.js "$build"/numbo-drill.wasm "$build"/numbo-setup.js "$build"/numbo-setup.wasm \
   web/*.js web/*.html web/numbo.css | sha256sum | cut -c1-20)
-cp web/index.html web/manifest.webmanifest "$out/"
+cp web/index.html web/live.html web/manifest.webmanifest "$out/"
 { cat web/numbo.css; printf ':root {\n  --numbo-build: "%s";\n}\n' "$build_id"; } >"$out/numbo.css"
 # drill.html and setup.html from one template, web/program.html: @program@ and
 # @Program@ are the program's name, @other@ and @other_label@ the tool bar's
@@ -66,7 +66,7 @@ page setup Setup drill Pupil
 # Each page's script: its entry module with the modules it imports in one
 # file (a page that fetched them one by one, a level of imports at a time,
 # would start later), importing the program's own module as it is.
-for entry in drill_page setup_page start; do
+for entry in drill_page setup_page start live; do
   esbuild "web/$entry.js" --bundle --format=esm --target=es2020 --minify --log-level=warning \
     "--define:NUMBO_BUILD=\"$build_id\"" --external:./numbo-drill.js --external:./numbo-setup.js --outfile="$out/$entry.js"
 done
@@ -92,7 +92,7 @@ cp data/numbo.hlp data/numbo.png data/numbo-192.png data/numbo-512.png data/numb
 # The service worker that keeps the pages for offline use: it names every
 # file above and their version, a hash of them all, so that a new build is a
 # new worker and reaches the browsers that have the pages (web/offline.js).
-files=(index.html drill.html setup.html numbo.css manifest.webmanifest drill_page.js setup_page.js start.js
+files=(index.html drill.html setup.html live.html numbo.css manifest.webmanifest drill_page.js setup_page.js start.js live.js
   numbo-drill.js numbo-drill.wasm numbo-setup.js numbo-setup.wasm numbo.hlp numbo.png numbo-192.png numbo-512.png numbo-maskable-512.png)
 version=$(cd "$out" && for f in "${files[@]}"; do printf '%s\n' "$f"; sha256sum <"$f"; done | sha256sum | cut -c1-20)
 list=$(printf '"%s",' "${files[@]}")
