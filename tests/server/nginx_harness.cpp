@@ -50,6 +50,7 @@ Nginx::Nginx(const fs::path& dir, const std::vector<ProxyRoute>& routes) : dir_(
                << "      proxy_set_header Host $http_host;\n"
                << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n"
                << "      proxy_set_header X-Forwarded-Proto $scheme;\n"
+               << "      " << route.directives << "\n"
                << "    }\n";
     }
     config << "  }\n}\n";

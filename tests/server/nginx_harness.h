@@ -16,13 +16,15 @@ inline constexpr char kNginx[] = "/usr/sbin/nginx";
 // A location of nginx's configuration ("/", "/4a/") and the port of the
 // server it passes requests to, or its Unix socket (--listen-unix).
 struct ProxyRoute {
-    ProxyRoute(std::string location, int serverPort) : location(std::move(location)), serverPort(serverPort) {}
+    ProxyRoute(std::string location, int serverPort, std::string directives = {})
+        : location(std::move(location)), serverPort(serverPort), directives(std::move(directives)) {}
     ProxyRoute(std::string location, std::string serverSocket)
         : location(std::move(location)), serverSocket(std::move(serverSocket)) {}
 
     std::string location;
     int serverPort = 0;
     std::string serverSocket;  // a path: passed there instead of the port
+    std::string directives;    // more of the location's configuration
 };
 
 // A port no one listens on just now.
