@@ -1,10 +1,9 @@
 // live.html's script: the teacher's live view of the class, from the server's
 // events (GET api/live, text/event-stream). The browser's EventSource
-// connects again by itself after a dropped stream; a stream the server
-// refuses (no teacher's session, too many pages open) is asked about, and
-// the page asks for the password when that is why.
+// connects again by itself after a dropped stream; without the teacher's
+// session the page asks for the password first.
 import { createLiveClass, rowTexts } from './live_view.js';
-import { fetchWithin } from './net.js';
+import { REQUEST_MS, fetchWithin } from './net.js';
 import { createPanels } from './panels.js';
 import { createState } from './state.js';
 import { createTeacherLogin } from './teacher_login.js';
@@ -94,38 +93,47 @@ function onEvent(kind) {
   };
 }
 
-// The stream was refused: ask why, then log in or wait.
-async function refused() {
+// Whether the server gives this page the stream now: asked before the
+// stream is opened (and again when it is refused), since an EventSource
+// says nothing of why it was refused. The answer's head is enough.
+async function mayWatch() {
   const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), REQUEST_MS);
   const answer = await request('api/live', { signal: abort.signal });
-  const code = answer ? answer.status : 0;
+  clearTimeout(timer);
   abort.abort();
+  return answer ? answer.status : 0;
+}
+
+async function connect() {
+  const code = await mayWatch();
   if (code === 401) {
     setStatus('The live view is for the teacher: log in.');
     await login.logIn('needed');
     connect();
     return;
   }
-  if (code === 429) setStatus('The live view is open in too many pages; trying again in 30 s.');
-  else setStatus('The classroom server does not answer; trying again in a moment.');
-  setTimeout(connect, code === 429 ? 30000 : 5000);
-}
-
-function connect() {
-  if (source) source.close();
+  if (code !== 200) {
+    setStatus(code === 429 ? 'The live view is open in too many pages; trying again in 30 s.'
+      : 'The classroom server does not answer; trying again in a moment.');
+    setTimeout(connect, code === 429 ? 30000 : 5000);
+    return;
+  }
   source = new EventSource('api/live');
   source.addEventListener('class', onEvent('class'));
   source.addEventListener('pupil', onEvent('pupil'));
   source.addEventListener('gone', onEvent('gone'));
   source.onopen = () => setStatus('Live: each answer shows here as it is given.');
   source.onerror = () => {
-    if (source.readyState === EventSource.CLOSED) {
-      source.close();
-      source = null;
-      refused();
-    } else {
+    // A dropped stream is opened again by the browser; a refused one (the
+    // session ended) is over.
+    if (source.readyState !== EventSource.CLOSED) {
       setStatus('The connection to the classroom server was lost; connecting again\u2026');
+      return;
     }
+    source.close();
+    source = null;
+    connect();
   };
 }
 
