@@ -87,16 +87,16 @@ public:
 
     void Start() {
         auto self = shared_from_this();
-        socket_.async_connect(
-            tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(settings_.port)),
-            [self](boost::system::error_code ec) {
-                if (ec) {
-                    ++self->sent_.errors;
-                    return;
-                }
-                self->socket_.set_option(tcp::no_delay(true));
-                self->Wait();
-            });
+        socket_.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
+                                            static_cast<unsigned short>(settings_.port)),
+                              [self](boost::system::error_code ec) {
+                                  if (ec) {
+                                      ++self->sent_.errors;
+                                      return;
+                                  }
+                                  self->socket_.set_option(tcp::no_delay(true));
+                                  self->Wait();
+                              });
     }
 
 private:
@@ -111,8 +111,9 @@ private:
 
     void Send() {
         char line[160];
-        const int n = std::snprintf(line, sizeof line, "2026-11-05\t10:37:12\t%s\t1\t%d+1\t%d\t%d\tright\t1200\t1\r\n",
-                                    pupil_.c_str(), done_ % 9, done_ % 9 + 1, done_ % 9 + 1);
+        const int n = std::snprintf(line, sizeof line,
+                                    "2026-11-05\t10:37:12\t%s\t1\t%d+1\t%d\t%d\tright\t1200\t1\r\n", pupil_.c_str(),
+                                    done_ % 9, done_ % 9 + 1, done_ % 9 + 1);
         request_ = "POST " + path_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: " +
                    std::to_string(n) + "\r\n\r\n" + std::string(line, static_cast<std::size_t>(n));
         ++done_;
@@ -192,30 +193,37 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
 public:
     Watcher(net::io_context& io, const Settings& settings, Sent& sent, int classIndex, std::string cookie,
             std::vector<double>& delays, std::mutex& mutex)
-        : socket_(io), settings_(settings), sent_(sent), class_(classIndex), cookie_(std::move(cookie)),
-          delays_(delays), mutex_(mutex) {}
+        : socket_(io),
+          settings_(settings),
+          sent_(sent),
+          class_(classIndex),
+          cookie_(std::move(cookie)),
+          delays_(delays),
+          mutex_(mutex) {}
 
     void Start() {
         auto self = shared_from_this();
-        socket_.async_connect(
-            tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(settings_.port)),
-            [self](boost::system::error_code ec) {
-                if (ec) {
-                    ++self->sent_.errors;
-                    return;
-                }
-                self->socket_.set_option(tcp::no_delay(true));
-                self->request_ = "GET /" + ClassName(self->class_) + "/api/live HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                 "Accept: text/event-stream\r\nCookie: " + self->cookie_ + "\r\n\r\n";
-                net::async_write(self->socket_, net::buffer(self->request_),
-                                 [self](boost::system::error_code e, std::size_t) {
-                                     if (e) {
-                                         ++self->sent_.errors;
-                                         return;
-                                     }
-                                     self->Read();
-                                 });
-            });
+        socket_.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
+                                            static_cast<unsigned short>(settings_.port)),
+                              [self](boost::system::error_code ec) {
+                                  if (ec) {
+                                      ++self->sent_.errors;
+                                      return;
+                                  }
+                                  self->socket_.set_option(tcp::no_delay(true));
+                                  self->request_ = "GET /" + ClassName(self->class_) +
+                                                   "/api/live HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                   "Accept: text/event-stream\r\nCookie: " +
+                                                   self->cookie_ + "\r\n\r\n";
+                                  net::async_write(self->socket_, net::buffer(self->request_),
+                                                   [self](boost::system::error_code e, std::size_t) {
+                                                       if (e) {
+                                                           ++self->sent_.errors;
+                                                           return;
+                                                       }
+                                                       self->Read();
+                                                   });
+                              });
     }
 
 private:

@@ -36,11 +36,12 @@ Pupil* Find(ClassState& state, std::string_view name) {
 Pupil& FindOrAdd(ClassState& state, std::string_view name, Clock::time_point now, Changes& changes) {
     if (Pupil* p = Find(state, name)) return *p;
     if (state.pupils.size() >= kMaxPupils) {
-        auto quietest = std::min_element(state.pupils.begin(), state.pupils.end(), [](const Pupil& a, const Pupil& b) {
-            const bool aDone = a.phase != Phase::kDrilling, bDone = b.phase != Phase::kDrilling;
-            if (aDone != bDone) return aDone;
-            return (aDone ? a.ended : a.lastAnswer) < (bDone ? b.ended : b.lastAnswer);
-        });
+        auto quietest =
+            std::min_element(state.pupils.begin(), state.pupils.end(), [](const Pupil& a, const Pupil& b) {
+                const bool aDone = a.phase != Phase::kDrilling, bDone = b.phase != Phase::kDrilling;
+                if (aDone != bDone) return aDone;
+                return (aDone ? a.ended : a.lastAnswer) < (bDone ? b.ended : b.lastAnswer);
+            });
         changes.gone.push_back(quietest->id);
         state.pupils.erase(quietest);
     }
@@ -187,8 +188,9 @@ void NoteProgress(ClassState& state, std::string_view lines, Clock::time_point n
         if (reading.kind == report::LineReading::Kind::kStart) {
             const report::StartLine& start = reading.start;
             if (start.pupil.empty() || start.pupil.size() > kMaxNameBytes) return;
-            const int total = start.settings ? (*start.settings)[4] : totalOf ? totalOf(start.pupil, start.operation)
-                                                                              : 0;
+            const int total = start.settings ? (*start.settings)[4]
+                              : totalOf      ? totalOf(start.pupil, start.operation)
+                                             : 0;
             Pupil& p = FindOrAdd(state, start.pupil, now, changes);
             StartDrill(p, start.operation, total, now);
             Note(changes, p.id);
@@ -229,7 +231,8 @@ void Advance(ClassState& state, Clock::time_point now, Changes& changes) {
             Note(changes, p.id);
         }
     }
-    std::erase_if(state.pupils, [now](const Pupil& p) { return p.phase != Phase::kDrilling && now - p.ended >= kFadeAfter; });
+    std::erase_if(state.pupils,
+                  [now](const Pupil& p) { return p.phase != Phase::kDrilling && now - p.ended >= kFadeAfter; });
     SettleHelp(state, now, changes);
 }
 

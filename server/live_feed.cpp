@@ -20,7 +20,8 @@ live::TotalOf TotalsOf(const Classroom& room) {
 }
 
 // Every class served, and those let go that answers still hold.
-std::vector<std::shared_ptr<Classroom>> Rooms(ClassDirectory& classes, std::vector<std::shared_ptr<Classroom>>* gone) {
+std::vector<std::shared_ptr<Classroom>> Rooms(ClassDirectory& classes,
+                                              std::vector<std::shared_ptr<Classroom>>* gone) {
     std::vector<std::shared_ptr<Classroom>> rooms;
     if (classes.only) rooms.push_back(classes.only);
     if (classes.school) {

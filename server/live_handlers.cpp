@@ -8,8 +8,8 @@ namespace server {
 
 void HandleLive(Call& call) {
     std::string refused;
-    std::shared_ptr<BodyStream> stream =
-        call.room.live.Watch(call.app.live, *call.admission.session, call.head.client, Clock::now(), &refused);
+    std::shared_ptr<BodyStream> stream = call.room.live.Watch(call.app.live, *call.admission.session,
+                                                              call.head.client, Clock::now(), &refused);
     if (!stream) {
         Response r = StatusAnswer(429, refused);
         r.Set("Retry-After", "30");

@@ -191,8 +191,8 @@ std::shared_ptr<BodyStream> LiveRoom::Watch(LiveLimits& limits, std::uint64_t se
         ++mine;
         ++limits.inAll;
     }
-    std::string first = "retry: " + std::to_string(kLiveRetryMs) + "\nevent: class\ndata: " +
-                        live::ClassJson(state_, now) + "\n\n";
+    std::string first = "retry: " + std::to_string(kLiveRetryMs) +
+                        "\nevent: class\ndata: " + live::ClassJson(state_, now) + "\n\n";
     auto watcher = std::make_shared<LiveWatcher>(limits, session, client, std::move(first));
     watchers_.push_back(watcher);
     return watcher;

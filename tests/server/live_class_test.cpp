@@ -16,8 +16,8 @@ using std::chrono::seconds;
 
 std::string Answer(const std::string& name, int drill, const std::string& problem, const std::string& verdict,
                    int tryNumber = 1, const std::string& typed = "5") {
-    return "2026-11-05\t10:37:12\t" + name + "\t" + std::to_string(drill) + "\t" + problem + "\t56\t" + typed +
-           "\t" + verdict + "\t2350\t" + std::to_string(tryNumber) + "\r\n";
+    return "2026-11-05\t10:37:12\t" + name + "\t" + std::to_string(drill) + "\t" + problem + "\t56\t" + typed + "\t" +
+           verdict + "\t2350\t" + std::to_string(tryNumber) + "\r\n";
 }
 
 std::string Start(const std::string& name, const std::string& drill = "Multiplication [0/9/0/9/20/0/5/2]") {
@@ -53,12 +53,24 @@ struct Shown {
     Help help = Help::kNone;
     Phase phase = Phase::kDrilling;
 
-    Shown Gone() const { return With([](Shown& s) { s.present = false; }); }
-    Shown Drill(int d, int t) const { return With([=](Shown& s) { s.drill = d, s.total = t; }); }
-    Shown Done(int d) const { return With([=](Shown& s) { s.done = d; }); }
-    Shown Errors(int e, std::string m) const { return With([=](Shown& s) { s.errors = e, s.missed = m; }); }
-    Shown Needs(Help h) const { return With([=](Shown& s) { s.help = h; }); }
-    Shown In(Phase p) const { return With([=](Shown& s) { s.phase = p; }); }
+    Shown Gone() const {
+        return With([](Shown& s) { s.present = false; });
+    }
+    Shown Drill(int d, int t) const {
+        return With([=](Shown& s) { s.drill = d, s.total = t; });
+    }
+    Shown Done(int d) const {
+        return With([=](Shown& s) { s.done = d; });
+    }
+    Shown Errors(int e, std::string m) const {
+        return With([=](Shown& s) { s.errors = e, s.missed = m; });
+    }
+    Shown Needs(Help h) const {
+        return With([=](Shown& s) { s.help = h; });
+    }
+    Shown In(Phase p) const {
+        return With([=](Shown& s) { s.phase = p; });
+    }
 
 private:
     template <class F>
@@ -129,8 +141,8 @@ const Case kCases[] = {
       A(Answer("ANNA", 3, "3x3", "right", 2) + Answer("ANNA", 3, "7x8", "wrong"))},
      kAnna.Done(2).Errors(4, "7x8").Needs(Help::kMisses)},
     {"three misses of different facts need no help",
-     {P(Start("ANNA")), A(Answer("ANNA", 3, "7x8", "wrong") + Answer("ANNA", 3, "6x8", "wrong") +
-                          Answer("ANNA", 3, "5x8", "wrong"))},
+     {P(Start("ANNA")),
+      A(Answer("ANNA", 3, "7x8", "wrong") + Answer("ANNA", 3, "6x8", "wrong") + Answer("ANNA", 3, "5x8", "wrong"))},
      kAnna.Errors(3, "5x8")},
     {"29 s without an answer is no silence yet", {P(Start("ANNA")), Wait(29)}, kAnna},
     {"30 s without an answer while a problem is asked needs help",
@@ -195,7 +207,9 @@ TEST_P(LiveClassCases, ShowsThePupilAsTheLinesAndTheClockSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, LiveClassCases, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 // Each change is told once: a page gets an event when a pupil's row changes,
 // not every second.

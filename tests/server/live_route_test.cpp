@@ -23,7 +23,8 @@ using namespace servertest;
 class Stream {
 public:
     Stream(int port, const std::string& target, const std::string& cookie) : fd_(Connect(port)) {
-        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n" +
+        const std::string request = "GET " + target +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n" +
                                     (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n";
         if (fd_ >= 0) (void)send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
     }
@@ -112,7 +113,8 @@ TEST_F(LiveRoute, TheServersEndEndsTheStreamAndTheServerEndsCleanly) {
 TEST_F(LiveRoute, PassesThroughNginxAsTheReadmeSetsItUp) {
     // The README's location for the live view: no buffering, a long read.
     Nginx nginx(site_.base / "nginx",
-                {{"/", site_.port()}, {"~ ^/[a-z0-9-]+/api/live$", site_.port(), "proxy_buffering off; proxy_read_timeout 1h;"}});
+                {{"/", site_.port()},
+                 {"~ ^/[a-z0-9-]+/api/live$", site_.port(), "proxy_buffering off; proxy_read_timeout 1h;"}});
     ASSERT_TRUE(nginx.listening()) << nginx.Log();
     Stream watching(nginx.port(), "/4a/api/live", cookieA_);
     ASSERT_TRUE(watching.WaitFor("event: class\ndata: {\"pupils\":[]}\n\n")) << watching.got() << nginx.Log();

@@ -30,8 +30,8 @@ std::string Start(const std::string& name) {
 struct Watching {
     std::shared_ptr<server::BodyStream> stream;
     std::atomic<bool> gone{false};
-    std::string got;     // every piece taken
-    bool ended = false;  // the stream said it is over
+    std::string got;      // every piece taken
+    bool ended = false;   // the stream said it is over
     bool cutOff = false;  // it threw: the answer is cut off
     int piecesAsked = 0;
     int piecesMade = 0;
