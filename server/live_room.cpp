@@ -96,6 +96,18 @@ private:
 
 namespace {
 
+using Job = LiveWatcher::Job;
+
+// With the room's mutex held: hands `events` to the watchers; the pieces to
+// send, to be run once the mutex is let go.
+std::vector<Job> Hand(const std::vector<std::shared_ptr<LiveWatcher>>& live, const std::string& events) {
+    std::vector<Job> jobs;
+    if (events.empty()) return jobs;
+    jobs.reserve(live.size());
+    for (const auto& watcher : live) jobs.push_back(watcher->Push(events));
+    return jobs;
+}
+
 void Run(const std::vector<std::function<void()>>& jobs) {
     for (const auto& job : jobs) {
         if (job) job();
@@ -126,14 +138,6 @@ std::string LiveRoom::Events(const live::Changes& changes, live::Clock::time_poi
         }
     }
     return events;
-}
-
-std::vector<LiveRoom::Job> LiveRoom::Hand(const std::vector<std::shared_ptr<LiveWatcher>>& live,
-                                          const std::string& events) {
-    std::vector<Job> jobs;
-    if (events.empty()) return jobs;
-    for (const auto& watcher : live) jobs.push_back(watcher->Push(events));
-    return jobs;
 }
 
 void LiveRoom::NoteAnswers(std::string_view lines, const live::TotalOf& totalOf, live::Clock::time_point now) {
@@ -243,6 +247,7 @@ void LiveRoom::EndAll() {
         live = Live();
     }
     std::vector<Job> jobs;
+    jobs.reserve(live.size());
     for (const auto& watcher : live) jobs.push_back(watcher->End());
     Run(jobs);
 }

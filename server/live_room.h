@@ -83,12 +83,8 @@ public:
     std::size_t Watchers();
 
 private:
-    using Job = std::function<void()>;
     // With mutex_ held: the watchers still there.
     std::vector<std::shared_ptr<LiveWatcher>> Live();
-    // With mutex_ held: hands `events` to the watchers; the pieces to send,
-    // to be run once the mutex is let go.
-    std::vector<Job> Hand(const std::vector<std::shared_ptr<LiveWatcher>>& live, const std::string& events);
     std::string Events(const live::Changes& changes, live::Clock::time_point now) const;
 
     std::mutex mutex_;
