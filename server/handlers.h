@@ -33,6 +33,7 @@ void HandleLogout(Call& call);
 void HandlePage(Call& call);
 void HandleReport(Call& call);
 void HandleReportCsv(Call& call);
+void HandleFactsCsv(Call& call);
 // The school's own pages.
 Response ClassListAnswer(const App& app, const RequestHead& head);
 Response SchoolFileAnswer(const App& app, const RequestHead& head);
