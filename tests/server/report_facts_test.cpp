@@ -23,9 +23,10 @@ using namespace servertest;
 constexpr char kFactsHeader[] =
     "Pupil,Drill,Problem,Asked,Right first time,Missed,Timed out,Median seconds,Fluent\r\n";
 
-std::string Drill(const std::string& name) {
-    return name + " : Multiplication [2/9/2/9/10/0/5/2] at 9:05:07 on 1992/01/15\r\n"
-                  "   finished  10 problems at 9:07:30 with   1   repeats   ELAPSED TIME= 2:23\r\n\r\n";
+std::string Drill(const std::string& name, const std::string& settings = "2/9/2/9/10/0/5/2") {
+    return name + " : Multiplication [" + settings +
+           "] at 9:05:07 on 1992/01/15\r\n"
+           "   finished  10 problems at 9:07:30 with   1   repeats   ELAPSED TIME= 2:23\r\n\r\n";
 }
 
 std::string Answer(const std::string& name, const std::string& problem, const std::string& answer,
@@ -106,6 +107,7 @@ TEST_F(ReportFacts, AHostileAnswersReadsAsEmptyOrIsCountedWithinTheBounds) {
     const fs::path outside = site.room.dir().parent_path() / "elsewhere-answers";
     { std::ofstream(outside, std::ios::binary) << Answer("SECRET", "7x8", "56", "56", "right", 1200, 1); }
     const fs::path answers = site.room.Path("Answers");
+    constexpr int kPupils = 470;
     struct Case {
         const char* what;
         std::function<void()> make;
@@ -123,14 +125,20 @@ TEST_F(ReportFacts, AHostileAnswersReadsAsEmptyOrIsCountedWithinTheBounds) {
              site.room.WriteFile("Answers", bytes);
          },
          false},
-        // Every fact of 400 pupils, then some 300 MB of nothing (a sparse
-        // file): more pupils and facts than the page has room for.
+        // 60 drills of each of 470 pupils, 210 facts of each one's grid,
+        // then some 300 MB of nothing (a sparse file): more than the page
+        // has room for.
         {"huge",
          [&] {
+             std::string log;
+             for (int drill = 0; drill < 60; ++drill) {
+                 for (int p = 0; p < kPupils; ++p) log += Drill("PUPIL " + std::to_string(p), "0/20/0/20/10/0/5/2");
+             }
+             site.room.WriteFile("Progress", log);
              {
                  std::ofstream out(answers, std::ios::binary);
-                 for (int p = 0; p < 400; ++p) {
-                     for (int first = 0; first < 25; ++first) {
+                 for (int p = 0; p < kPupils; ++p) {
+                     for (int first = 0; first < 21; ++first) {
                          for (int second = 0; second < 10; ++second) {
                              out << Answer("PUPIL " + std::to_string(p),
                                            std::to_string(first) + "x" + std::to_string(second),
@@ -169,8 +177,9 @@ TEST_F(ReportFacts, AHostileAnswersReadsAsEmptyOrIsCountedWithinTheBounds) {
         EXPECT_EQ(csv->body.rfind(kFactsHeader, 0), 0u);
         if (std::string(c.what) == "huge") {
             // Every fact is a row, though the page has room for only some.
-            EXPECT_EQ(std::count(csv->body.begin(), csv->body.end(), '\n'), 1 + 400 * 250);
+            EXPECT_EQ(std::count(csv->body.begin(), csv->body.end(), '\n'), 1 + kPupils * 210);
             EXPECT_NE(page->body.find("PUPIL 0"), std::string::npos);
+            EXPECT_GT(page->body.size(), 9'000'000u) << "the page is not full: a weak fixture";
         }
     }
     // The server is still there for others.
