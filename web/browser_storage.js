@@ -68,7 +68,6 @@ export function createBrowserStorage(env) {
   const state = createState({ status: null, login: null, saveWaiting: null });
   let retryWaiter = null; // a write of the list waits for "Try again"
   const missed = new Map(); // name -> { whole, added }: lines the browser refused, to go with the next write
-  const refused = new Map(); // status key -> status: the logs whose last write the browser refused
 
   // Every key of file `name`'s records (and their counter).
   const recordsOf = (name) => env.IDBKeyRange.bound(counterKey(name), counterKey(name) + '\uffff');
@@ -123,22 +122,18 @@ export function createBrowserStorage(env) {
 
   // A write of file `name`: the list's wait until stored; the logs' are
   // tried once, and resolve with undefined when the browser refused them
-  // (the status line says so until a write of that log is stored again).
+  // (the status line says so until a write of either log is stored again).
   async function write(name, work) {
     const key = logStatus(name);
     if (!key) return writeList(work);
     try {
       const result = await onFiles('readwrite', work);
-      // The other log's lines may still be missing: its status comes back.
-      refused.delete(key);
-      const { status } = state.get();
-      if (status && status.key === key) state.set({ status: [...refused.values()].pop() || null });
+      // There is room again: the other log's lines go with its next write.
+      if (state.get().status) state.set({ status: null });
       return result;
     } catch (error) {
       env.console.warn(name + ' is not stored:', error);
-      const status = { key, full: isFull(error), detail: why(error) };
-      refused.set(key, status);
-      state.set({ status });
+      state.set({ status: { key, full: isFull(error), detail: why(error) } });
       return undefined;
     }
   }

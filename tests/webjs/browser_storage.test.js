@@ -201,10 +201,9 @@ test('Answers the browser refuses: the drill goes on, its own status says so, th
   assert.ok(stored.endsWith(line + 'LAST\r\n'));
   assert.ok(stored.length <= 4 + MOST_ANSWERS_KEPT + 6 + 'LAST\r\n'.length, 'more than the bound was kept');
   assert.ok(stored.length > MOST_ANSWERS_KEPT - line.length, 'less than the bound was kept');
-  // A stored answer leaves Progress's status up: its lines are still missing.
-  assert.equal(states.at(-1).status.key, 'progress-not-stored');
-  await page.append('Progress', toBytes('P2\r\n'), 0);
+  // Room again: the status goes, and Progress's kept line goes with its next.
   assert.equal(states.at(-1).status, null);
+  await page.append('Progress', toBytes('P2\r\n'), 0);
   assert.equal(toText(await page.read('Progress')), 'P1\r\nP2\r\n');
 });
 
