@@ -9,17 +9,49 @@ std::string ReportPage(int fd, const std::string& sourceName, const ReportLimits
     return ReportHtml(ReadReport(source, limits), sourceName);
 }
 
+void PageStream::WithAnswers(int answersFd, std::int64_t fluentMs, const FactLimits& limits) {
+    facts_.emplace(LogSource(answersFd), fluentMs, limits);
+    tee_.facts = &facts_->counter;
+}
+
+void PageStream::WithAnswers(std::string_view text, std::int64_t fluentMs, const FactLimits& limits) {
+    facts_.emplace(LogSource(text), fluentMs, limits);
+    tee_.facts = &facts_->counter;
+}
+
+void PageStream::MakePage() {
+    if (!facts_) {
+        page_ = ReportHtml(*data_, sourceName_);
+    } else {
+        const FactData facts = facts_->counter.Finish(facts_->reader.LineCount(), facts_->reader.Unreadable());
+        facts_.reset();
+        page_ = ReportHtml(*data_, sourceName_, &facts);
+    }
+    data_.reset();
+    read_ = true;
+}
+
 bool PageStream::Next(std::string& chunk) {
     chunk.clear();
     if (!read_) {
-        const std::string_view piece = source_.Next(LogSource::kBlockBytes);
-        if (!piece.empty()) {
-            reader_.Feed(piece);
-            return true;
+        if (!data_) {
+            const std::string_view piece = source_.Next(LogSource::kBlockBytes);
+            if (!piece.empty()) {
+                reader_.Feed(piece);
+                return true;
+            }
+            reader_.Finish();
+            data_ = gatherer_.Finish(reader_.LineCount());
         }
-        reader_.Finish();
-        page_ = ReportHtml(gatherer_.Finish(reader_.LineCount()), sourceName_);
-        read_ = true;
+        if (facts_) {
+            const std::string_view piece = facts_->source.Next(LogSource::kBlockBytes);
+            if (!piece.empty()) {
+                facts_->reader.Feed(piece);
+                return true;
+            }
+            facts_->reader.Finish();
+        }
+        MakePage();
     }
     if (sent_ >= page_.size()) {
         page_ = std::string();

@@ -4,14 +4,14 @@
 #      on the pages' script (scripts/lint-web.sh), the unit tests of the
 #      pages' script, and clang-tidy on the libraries (scripts/tidy.sh, on
 #      the configured build before it is built);
-#   1. the normal build, and the acceptance run in real windows under Xvfb;
-#      the browser pages (emscripten) and their acceptance run in chromium;
-#      the optimised Release build with its tests, where some compiler
-#      warnings only show; Debian's package checker on the package the
-#      acceptance run built;
+#   1. the build (optimised, Release, where some compiler warnings only
+#      show) and its unit and scripted tests (ctest); the acceptance run in
+#      real windows under Xvfb; the browser pages (emscripten) and their
+#      acceptance run in chromium; Debian's package checker on the package
+#      the acceptance run built;
 #   2. every fuzz target for NUMBO_FUZZ_SECONDS (default 60) seconds;
-#   3. the unit and scripted tests (ctest), and the server's system calls
-#      under strace against its systemd unit's filter;
+#   3. the server's system calls under strace against its systemd unit's
+#      filter;
 #   4. the whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 #
 #   bash scripts/test.sh           everything (what CI runs)
@@ -49,57 +49,55 @@ configure_and_build() {
   cmake --build "$1" -j "$jobs"
 }
 
+# Each step's header says when it began, so that a slow step shows in the log.
+step() {
+  echo "== $1 == (at $((SECONDS / 60))m$((SECONDS % 60))s)"
+}
+
 run_ctest() {
   (cd "$1" && SDL_VIDEODRIVER=dummy ctest --output-on-failure -j "$jobs")
 }
 
-echo "== Layout of the C++ files (clang-format) =="
+step "Layout of the C++ files (clang-format)"
 bash scripts/format.sh --check
 
-echo "== The pages' script: ESLint =="
+step "The pages' script: ESLint"
 bash scripts/lint-web.sh
 
-echo "== The pages' script (node:test) =="
+step "The pages' script (node:test)"
 node --test tests/webjs/
 
-echo "== Libraries (clang-tidy) =="
-configure build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+step "Libraries (clang-tidy)"
+configure build/test -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 bash scripts/tidy.sh build/test
 
-echo "== Build =="
+step "Build"
 cmake --build build/test -j "$jobs"
 
-if $quick; then
-  echo "== Tests =="
-  run_ctest build/test
-  exit 0
-fi
+step "Tests"
+run_ctest build/test
+if $quick; then exit 0; fi
 
-echo "== Release build and its tests =="
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
-run_ctest build/release
-
-echo "== Browser pages =="
+step "Browser pages"
 bash scripts/build-web.sh build/web-pages
 
-echo "== Acceptance in real windows (and the package, with the pages) =="
+step "Acceptance in real windows (and the package, with the pages)"
 bash tests/acceptance/run.sh --web-pages build/web-pages build/test
 
-echo "== Acceptance in the browser =="
+step "Acceptance in the browser"
 bash tests/browser/run.sh build/test
 
-echo "== Debian package checks =="
+step "Debian package checks"
 bash tests/package/lintian.sh
 
-echo "== Fuzzing =="
+step "Fuzzing"
 bash fuzz/run.sh "${NUMBO_FUZZ_SECONDS:-60}"
 
-echo "== Tests =="
-run_ctest build/test
-
-echo "== The server's system calls against its unit's sandbox =="
+step "The server's system calls against its unit's sandbox"
 bash tests/package/syscalls.sh build/test
 
-echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
+step "Tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMBO_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/sanitize
+
+step "All passed"

@@ -33,6 +33,7 @@ void HandleLogout(Call& call);
 void HandlePage(Call& call);
 void HandleReport(Call& call);
 void HandleReportCsv(Call& call);
+void HandleFactsCsv(Call& call);
 // The teacher's live view of the class (server/live_handlers.cpp).
 void HandleLive(Call& call);
 // The school's own pages.

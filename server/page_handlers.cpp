@@ -29,11 +29,11 @@ Response ClassManifestAnswer(std::string_view name) {
     return r;
 }
 
-void Report(Call& call, bool csv) {
+void Report(Call& call, ReportKind kind) {
     Pools* pools = call.app.pools;
-    boost::asio::post(pools->reports, [pools, served = call.served, csv, reply = call.reply] {
+    boost::asio::post(pools->reports, [pools, served = call.served, kind, reply = call.reply] {
         try {
-            reply(ReportAnswer(served->folder, csv, *pools));
+            reply(ReportAnswer(served->folder, kind, *pools));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "numbo-server: the report of %s/Progress failed: %s\n", served->shown.c_str(),
                          e.what());
@@ -50,8 +50,9 @@ void HandlePage(Call& call) {
     }
     call.reply(PageAnswer(call.app, call.head));
 }
-void HandleReport(Call& call) { Report(call, false); }
-void HandleReportCsv(Call& call) { Report(call, true); }
+void HandleReport(Call& call) { Report(call, ReportKind::kPage); }
+void HandleReportCsv(Call& call) { Report(call, ReportKind::kDrillsCsv); }
+void HandleFactsCsv(Call& call) { Report(call, ReportKind::kFactsCsv); }
 
 Response ClassListAnswer(const App& app, const RequestHead&) {
     Response r;

@@ -38,6 +38,7 @@ constexpr Route kRoutes[] = {
     {"/api/", true, {}, Who::kAnyone, nullptr, 413, nullptr, nullptr},
     {"/report", false, kReads, Who::kTeacherPage, nullptr, 413, nullptr, HandleReport},
     {"/report.csv", false, kReads, Who::kTeacher, nullptr, 413, nullptr, HandleReportCsv},
+    {"/facts.csv", false, kReads, Who::kTeacher, nullptr, 413, nullptr, HandleFactsCsv},
 };
 constexpr Route kPageRoute = {"/", true, kReads, Who::kAnyone, nullptr, 413, nullptr, HandlePage};
 

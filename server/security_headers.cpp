@@ -4,26 +4,32 @@
 
 #include <cstring>
 
+#include "report/fact_grid.h"
 #include "report/report_style.h"
 
 namespace server {
 
 namespace {
 
-bool IsReportPath(std::string_view path) { return path == "/report" || path == "/report.csv"; }
+bool IsReportPath(std::string_view path) {
+    return path == "/report" || path == "/report.csv" || path == "/facts.csv";
+}
+
+std::string Sha256Source(const char* text) {
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+    char base64[sodium_base64_ENCODED_LEN(sizeof hash, sodium_base64_VARIANT_ORIGINAL)];
+    sodium_bin2base64(base64, sizeof base64, hash, sizeof hash, sodium_base64_VARIANT_ORIGINAL);
+    return "'sha256-" + std::string(base64) + "'";
+}
 
 }  // namespace
 
 std::string ReportPolicy() {
-    static const std::string policy = [] {
-        unsigned char hash[crypto_hash_sha256_BYTES];
-        crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(report::kReportCss),
-                           std::strlen(report::kReportCss));
-        char text[sodium_base64_ENCODED_LEN(sizeof hash, sodium_base64_VARIANT_ORIGINAL)];
-        sodium_bin2base64(text, sizeof text, hash, sizeof hash, sodium_base64_VARIANT_ORIGINAL);
-        return "default-src 'none'; style-src 'sha256-" + std::string(text) +
-               "'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-    }();
+    // The page's two style sheets: the report's and the facts' grids.
+    static const std::string policy = "default-src 'none'; style-src " + Sha256Source(report::kReportCss) + " " +
+                                      Sha256Source(report::kFactCss) +
+                                      "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
     return policy;
 }
 

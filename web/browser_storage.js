@@ -4,7 +4,7 @@
 // a BroadcastChannel, so an open page never works on an old copy.
 //
 // A file written whole is one value under its name. What is appended to a
-// file (the drill's Progress lines) is kept as records of their own beside
+// file (the drill's Progress and Answers lines) is kept as records of their own beside
 // it, under keys of the name, a line feed and a running number
 // (appendKey), so that an append stores only the bytes added and another
 // page's append never rewrites this one's: the file is the whole value
@@ -21,9 +21,16 @@
 //     the move into place) waits until it is stored: the state's
 //     saveWaiting says why, the page offers the list on show as a file and
 //     "Try again" (retrySave), and the editor waits in its save meanwhile;
-//   - Progress is not waited for: the drill goes on, the status line says
-//     that the lines are not stored, and the page keeps what it could not
-//     store, to go with the next write of Progress that is stored.
+//   - Progress and Answers are not waited for: the drill goes on, the status
+//     line says that the lines are not stored, and the page keeps what it
+//     could not store, to go with the next write of that file that is
+//     stored. Progress keeps all of it; Answers (a line for every verdict)
+//     its last MOST_ANSWERS_KEPT bytes, whole lines, the oldest dropped.
+//
+// Answers is never read back into the program's folder (loadAll leaves it
+// out): the drill only appends to it, and a year of a class's answers is
+// some 300,000 records, too many to read at every page's start. read()
+// gives it whole (Export), and other pages are not told of its lines.
 import { concatBytes } from './bytes.js';
 import { inStep, inTransaction, openDatabase } from './idb.js';
 import { LockAnswer, StoreKind, StoreNeed } from './protocol.js';
@@ -41,7 +48,14 @@ const RECORDS = '\n'; // never in a file's name (no control characters)
 export const appendKey = (name, number) => name + RECORDS + String(number).padStart(12, '0');
 const counterKey = (name) => name + RECORDS;
 
-const isProgress = (name) => name.toLowerCase() === 'progress';
+// The logs the drill appends to, by the status each shows when refused.
+const LOGS = new Map([['progress', 'progress-not-stored'], ['answers', 'answers-not-stored']]);
+const logStatus = (name) => LOGS.get(name.toLowerCase());
+const ANSWERS = 'Answers';
+const isAnswers = (name) => name.toLowerCase() === 'answers';
+// Answers refused by the browser, kept in memory while the page is open:
+// some 25,000 answers, hours of a pupil's drilling.
+export const MOST_ANSWERS_KEPT = 1 << 20;
 const isFull = (error) => Boolean(error) && error.name === 'QuotaExceededError';
 const why = (error) => (error && error.message) || String(error);
 
@@ -53,7 +67,7 @@ export function createBrowserStorage(env) {
   const releases = new Map(); // held locks by name
   const state = createState({ status: null, login: null, saveWaiting: null });
   let retryWaiter = null; // a write of the list waits for "Try again"
-  const missed = new Map(); // name -> { whole, added }: Progress the browser refused, to go with the next write
+  const missed = new Map(); // name -> { whole, added }: lines the browser refused, to go with the next write
 
   // Every key of file `name`'s records (and their counter).
   const recordsOf = (name) => env.IDBKeyRange.bound(counterKey(name), counterKey(name) + '\uffff');
@@ -67,11 +81,13 @@ export function createBrowserStorage(env) {
   }
 
   // The stored folder, read as soon as the page loads: each file's value,
-  // followed by its records.
+  // followed by its records; all but Answers (the keys before it and after
+  // its records).
   const initial = onFiles('readonly', (store, done) => {
-    const keys = store.getAllKeys();
-    const values = store.getAll();
-    values.onsuccess = () => done(joinRecords(keys.result, values.result));
+    const ranges = [env.IDBKeyRange.upperBound(ANSWERS, true), env.IDBKeyRange.lowerBound(counterKey(ANSWERS) + '\uffff', true)];
+    const reads = ranges.map((range) => ({ keys: store.getAllKeys(range), values: store.getAll(range) }));
+    reads[1].values.onsuccess = () => done(joinRecords(reads.flatMap((r) => r.keys.result),
+      reads.flatMap((r) => r.values.result)));
   });
   initial.catch(() => {}); // reported by loadAll, when this storage is the one used
 
@@ -104,18 +120,20 @@ export function createBrowserStorage(env) {
     }
   }
 
-  // A write of file `name`: the list's wait until stored; Progress's are
+  // A write of file `name`: the list's wait until stored; the logs' are
   // tried once, and resolve with undefined when the browser refused them
-  // (the status line says so until a write of Progress is stored again).
+  // (the status line says so until a write of either log is stored again).
   async function write(name, work) {
-    if (!isProgress(name)) return writeList(work);
+    const key = logStatus(name);
+    if (!key) return writeList(work);
     try {
       const result = await onFiles('readwrite', work);
+      // There is room again: the other log's lines go with its next write.
       if (state.get().status) state.set({ status: null });
       return result;
     } catch (error) {
-      env.console.warn('Progress is not stored:', error);
-      state.set({ status: { key: 'progress-not-stored', full: isFull(error), detail: why(error) } });
+      env.console.warn(name + ' is not stored:', error);
+      state.set({ status: { key, full: isFull(error), detail: why(error) } });
       return undefined;
     }
   }
@@ -177,7 +195,7 @@ export function createBrowserStorage(env) {
         done(true);
       });
       if (!stored) {
-        if (isProgress(name)) missed.set(name, { whole: bytes, added: new Uint8Array(0) });
+        if (logStatus(name)) missed.set(name, { whole: bytes, added: new Uint8Array(0) });
         return;
       }
       missed.delete(name);
@@ -198,11 +216,12 @@ export function createBrowserStorage(env) {
         done(true);
       });
       if (!stored) {
-        missed.set(name, { whole: before ? before.whole : null, added: record });
+        missed.set(name, { whole: before ? before.whole : null,
+          added: isAnswers(name) ? lastLines(record, MOST_ANSWERS_KEPT) : record });
         return;
       }
       missed.delete(name);
-      tell([whole ? { name, bytes: whole } : { name, added: record }]);
+      if (!isAnswers(name)) tell([whole ? { name, bytes: whole } : { name, added: record }]);
     },
 
     async remove(name) {
@@ -290,6 +309,13 @@ export function createBrowserStorage(env) {
     returned() {},
     async logOut() {},
   };
+}
+
+// The last whole lines of `bytes` that fit in `most` bytes.
+export function lastLines(bytes, most) {
+  if (bytes.length <= most) return bytes;
+  const from = bytes.indexOf(0x0a, bytes.length - most - 1);
+  return from < 0 ? new Uint8Array(0) : bytes.slice(from + 1);
 }
 
 // The folder from the store's `keys` and `values` (in key order): each

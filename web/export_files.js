@@ -1,9 +1,10 @@
-// Export: numbo.cfg and Progress as the browser has stored them, and
-// numbo.cfx, the list before the last save or import (to undo a mistaken
-// import, import it); from numbo-server its numbo.cfg and numbo.cfx (its
-// Progress is read through the report, and its storage gives none).
+// Export: numbo.cfg, Progress and Answers as the browser has stored them,
+// and numbo.cfx, the list before the last save or import (to undo a
+// mistaken import, import it); from numbo-server its numbo.cfg and numbo.cfx
+// (its Progress and Answers are read through the report, and its storage
+// gives none).
 
-const NAMES = ['numbo.cfg', 'Progress', 'numbo.cfx'];
+const NAMES = ['numbo.cfg', 'Progress', 'Answers', 'numbo.cfx'];
 
 // Offers every file `storage` gives (`offer(name, bytes)`: a download);
 // resolves with the words for the status line.

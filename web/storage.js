@@ -7,7 +7,8 @@
 //   status       null, or { key, ... } for the status line:
 //                'waiting-for-file' (name), 'server-silent-retrying',
 //                'server-silent-changes-kept', 'list-open-elsewhere',
-//                'progress-not-stored' (full, detail: the browser refused);
+//                'progress-not-stored', 'answers-not-stored' (full,
+//                detail: the browser refused);
 //   login        null, or the password is wanted: { reason, problem }, reason
 //                'teacher-only', 'needed', 'again', 'session-ended-editing',
 //                'session-ended-saving'; problem null or { key } of the last

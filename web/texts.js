@@ -8,6 +8,9 @@ const STATUS = {
   'progress-not-stored': (s) => (s.full ? 'The browser\'s storage is full: the drill\'s lines cannot be kept in Progress.'
     : 'The browser did not store the drill\'s lines in Progress (' + s.detail + ').') +
     ' The drill goes on; the lines are stored once there is room again, while this page stays open.',
+  'answers-not-stored': (s) => (s.full ? 'The browser\'s storage is full: the drill\'s answers cannot be kept in Answers.'
+    : 'The browser did not store the drill\'s answers in Answers (' + s.detail + ').') +
+    ' The drill goes on; the latest answers (up to 1 MB) are stored once there is room again, while this page stays open.',
 };
 
 // The status line's text for `status` ('' for null).

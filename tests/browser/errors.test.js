@@ -116,6 +116,7 @@ test('the browser\'s storage full: the drill goes on, the teacher\'s save waits,
     assert.match(await page.textContent('#status'), /^The browser's storage is full: the drill's lines cannot be kept in Progress\. The drill goes on/);
     assert.equal(await page.isVisible('#message'), false, 'the program ended');
     assert.equal(await stored(page, 'Progress'), null);
+    assert.equal(await stored(page, 'Answers'), null);
     assert.ok(page.__warned, 'the page did not log what it could not store');
     // Room again: the next line the drill writes is stored with every line before it.
     await full.free();

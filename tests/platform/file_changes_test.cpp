@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,18 @@ TEST_F(FileChanges, AChangeTheHostCannotStoreEndsTheProgramWithError101) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Runtime error 101 at writing Progress\nRuntime error 101 at renaming Progress to numbo.cfg\n");
     EXPECT_EQ(host.told.size(), 2u);
+}
+
+// Lines appended beside the program's work (the drill's Answers) reach the
+// host like an append of Progress, from where they start; a host that cannot
+// store them never ends the program, and the lines stay in the folder.
+TEST_F(FileChanges, AppendedLinesReachTheHostAndItsRefusalEndsNothing) {
+    EXPECT_EQ(pc::files::AppendLines("Answers", "one\r\n", 0), 0);
+    host.storing = false;
+    EXPECT_EQ(ErrorOf([] { EXPECT_EQ(pc::files::AppendLines("ANSWERS", "two\r\nthree\r\n", 0), 0); }), 0);
+    EXPECT_EQ(host.told, (std::vector<std::string>{"appended Answers at 0", "appended Answers at 5"}));
+    std::ifstream in("Answers", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "one\r\ntwo\r\nthree\r\n");
 }
 
 TEST_F(FileChanges, AFailedMoveTellsNothing) {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <system_error>
 
+#include "report/answers_parser.h"
 #include "report/csv_export.h"
+#include "report/fact_table.h"
+#include "report/facts_csv.h"
 #include "report/html_report.h"
 #include "report/log_parser.h"
 #include "report/log_source.h"
@@ -174,6 +178,95 @@ TEST(PageStream, HandsOutThePageInChunks) {
     // One call for each block of the log read, so a server can serve others
     // between them.
     EXPECT_EQ(emptyChunks, (log.size() + report::LogSource::kBlockBytes - 1) / report::LogSource::kBlockBytes);
+}
+
+// Answers of the long log's pupils, several blocks of it: every pupil asked
+// facts of all four operations, some missed.
+std::string LongAnswers() {
+    static const char kSigns[] = "+-x/";
+    std::string answers;
+    for (int i = 0; answers.size() < 3 * report::LogSource::kBlockBytes; ++i) {
+        const int first = i % 10, second = i / 10 % 10 + (i % 4 == 3 ? 1 : 0);
+        answers += "1992-01-15\t09:00:00\tPUPIL " + std::to_string(i % 37) + "\t" + std::to_string(i % 4 + 1) + "\t" +
+                   std::to_string(first) + kSigns[i % 4] + std::to_string(second) + "\t1\t" +
+                   (i % 5 == 0 ? "9\twrong" : "1\tright") + "\t" + std::to_string(800 + i % 5000) + "\t1\r\n";
+    }
+    return answers + "not an answer line\r\n";
+}
+
+// What numbo-report makes of the log and Answers: the drills give the pupils'
+// ranges, then Answers is counted.
+report::FactData FactsOf(const std::string& log, const std::string& answers) {
+    struct Ranges : report::LogSink {
+        report::FactCounter counter;
+        void OnDrill(const report::Drill& d) override { counter.OnDrill(d); }
+        void OnSkipped(const report::SkippedLine&) override {}
+    } ranges;
+    report::LogReader logReader(ranges);
+    logReader.Feed(log);
+    logReader.Finish();
+    report::AnswersReader reader(ranges.counter);
+    reader.Feed(answers);
+    reader.Finish();
+    return ranges.counter.Finish(reader.LineCount(), reader.Unreadable());
+}
+
+// The page with the facts of Answers, and their CSV file, made in steps as a
+// server makes them: the same as made at once, a block of a file a step.
+TEST(PageStream, WithAnswersMakesThePageAndTheFactsAsMadeAtOnce) {
+    const std::string log = report_test::LongLog(3000);
+    const std::string answers = LongAnswers();
+    const report::FactData facts = FactsOf(log, answers);
+    ASSERT_GT(facts.pupils.size(), 30u);
+    ASSERT_EQ(facts.unreadable, 1);
+    report::LogSource source(log);
+    const std::string expected = report::ReportHtml(report::ReadReport(source), "Progress", &facts);
+    ASSERT_NE(expected.find("class=\"grid\""), std::string::npos) << "no grid drawn: a weak fixture";
+
+    report_test::ScratchDir dir;
+    dir.Write("Progress", log);
+    dir.Write("Answers", answers);
+    const int fd = open((dir / "Progress").c_str(), O_RDONLY);
+    const int answersFd = open((dir / "Answers").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(answersFd, 0);
+    const auto blocks = [](const std::string& text) {
+        return (text.size() + report::LogSource::kBlockBytes - 1) / report::LogSource::kBlockBytes;
+    };
+    {
+        report::PageStream stream(fd, "Progress");
+        stream.WithAnswers(answersFd);
+        std::string page;
+        std::size_t emptyChunks = 0;
+        for (std::string chunk; stream.Next(chunk);) {
+            EXPECT_LE(chunk.size(), report::PageStream::kChunkBytes);
+            emptyChunks += chunk.empty();
+            page += chunk;
+        }
+        EXPECT_EQ(page, expected);
+        EXPECT_EQ(emptyChunks, blocks(log) + blocks(answers));
+    }
+    // Answers that reads as empty: the facts section says so.
+    report::PageStream noAnswers(std::string_view(log), "Progress");
+    noAnswers.WithAnswers(std::string_view());
+    std::string page;
+    for (std::string chunk; noAnswers.Next(chunk);) page += chunk;
+    EXPECT_NE(page.find("No answers recorded yet."), std::string::npos);
+
+    ASSERT_EQ(lseek(answersFd, 0, SEEK_SET), 0);
+    report::FactsCsvStream csv(answersFd);
+    std::string rows;
+    std::size_t emptyChunks = 0, most = 0;
+    for (std::string chunk; csv.Next(chunk);) {
+        emptyChunks += chunk.empty();
+        most = std::max<std::size_t>(most, static_cast<std::size_t>(std::count(chunk.begin(), chunk.end(), '\n')));
+        rows += chunk;
+    }
+    close(fd);
+    close(answersFd);
+    EXPECT_EQ(rows, report::FactsCsv(facts));
+    EXPECT_EQ(emptyChunks, blocks(answers));
+    EXPECT_LE(most, report::FactsCsvStream::kFactsPerChunk + 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <openssl/sha.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -192,27 +193,33 @@ TEST_F(Contract, TheReportAndItsCsvAreForTheTeacher) {
     EXPECT_NE(csv->body.find("ANNA,Addition,0/9/0/9/10/0/5/2,1992-01-15 09:05:07"), std::string::npos) << csv->body;
 }
 
-// The report's policy allows no script and exactly its one inline style
-// sheet, named by its SHA-256 (checked here with another library's hash).
-TEST_F(Contract, TheReportsPolicyAllowsItsOwnStyleSheetOnly) {
+// The report's policy allows no script and exactly its inline style sheets
+// (the report's and the facts' grids), each named by its SHA-256 (checked
+// here with another library's hash).
+TEST_F(Contract, TheReportsPolicyAllowsItsOwnStyleSheetsOnly) {
     site.room.WriteFile("Progress", kStart + kFinish);
     auto client = site.Client();
     const auto page = client.Get("/report", WithCookie(Login(site)));
     ASSERT_TRUE(page);
     const std::string& html = page->body;
-    const auto open = html.find("<style>") + 7;
-    const std::string css = html.substr(open, html.find("</style>") - open);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find(" style=\""), std::string::npos);
 
-    unsigned char digest[32];
-    SHA256(reinterpret_cast<const unsigned char*>(css.data()), css.size(), digest);
-    std::string base64(48, '\0');
-    base64.resize(
-        static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, 32)));
+    std::string sources;
+    for (std::size_t at = html.find("<style>"); at != std::string::npos; at = html.find("<style>", at)) {
+        at += 7;
+        const std::string css = html.substr(at, html.find("</style>", at) - at);
+        unsigned char digest[32];
+        SHA256(reinterpret_cast<const unsigned char*>(css.data()), css.size(), digest);
+        std::string base64(48, '\0');
+        base64.resize(
+            static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, 32)));
+        sources += " 'sha256-" + base64 + "'";
+    }
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), ' '), 2) << "not the page's two style sheets";
     EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
-              "default-src 'none'; style-src 'sha256-" + base64 +
-                  "'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+              "default-src 'none'; style-src" + sources +
+                  "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
 }
 
 TEST_F(Contract, EveryAnswerCarriesThePolicyAndNoSniffing) {

@@ -53,7 +53,7 @@ TEST_F(SchoolIsolation, AClassesCookieOpensNoTeacherRouteOfAnother) {
     };
     const std::vector<Route> routes = {
         {"POST", "/api/lock", ""}, {"DELETE", "/api/lock", ""}, {"PUT", "/api/roster", roster},
-        {"GET", "/report", ""},    {"GET", "/report.csv", ""},
+        {"GET", "/report", ""},    {"GET", "/report.csv", ""},  {"GET", "/facts.csv", ""},
     };
     for (const Route& r : routes) {
         EXPECT_EQ(Send(r.method, "/4b" + r.path, a, r.body), 401) << r.method << " " << r.path;
@@ -63,6 +63,7 @@ TEST_F(SchoolIsolation, AClassesCookieOpensNoTeacherRouteOfAnother) {
     EXPECT_EQ(Send("PUT", "/4a/api/roster", a, roster), 204);
     EXPECT_EQ(site.Read("4a", "numbo.cfg"), roster);
     EXPECT_EQ(Send("GET", "/4a/report", a), 200);
+    EXPECT_EQ(Send("GET", "/4a/facts.csv", a), 200);
     EXPECT_EQ(FolderContents(site.Class("4b")), before);
 }
 

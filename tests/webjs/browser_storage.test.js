@@ -4,7 +4,7 @@
 // the editor's lock is one page's at a time.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { appendKey, createBrowserStorage } from '../../web/browser_storage.js';
+import { appendKey, createBrowserStorage, lastLines, MOST_ANSWERS_KEPT } from '../../web/browser_storage.js';
 import { LockAnswer, StoreKind, StoreNeed } from '../../web/protocol.js';
 import { createChannels, createEnv, createIndexedDB, createLocks, settle, toBytes, toText } from './fakes.js';
 
@@ -155,6 +155,68 @@ test('Progress the browser refuses: the drill goes on, the status says so, the n
   // An import into full storage says so plainly.
   indexedDB.refuseWrites = true;
   await assert.rejects(a.importRoster(toBytes('LIST')), { message: 'the browser\'s storage is full' });
+});
+
+test('Answers: appended as records, read whole, never read into the folder nor told to other pages', async () => {
+  const { a, b, indexedDB } = twoPages();
+  const heard = [];
+  b.onChange((changes) => heard.push(...changes.map((c) => c.name)));
+  await a.put('Progress', toBytes('P1\n'));
+  await a.append('Answers', toBytes('A1\r\n'), 0);
+  await b.append('Answers', toBytes('B1\r\nB2\r\n'), 0);
+  await a.append('Progress', toBytes('P2\n'), 3);
+  await a.put('numbo.cfg', toBytes('LIST'));
+  await a.put('Answers.old', toBytes('NOT ANSWERS')); // a name after Answers' records in key order
+  assert.deepEqual(files(indexedDB), new Map([['Answers.old', 'NOT ANSWERS'], [appendKey('Answers', 0), 'A1\r\n'],
+    [appendKey('Answers', 1), 'B1\r\nB2\r\n'], ['Progress', 'P1\n'], [appendKey('Progress', 0), 'P2\n'], ['numbo.cfg', 'LIST']]));
+  assert.equal(toText(await a.read('Answers')), 'A1\r\nB1\r\nB2\r\n');
+  const next = await createBrowserStorage(createEnv({ indexedDB }).env).loadAll();
+  assert.deepEqual([...next].map(([k, v]) => [k, toText(v)]).sort(),
+    [['Answers.old', 'NOT ANSWERS'], ['Progress', 'P1\nP2\n'], ['numbo.cfg', 'LIST']]);
+  await settle();
+  assert.ok(!heard.includes('Answers'), 'another page was told of Answers lines');
+});
+
+test('Answers the browser refuses: the drill goes on, its own status says so, the latest lines go with the next write', async () => {
+  const { indexedDB } = twoPages();
+  const { env, logged } = createEnv({ indexedDB });
+  const page = createBrowserStorage(env);
+  const states = [];
+  page.watchState((state) => states.push(state));
+  await page.append('Answers', toBytes('A1\r\n'), 0);
+  indexedDB.refuseWrites = true;
+  await page.append('Progress', toBytes('P1\r\n'), 0);
+  await page.append('Answers', toBytes('A2\r\n'), 4);
+  assert.deepEqual(states.at(-1).status, { key: 'answers-not-stored', full: true, detail: 'The quota has been exceeded.' });
+  assert.equal(states.at(-1).saveWaiting, null, 'a refused answer waits like a save of the list');
+  assert.equal(logged.warn.length, 2);
+  // Hours of answers while full: only the latest whole lines are kept.
+  const line = 'x'.repeat(38) + '\r\n';
+  const many = Math.ceil(MOST_ANSWERS_KEPT / line.length) + 10;
+  for (let i = 0; i < many; i += 1000) await page.append('Answers', toBytes(line.repeat(Math.min(1000, many - i))), 0);
+  indexedDB.refuseWrites = false;
+  await page.append('Answers', toBytes('LAST\r\n'), 0);
+  const stored = Buffer.from(await page.read('Answers')).toString('latin1'); // too long for toText
+  assert.ok(stored.startsWith('A1\r\n' + line), 'the kept lines do not start on a whole line: ' + stored.slice(0, 50));
+  assert.ok(stored.endsWith(line + 'LAST\r\n'));
+  assert.ok(stored.length <= 4 + MOST_ANSWERS_KEPT + 6 + 'LAST\r\n'.length, 'more than the bound was kept');
+  assert.ok(stored.length > MOST_ANSWERS_KEPT - line.length, 'less than the bound was kept');
+  // Room again: the status goes, and Progress's kept line goes with its next.
+  assert.equal(states.at(-1).status, null);
+  await page.append('Progress', toBytes('P2\r\n'), 0);
+  assert.equal(toText(await page.read('Progress')), 'P1\r\nP2\r\n');
+});
+
+test('lastLines keeps the last whole lines that fit', () => {
+  const cases = [
+    ['a\nbb\nccc\n', 100, 'a\nbb\nccc\n'],
+    ['a\nbb\nccc\n', 9, 'a\nbb\nccc\n'],
+    ['a\nbb\nccc\n', 8, 'bb\nccc\n'],
+    ['a\nbb\nccc\n', 7, 'bb\nccc\n'],
+    ['a\nbb\nccc\n', 6, 'ccc\n'],
+    ['a\nbb\nccc\n', 3, ''],
+  ];
+  for (const [text, most, kept] of cases) assert.equal(toText(lastLines(toBytes(text), most)), kept, `${most}`);
 });
 
 test('the editor\'s lock: one page holds it; the next gets it once it is given up; no locks, no locking', async () => {

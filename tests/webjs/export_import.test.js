@@ -18,6 +18,9 @@ test('Export offers each stored file and names them; a storage that fails says h
       'Exported numbo.cfg and Progress.'],
     ['all three', { 'numbo.cfg': 'L', Progress: 'P', 'numbo.cfx': 'X' }, ['numbo.cfg', 'Progress', 'numbo.cfx'],
       'Exported numbo.cfg, Progress and numbo.cfx (numbo.cfx: the list before the last save or import).'],
+    ['with Answers', { 'numbo.cfg': 'L', Progress: 'P', Answers: 'A', 'numbo.cfx': 'X' },
+      ['numbo.cfg', 'Progress', 'Answers', 'numbo.cfx'],
+      'Exported numbo.cfg, Progress, Answers and numbo.cfx (numbo.cfx: the list before the last save or import).'],
   ];
   for (const [what, stored, offered, text] of cases) {
     const given = [];

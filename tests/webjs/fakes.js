@@ -48,17 +48,25 @@ export function createClock() {
   };
 }
 
-// IDBKeyRange.bound, for the ranges of keys the pages read and delete.
+// IDBKeyRange, for the ranges of keys the pages read and delete (an open end
+// leaves its key out; a missing end has no bound).
 export class KeyRange {
-  constructor(lower, upper) {
-    this.lower = lower;
-    this.upper = upper;
+  constructor(lower, upper, lowerOpen = false, upperOpen = false) {
+    Object.assign(this, { lower, upper, lowerOpen, upperOpen });
   }
-  static bound(lower, upper) {
-    return new KeyRange(lower, upper);
+  static bound(lower, upper, lowerOpen, upperOpen) {
+    return new KeyRange(lower, upper, lowerOpen, upperOpen);
+  }
+  static lowerBound(lower, open) {
+    return new KeyRange(lower, undefined, open, false);
+  }
+  static upperBound(upper, open) {
+    return new KeyRange(undefined, upper, false, open);
   }
 }
-const within = (key, range) => range === undefined || (range.lower <= key && key <= range.upper);
+const within = (key, range) => range === undefined ||
+  ((range.lower === undefined || (range.lowerOpen ? range.lower < key : range.lower <= key)) &&
+    (range.upper === undefined || (range.upperOpen ? key < range.upper : key <= range.upper)));
 
 // IndexedDB with what the pages use. `refuseWrites = true` makes every
 // write fail as a full disk does (QuotaExceededError, the transaction aborts);
@@ -160,7 +168,7 @@ export function createIndexedDB() {
         get: (key) => request(() => structuredClone(store.data.get(key))),
         getAll: (range) => request(() => order(store.data.keys()).filter((k) => within(k, range))
           .map((k) => structuredClone(store.data.get(k)))),
-        getAllKeys: () => request(() => order(store.data.keys())),
+        getAllKeys: (range) => request(() => order(store.data.keys()).filter((k) => within(k, range))),
         count: () => request(() => store.data.size),
         put: (value, key) => write(() => {
           remember(key);
