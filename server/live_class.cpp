@@ -72,15 +72,16 @@ void Finish(Pupil& p, Clock::time_point now) {
 }
 
 // A finish line that waited for this pupil's answers: its counts are the
-// pupil's now.
+// pupil's now. It is the pupil's also when the drill ended by its total
+// meanwhile, and then waits for no one else.
 void MatchWaitingFinish(ClassState& state, Pupil& p, Clock::time_point now) {
-    if (p.phase != Phase::kDrilling) return;
+    if (p.phase == Phase::kLeft) return;
     const auto it = std::find_if(state.finishes.begin(), state.finishes.end(), [&p](const WaitingFinish& f) {
         return f.problems == p.done && f.errors == p.errors;
     });
     if (it == state.finishes.end()) return;
     state.finishes.erase(it);
-    Finish(p, now);
+    if (p.phase == Phase::kDrilling) Finish(p, now);
 }
 
 std::string FactText(const report::AnswerLine& a) {
@@ -208,6 +209,13 @@ void NoteProgress(ClassState& state, std::string_view lines, Clock::time_point n
                 Finish(*found, now);
                 Note(changes, found->id);
                 return;
+            }
+            // The line of a drill that ended by its total a moment ago.
+            for (const Pupil& p : state.pupils) {
+                if (p.phase == Phase::kFinished && now - p.ended < kFinishWait && p.done == reading.finish.problems &&
+                    p.errors == reading.finish.errors) {
+                    return;
+                }
             }
             if (state.finishes.size() >= kMaxPupils) state.finishes.erase(state.finishes.begin());
             state.finishes.push_back({reading.finish.problems, reading.finish.errors, now});
