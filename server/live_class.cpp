@@ -91,7 +91,7 @@ std::string FactText(const report::AnswerLine& a) {
 void CountMiss(Pupil& p, const std::string& fact) {
     auto it = std::find_if(p.misses.begin(), p.misses.end(), [&fact](const auto& m) { return m.first == fact; });
     if (it == p.misses.end()) {
-        if (p.misses.size() >= kMaxFacts) return;
+        if (p.misses.size() >= kMaxFacts) p.misses.erase(p.misses.begin());
         p.misses.emplace_back(fact, 0);
         it = p.misses.end() - 1;
     }

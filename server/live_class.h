@@ -21,9 +21,9 @@ using Clock = std::chrono::steady_clock;
 // Pupils kept at once in a class: a new one past this takes the place of the
 // one quiet longest.
 constexpr std::size_t kMaxPupils = 100;
-// The facts whose misses are counted for one pupil's drill (a drill has at
-// most 100 problems).
-constexpr std::size_t kMaxFacts = 100;
+// The facts whose misses are counted for one pupil's drill: the ones missed
+// last (a fact missed three times is a fact missed lately).
+constexpr std::size_t kMaxFacts = 32;
 // A problem as "7x8": two operands of at most 6 characters and the sign.
 constexpr std::size_t kMaxFactBytes = 13;
 constexpr std::size_t kMaxNameBytes = 20;
