@@ -92,6 +92,9 @@ run() {
 # "answers/s p50_ms p99_ms max_ms non_204 errors timed written" and
 # "events p50_ms p99_ms max_ms non_204 errors missing"
 { read -r c_rps c_p50 c_p99 c_max c_bad c_err c_n c_written; read -r cl_n cl_p50 cl_p99 cl_max cl_bad cl_err cl_missing; } < <(run 0)
+# The first run's streams are let go within a second of their end; until
+# then they count against this machine's share of streams.
+sleep 2
 { read -r r_rps r_p50 r_p99 r_max r_bad r_err r_n r_written; read -r rl_n rl_p50 rl_p99 rl_max rl_bad rl_err rl_missing; } < <(run "$rate")
 hwm_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$server_pid/status")
 hwm_mb=$(awk -v k="$hwm_kb" 'BEGIN { printf "%.1f", k / 1024 }')
