@@ -45,7 +45,9 @@ std::optional<Response> CheckHead(const App& app, const RequestHead& head) {
     return std::nullopt;
 }
 
-ClassJobs ClassJobsOf(const App& app) { return {app.pools->classes.get_executor(), app.pools->appends.get_executor()}; }
+ClassJobs ClassJobsOf(const App& app) {
+    return {app.pools->classes.get_executor(), app.pools->appends.get_executor()};
+}
 
 Admission Admit(App& app, RequestHead& head, Placing placing) {
     Admission admission;
