@@ -22,17 +22,19 @@ bool StillThere(const SchoolClasses& school, const std::string& name, const Scho
     return S_ISDIR(entry.st_mode) && entry.st_dev == open.device && entry.st_ino == open.inode;
 }
 
-// With school.mutex held: the class is beyond the classes served; the admin
-// is told once.
-void Beyond(SchoolClasses& school, std::string_view name, std::size_t classes) {
+// With school.mutex held: whether the admin is yet to be told that the
+// class is beyond the classes served (told once a class).
+bool FirstTimeBeyond(SchoolClasses& school, std::string_view name) {
     if (school.toldBeyond.size() >= kMaxClassesLimit) school.toldBeyond.clear();
-    if (school.toldBeyond.emplace(name).second) {
-        std::fprintf(stderr,
-                     "numbo-server: the class %.*s is not served: %s holds %zu classes, more than the %zu one "
-                     "server serves (--max-classes); the first %zu by name are served\n",
-                     static_cast<int>(name.size()), name.data(), school.shown.c_str(), classes, school.maxClasses,
-                     school.maxClasses);
-    }
+    return school.toldBeyond.emplace(name).second;
+}
+
+void SayBeyond(const SchoolClasses& school, std::string_view name, std::size_t classes) {
+    std::fprintf(stderr,
+                 "numbo-server: the class %.*s is not served: %s holds %zu classes, more than the %zu one "
+                 "server serves (--max-classes); the first %zu by name are served\n",
+                 static_cast<int>(name.size()), name.data(), school.shown.c_str(), classes, school.maxClasses,
+                 school.maxClasses);
 }
 
 // The state of the class `name`, made; null when there is no class of that
@@ -45,20 +47,23 @@ std::shared_ptr<SchoolClasses::Open> MakeClass(SchoolClasses& school, const std:
     // requests that came first: a class is served when it is one of the
     // first maxClasses by name, whichever were asked for before.
     const std::vector<std::string> classes = ListClasses(school.folder, kMaxClassesLimit);
+    const bool amongFirst = classes.size() <= school.maxClasses ||
+                            static_cast<std::size_t>(std::lower_bound(classes.begin(), classes.end(), name) -
+                                                     classes.begin()) < school.maxClasses;
+    bool served = false;
+    bool tell = false;
     {
         const std::lock_guard<std::mutex> guard(school.mutex);
-        if (classes.size() > school.maxClasses) {
-            const auto at = std::lower_bound(classes.begin(), classes.end(), name);
-            if (static_cast<std::size_t>(at - classes.begin()) >= school.maxClasses) {
-                Beyond(school, name, classes.size());
-                return nullptr;
-            }
+        served = amongFirst && school.open.size() + school.placesTaken < school.maxClasses;
+        if (served) {
+            ++school.placesTaken;
+        } else {
+            tell = FirstTimeBeyond(school, name);
         }
-        if (school.open.size() + school.placesTaken >= school.maxClasses) {
-            Beyond(school, name, classes.size());
-            return nullptr;
-        }
-        ++school.placesTaken;
+    }
+    if (!served) {
+        if (tell) SayBeyond(school, name, classes.size());
+        return nullptr;
     }
     auto open = std::make_shared<SchoolClasses::Open>(std::move(opened));
     const int dir = open->fd.get();
@@ -136,16 +141,22 @@ void LetGoneClassesGo(SchoolClasses& school) {
         if (!StillThere(school, name, *open)) gone.push_back(open);
     }
     if (gone.empty()) return;
-    const std::lock_guard<std::mutex> guard(school.mutex);
-    for (const auto& open : gone) {
-        const auto it = school.open.find(open->room.name);
-        if (it == school.open.end() || it->second != open) continue;
-        std::fprintf(stderr, "numbo-server: the class %s is no longer in %s as it was: it is let go\n",
-                     it->first.c_str(), school.shown.c_str());
-        CloseClassroom(open->room);
-        // Its folder is closed once the answers and jobs that use it are done.
-        school.retired.push_back(open);
-        school.open.erase(it);
+    std::vector<std::string> letGo;
+    {
+        const std::lock_guard<std::mutex> guard(school.mutex);
+        for (const auto& open : gone) {
+            const auto it = school.open.find(open->room.name);
+            if (it == school.open.end() || it->second != open) continue;
+            CloseClassroom(open->room);
+            // Its folder is closed once the answers and jobs that use it are done.
+            school.retired.push_back(open);
+            school.open.erase(it);
+            letGo.push_back(open->room.name);
+        }
+    }
+    for (const std::string& name : letGo) {
+        std::fprintf(stderr, "numbo-server: the class %s is no longer in %s as it was: it is let go\n", name.c_str(),
+                     school.shown.c_str());
     }
 }
 
