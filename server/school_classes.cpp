@@ -116,13 +116,12 @@ bool FindClass(SchoolClasses& school, std::string_view name, const ClassJobs& jo
             // the classes one server serves.
             if (school.opening.size() >= school.maxClasses) return false;
             school.opening[std::string(name)].push_back(std::move(found));
+            // (Posting only queues the job: it takes the mutex when it runs.)
+            boost::asio::post(jobs.opening, [&school, name = std::string(name), writing = jobs.writing] {
+                OpenClass(school, name, writing);
+            });
+            return true;
         }
-    }
-    if (room == nullptr) {
-        boost::asio::post(jobs.opening, [&school, name = std::string(name), writing = jobs.writing] {
-            OpenClass(school, name, writing);
-        });
-        return true;
     }
     found(std::move(room));
     return true;
