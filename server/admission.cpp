@@ -33,21 +33,28 @@ std::optional<std::uint64_t> SessionOf(Classroom& room, const RequestHead& head)
 
 }  // namespace
 
-Admission Admit(App& app, RequestHead& head) {
+std::optional<Response> CheckHead(const App& app, const RequestHead& head) {
+    if (head.hostFields > 1) return StatusAnswer(400, "more than one Host");
+    if (head.hostFields == 0 && head.version >= 11) return StatusAnswer(400, "no Host");
+    if (head.hostFields == 1 && !HostAllowed(app.hosts, head.host, head.local)) {
+        return StatusAnswer(421, "this server does not answer for that host name");
+    }
+    if (head.client.empty()) return StatusAnswer(400, "the proxy named no client in X-Forwarded-For");
+    // Before a class is picked: a proxy in front may read the path otherwise.
+    if (!IsNormalTarget(head.target)) return StatusAnswer(400, "the address is not in its plain spelling");
+    return std::nullopt;
+}
+
+ClassJobs ClassJobsOf(const App& app) {
+    return {app.pools->classes.get_executor(), app.pools->appends.get_executor()};
+}
+
+Admission Admit(App& app, RequestHead& head, Placing placing) {
     Admission admission;
     auto refuse = [&admission](Response r) {
         admission.answer = std::move(r);
         return admission;
     };
-    if (head.hostFields > 1) return refuse(StatusAnswer(400, "more than one Host"));
-    if (head.hostFields == 0 && head.version >= 11) return refuse(StatusAnswer(400, "no Host"));
-    if (head.hostFields == 1 && !HostAllowed(app.hosts, head.host, head.local)) {
-        return refuse(StatusAnswer(421, "this server does not answer for that host name"));
-    }
-    if (head.client.empty()) return refuse(StatusAnswer(400, "the proxy named no client in X-Forwarded-For"));
-    // Before a class is picked: a proxy in front may read the path otherwise.
-    if (!IsNormalTarget(head.target)) return refuse(StatusAnswer(400, "the address is not in its plain spelling"));
-    Placing placing = PlaceRequest(app.classes, head, app.pools->appends.get_executor());
     if (placing.answer) return refuse(std::move(*placing.answer));
     if (!placing.room) {
         admission.schoolPage = SchoolRouteOf(head.Path());
@@ -56,6 +63,7 @@ Admission Admit(App& app, RequestHead& head) {
         }
         return admission;
     }
+    head.target.erase(0, placing.address);
     admission.room = std::move(placing.room);
     Classroom& room = *admission.room;
     const Route& route = RouteOf(head.Path());

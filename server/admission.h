@@ -36,8 +36,17 @@ struct Admission {
     Clock::time_point loginTaken;  // a login: when its try was taken
 };
 
-// In a school, a request for a class has the class's address ("/4a") taken
-// off its target here.
-Admission Admit(App& app, RequestHead& head);
+// A request is admitted in three steps, the class it is for being found in
+// between, which may take a job (PlaceRequest, server/class_directory.h):
+//   1. CheckHead: what is refused before any class is picked (the Host, a
+//      proxy's client, a target not in its plain spelling); an answer ends
+//      the request there.
+//   2. PlaceRequest(app.classes, head, ClassJobsOf(app), placed).
+//   3. Admit with its Placing: the rest of the first look. In a school, a
+//      request for a class has the class's address ("/4a") taken off its
+//      target here.
+std::optional<Response> CheckHead(const App& app, const RequestHead& head);
+ClassJobs ClassJobsOf(const App& app);
+Admission Admit(App& app, RequestHead& head, Placing placing);
 
 }  // namespace server

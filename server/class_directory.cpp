@@ -1,5 +1,6 @@
 #include "server/class_directory.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,35 +13,45 @@ namespace server {
 
 namespace {
 
-// Finds the class a school's request is for and takes its address off the
-// target: "/4a/drill.html" is "/drill.html" of class 4a. The first segment
-// is compared as sent, never decoded, so no spelling but the class's own
-// name reaches it. The school's own pages (server/route_table.h) are no
-// class's.
-Placing PlaceInSchool(SchoolClasses& school, RequestHead& head, const boost::asio::any_io_executor& writing) {
-    Placing placing;
+// Finds the class a school's request is for: "/4a/drill.html" is
+// "/drill.html" of class 4a. The first segment is compared as sent, never
+// decoded, so no spelling but the class's own name reaches it. The school's
+// own pages (server/route_table.h) are no class's.
+void PlaceInSchool(SchoolClasses& school, const RequestHead& head, const ClassJobs& jobs, const Placed& placed) {
     const std::string_view path = head.Path();
-    if (SchoolRouteOf(path) != nullptr) return placing;
-    const auto refuse = [&placing](Response r) {
+    if (SchoolRouteOf(path) != nullptr) return placed(Placing{});
+    const auto refuse = [&placed](Response r) {
+        Placing placing;
         placing.answer = std::move(r);
-        return placing;
+        placed(std::move(placing));
     };
     if (path.size() < 2 || path.front() != '/') return refuse(StatusAnswer(404));
     const std::size_t end = path.find('/', 1);
     const std::string name(path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
     if (!IsClassName(name)) return refuse(StatusAnswer(404));
-    std::shared_ptr<Classroom> room = FindClass(school, name, writing);
-    if (room == nullptr) return refuse(StatusAnswer(404));
-    if (end == std::string_view::npos) {
-        // "/4a": the class's start page is "/4a/", where its pages' relative
-        // addresses lead into the class.
-        Response r = StatusAnswer(301);
-        r.Set("Location", "/" + name + "/" + head.target.substr(path.size()));
-        return refuse(std::move(r));
+    // "/4a": the class's start page is "/4a/", where its pages' relative
+    // addresses lead into the class; the query goes with it.
+    std::optional<std::string> moved;
+    if (end == std::string_view::npos) moved = "/" + name + "/" + head.target.substr(path.size());
+    const bool finding = FindClass(school, name, jobs, [placed, moved](std::shared_ptr<Classroom> room) {
+        Placing placing;
+        if (room == nullptr) {
+            placing.answer = StatusAnswer(404);
+        } else if (moved) {
+            Response r = StatusAnswer(301);
+            r.Set("Location", *moved);
+            placing.answer = std::move(r);
+        } else {
+            placing.address = 1 + room->name.size();
+            placing.room = std::move(room);
+        }
+        placed(std::move(placing));
+    });
+    if (!finding) {
+        Response r = StatusAnswer(503, "too many classes are being opened; try again in a moment");
+        r.Set("Retry-After", "1");
+        refuse(std::move(r));
     }
-    head.target.erase(0, 1 + name.size());
-    placing.room = std::move(room);
-    return placing;
 }
 
 }  // namespace
@@ -52,11 +63,11 @@ ClassDirectory OneClass(int folder) {
     return classes;
 }
 
-Placing PlaceRequest(ClassDirectory& classes, RequestHead& head, const boost::asio::any_io_executor& writing) {
-    if (classes.school) return PlaceInSchool(*classes.school, head, writing);
+void PlaceRequest(ClassDirectory& classes, const RequestHead& head, const ClassJobs& jobs, const Placed& placed) {
+    if (classes.school) return PlaceInSchool(*classes.school, head, jobs, placed);
     Placing placing;
     placing.room = classes.only;
-    return placing;
+    placed(std::move(placing));
 }
 
 void StartWriting(ClassDirectory& classes, const boost::asio::any_io_executor& writing) {
@@ -69,9 +80,9 @@ void StopWriting(ClassDirectory& classes) {
     if (classes.school) StopWriting(*classes.school);
 }
 
-void TickClasses(ClassDirectory& classes) {
+void TickClasses(ClassDirectory& classes, const ClassJobs& jobs) {
     if (classes.only) TickClassroom(*classes.only);
-    if (classes.school) TickSchool(*classes.school);
+    if (classes.school) TickSchool(*classes.school, jobs.opening);
 }
 
 }  // namespace server

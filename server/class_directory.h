@@ -6,6 +6,8 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,12 +31,18 @@ ClassDirectory OneClass(int folder);
 struct Placing {
     std::shared_ptr<Classroom> room;  // held while the request is answered
     std::optional<Response> answer;
+    // How much of the target is the class's address ("/4a"), to be taken off.
+    std::size_t address = 0;
 };
+using Placed = std::function<void(Placing)>;
 
-// In a school, the class's address ("/4a") is taken off the request's target;
-// a class is made ready the first time it is asked for, its Progress writer
-// on `writing`.
-Placing PlaceRequest(ClassDirectory& classes, RequestHead& head, const boost::asio::any_io_executor& writing);
+// Places a request: `placed` gets its Placing at once, on this thread, when
+// that needs no file operation (one folder's class, the school's pages, a
+// class served already, a name that is no class name); else, for a class of
+// a school first asked for, from the job on `jobs.opening` that opens it
+// (with its Progress writer on `jobs.writing`). A school answers 503 at once
+// when as many classes are being opened as it serves.
+void PlaceRequest(ClassDirectory& classes, const RequestHead& head, const ClassJobs& jobs, const Placed& placed);
 
 // The one folder's class gets its Progress writer on `writing` (a school's
 // classes get theirs as they are first asked for).
@@ -44,7 +52,7 @@ void StopWriting(ClassDirectory& classes);
 
 // Every few seconds: sessions and locks end on time, login windows and
 // budgets that are full again go, a school's classes whose folders went are
-// let go.
-void TickClasses(ClassDirectory& classes);
+// let go (a school's as a job on `jobs.opening`, which looks at the folders).
+void TickClasses(ClassDirectory& classes, const ClassJobs& jobs);
 
 }  // namespace server

@@ -148,8 +148,26 @@ private:
         head_.https = client.https;
         keepAlive_ = request.keep_alive();
 
-        admission_ = Admit(state_.app, head_);
-        const bool hasBody = head_.chunked || head_.contentLength.value_or(0) > 0;
+        if (auto refused = CheckHead(state_.app, head_)) {
+            // The body, if any, was not read: the connection cannot go on.
+            return Send(std::move(*refused), HasBody());
+        }
+        // A class first asked for is opened by a job: this connection waits
+        // for it without holding its thread, and goes on on its strand.
+        PlaceRequest(state_.app.classes, head_, ClassJobsOf(state_.app),
+                     [held = Held<Connection>(this->shared_from_this())](Placing placing) mutable {
+                         std::move(held).Run([placing = std::move(placing)](Connection& c) mutable {
+                             c.OnPlaced(std::move(placing));
+                         });
+                     });
+    }
+
+    bool HasBody() const { return head_.chunked || head_.contentLength.value_or(0) > 0; }
+
+    void OnPlaced(Placing placing) {
+        using namespace connection;
+        admission_ = Admit(state_.app, head_, std::move(placing));
+        const bool hasBody = HasBody();
         if (admission_.answer) {
             // The body, if any, was not read: the connection cannot go on.
             return Send(std::move(*admission_.answer), hasBody);
@@ -159,7 +177,7 @@ private:
             return Send(StatusAnswer(admission_.oversizeStatus), true);
         }
         parser_->body_limit(admission_.bodyLimit);
-        const beast::string_view expect = request[http::field::expect];
+        const beast::string_view expect = parser_->get()[http::field::expect];
         if (CaseBlindEqual(std::string_view(expect.data(), expect.size()), "100-continue")) {
             interim_.emplace(http::status::continue_, 11);
             return http::async_write(stream_, *interim_,

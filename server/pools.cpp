@@ -8,10 +8,13 @@ Pools::Pools(int appendThreads)
       logins(boost::asio::make_strand(files.get_executor())),
       checks(logins),
       saves(boost::asio::make_strand(files.get_executor())),
+      classes(kClassThreads),
       reports(2),
       pages(boost::asio::make_strand(reports.get_executor())) {}
 
 void Pools::FinishFiles() {
+    // An opening goes on to its requests' appends and reads.
+    classes.join();
     appends.join();
     files.join();
 }

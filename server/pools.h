@@ -21,8 +21,8 @@ public:
     Pools(const Pools&) = delete;
     Pools& operator=(const Pools&) = delete;
 
-    // Runs every job posted to `appends` and `files` (and its strands), then
-    // ends their threads: what waits to be written is written.
+    // Runs every job posted to `classes`, `appends` and `files` (and its
+    // strands), then ends their threads: what waits to be written is written.
     void FinishFiles();
     // Ends the report threads once their current jobs are done; reports
     // still waiting are dropped.
@@ -41,6 +41,14 @@ public:
     PasswordChecks checks;
     // Roster saves, one at a time: each writes "numbo.cfg.new".
     Strand saves;
+
+    // A school's classes opened, the first time each is asked for (their
+    // folders, the school's listing, their help files and Progress tidied),
+    // and the looks for classes to let go: file operations that a slow disk
+    // or a hostile folder may hold up, so they run here, never on a
+    // connection's thread, and beside the reads, not in their way.
+    static constexpr int kClassThreads = 2;
+    boost::asio::thread_pool classes;
 
     // The pieces of the reports.
     boost::asio::thread_pool reports;

@@ -22,7 +22,8 @@ namespace server {
 // or later from a job.
 void Handle(App& app, const RequestHead& head, const Admission& admission, std::string body, const Reply& reply);
 // Admits and answers a request whose body is known already (the server's
-// own process, in the tests).
+// own process, in the tests); a class first asked for is opened by a job
+// first, and the request goes on from there.
 void Answer(App& app, RequestHead head, std::string body, const Reply& reply);
 // Every few seconds: sessions and locks end on time, login windows and
 // budgets that are full again go, a school's classes whose folders went are
