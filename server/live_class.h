@@ -26,7 +26,8 @@ constexpr std::size_t kMaxPupils = 100;
 constexpr std::size_t kMaxFacts = 32;
 // A problem as "7x8": two operands of at most 6 characters and the sign.
 constexpr std::size_t kMaxFactBytes = 13;
-constexpr std::size_t kMaxNameBytes = 20;
+// Sign-on keeps the first 30 characters of a name typed.
+constexpr std::size_t kMaxNameBytes = 30;
 // A pupil needs help: the same fact missed this often in the drill, or no
 // answer for this long while a problem is asked.
 constexpr int kHelpMisses = 3;

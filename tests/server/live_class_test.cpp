@@ -190,7 +190,7 @@ const Case kCases[] = {
     {"a pupil who left fades out a minute later", {P(Start("ANNA")), Wait(360)}, kAnna.Gone()},
     {"lines of no form, a name too long, a problem too long are passed over",
      {P(Start("ANNA")),
-      A("garbage\r\n" + Answer("ANNABELLE-MARIE-LOUISE", 3, "2x3", "right") +
+      A("garbage\r\n" + Answer("ANNABELLE-MARIE-LOUISE-ODETTE-X", 3, "2x3", "right") +
         Answer("ANNA", 3, "123456789x123456789", "wrong") + Answer("ANNA", 3, "2x3", "maybe") + "\r\n\t\t\t\r\n")},
      kAnna},
 };
