@@ -99,7 +99,7 @@ What made them smaller, each measured on numbo-drill (Brotli):
   278.2 to 251.8 KB (74.2 to 69.5 KB);
 - emscripten's small allocator (\`-sMALLOC=emmalloc\`): 5.5 KB (1.5 KB) less;
 - the runtime module minified by the Closure Compiler (\`--closure 1\`, the
-  compiler from npm at the version emscripten 3.1.6 was made with,
+  compiler from npm at a version of emscripten 3.1.6's time, early 2022,
   \`tools/closure\`; the names the page calls are kept by
   \`platform/web/browser/host_externs.js\`): 94.7 to 44.5 KB (20.6 to 13.4 KB);
 - the help file, and from numbo-server the class's files, fetched once the
@@ -112,9 +112,9 @@ What made them smaller, each measured on numbo-drill (Brotli):
 Before them the first visit took 1008 ms from numbo-server, 969 ms from
 nginx and 2582 ms from the plain server (median of 7, the same benchmark,
 2027-01-03), and sent 115.7 KB before the first picture; the repeat visit
-took 67 to 69 ms.
+took 67 to 69 ms, as it does now (the service worker's copies, no network).
 
-The goal of 800 ms is missed by some 80 ms (the table), and for a reason
+The goal of 800 ms is missed by some 70 ms (the table), and for a reason
 of the link: drill.html takes about 160 ms (the 150 ms latency and its
 1.1 KB); then every file is asked for at once (its \`preload\` and
 \`modulepreload\` links name the program's .wasm and .js, so no file waits
@@ -127,7 +127,7 @@ numbo-drill: \`ASYNCIFY_ONLY\` naming only the functions that can reach a
 wait (an indirect call matched by its type: 189 of 455 functions), 0.3 KB
 less, since the waiting functions are the large ones; \`-Oz\` at the link
 (with link-time optimisation the whole program is made at -Oz), 1.8 KB
-less for code that starts slower (see "Browser pages"); \`-sWASM_BIGINT\`,
+less for code that starts slower (the head of \`web/web.cmake\`); \`-sWASM_BIGINT\`,
 \`-sTEXTDECODER=2\` and minimum browser versions, 0.1 KB or nothing.
 Not done: loading the parts of the page's script that the first picture
 does not need (numbo-server's storage, the outbox, Import and Export:
