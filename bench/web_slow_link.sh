@@ -1,5 +1,5 @@
 # Sourced by bench/web_bench.sh --slow-link (with $build and $pages set):
-# drill.html over a slow school link from three servers, into the section
+# drill.html over a slow school link from four servers, into the section
 # "Browser pages over a slow link" of docs/benchmarks.md.
 [[ -x /usr/bin/chromium ]] || bash scripts/install-deps.sh chromium
 command -v nginx >/dev/null || bash scripts/install-deps.sh nginx
@@ -113,6 +113,10 @@ Before them the first visit took 1008 ms from numbo-server, 969 ms from
 nginx and 2582 ms from the plain server (median of 7, the same benchmark,
 2027-01-03), and sent 115.7 KB before the first picture; the repeat visit
 took 67 to 69 ms, as it does now (the service worker's copies, no network).
+On a fast link they start no slower: \`bench/web_bench.js\` on the pages
+before and after, one run after the other (2027-01-03, medians of 7): the
+drill's first visit 80 and 65 ms (floor page 32 and 27 ms), the editor's
+98 and 89 ms, repeat visits 72 and 61 ms, 85 and 76 ms.
 
 The goal of 800 ms is missed by some 70 ms (the table), and for a reason
 of the link: drill.html takes about 160 ms (the 150 ms latency and its
@@ -130,9 +134,10 @@ less, since the waiting functions are the large ones; \`-Oz\` at the link
 less for code that starts slower (the head of \`web/web.cmake\`); \`-sWASM_BIGINT\`,
 \`-sTEXTDECODER=2\` and minimum browser versions, 0.1 KB or nothing.
 Not done: loading the parts of the page's script that the first picture
-does not need (numbo-server's storage, the outbox, Import and Export:
-some 13 of its 39.5 KB, about 4.5 KB Brotli by esbuild's metafile) after
-it, worth some 25 ms, still short of the goal. The one part large enough is
+does not need after it (numbo-server's storage, Import and Export, as
+modules of their own that esbuild splits off: tried on a copy, the page's
+script 13.6 to 10.2 KB Brotli, with 0.7 KB of pieces shared with them that
+would need preload links of their own), worth some 15 ms. The one part large enough is
 the instrumentation of the asynchronous waits (ASYNCIFY, about 16 KB
 Brotli): it goes only with waits that need none, JavaScript Promise
 Integration, which emscripten 3.1.6 does not have and not every school's
