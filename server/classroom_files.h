@@ -12,6 +12,7 @@
 namespace server {
 
 inline constexpr char kProgressFileName[] = "Progress";
+inline constexpr char kAnswersFileName[] = "Answers";
 inline constexpr char kHelpFileName[] = "numbo.hlp";
 
 struct FolderFile {

@@ -64,9 +64,12 @@ std::shared_ptr<Classroom> FindClass(SchoolClasses& school, std::string_view nam
     room.passwordFile = {dir, kPasswordFileName, school.shown + "/" + room.name + "/" + kPasswordFileName,
                          ClassOwner(name)};
     room.appends.bytesPerMinute = school.appendBytesPerMinute;
+    room.answerAppends.bytesPerMinute = school.answerBytesPerMinute;
     if (!school.helpFile.empty()) ProvideHelpFile(dir, school.helpFile, room.shown);
     RepairProgress(dir, room.shown);
+    RepairProgress(dir, room.shown, kAnswersFileName);
     room.writer = std::make_unique<ProgressWriter>(dir, writing, room.shown);
+    room.answersWriter = std::make_unique<ProgressWriter>(dir, writing, room.shown, kAnswersFileName);
     school.open.emplace(std::string(name), open);
     return std::shared_ptr<Classroom>(open, &open->room);
 }
@@ -95,9 +98,15 @@ void TickSchool(SchoolClasses& school) {
 
 void StopWriting(SchoolClasses& school) {
     const std::lock_guard<std::mutex> guard(school.mutex);
-    for (auto& [name, open] : school.open) open->room.writer.reset();
+    for (auto& [name, open] : school.open) {
+        open->room.writer.reset();
+        open->room.answersWriter.reset();
+    }
     for (const auto& gone : school.retired) {
-        if (const auto open = gone.lock()) open->room.writer.reset();
+        if (const auto open = gone.lock()) {
+            open->room.writer.reset();
+            open->room.answersWriter.reset();
+        }
     }
 }
 
