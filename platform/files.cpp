@@ -120,10 +120,22 @@ int TryReadWhole(std::string_view name, std::string* bytes) {
 }
 
 int AppendLines(std::string_view name, std::string_view lines, int waitMs) {
-    const folder::Appended appended = folder::AppendLines(Folder(), Resolve(name), lines,
-                                                          std::chrono::milliseconds(waitMs),
+    const std::string path = Resolve(name);
+    const folder::Appended appended = folder::AppendLines(Folder(), path, lines, std::chrono::milliseconds(waitMs),
                                                           folder::Missing::kCreate);
-    return appended.error ? ErrorNumber(appended.error) : 0;
+    if (appended.error) return ErrorNumber(appended.error);
+    // A host that keeps the folder elsewhere as well (the browser's storage)
+    // stores the lines there. What it cannot store is its own to keep or
+    // report: the caller's lines are in the folder, and a log like this one
+    // never stops the program.
+    struct stat st {};
+    if (!lines.empty() && fstatat(Folder(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        static_cast<std::uint64_t>(st.st_size) >= lines.size()) {
+        FileChange change = Change(FileChange::Kind::Appended, path);
+        change.appendedAt = static_cast<std::uint64_t>(st.st_size) - lines.size();
+        Host().FileChanged(change);
+    }
+    return 0;
 }
 
 namespace {

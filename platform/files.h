@@ -73,7 +73,8 @@ int TryReadWhole(std::string_view name, std::string* bytes);
 // Appends whole lines (each ending in CR LF) to `name`, made when missing,
 // under the appenders' lock, waiting at most `waitMs` for it. A failed append
 // leaves nothing of it in the file. 0 or the error number; never a runtime
-// error, for a log kept beside the program's own work.
+// error, for a log kept beside the program's own work. The host is told of
+// the lines appended; a host that cannot store them does not end the program.
 int AppendLines(std::string_view name, std::string_view lines, int waitMs);
 
 // A file of fixed-size records.
