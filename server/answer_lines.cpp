@@ -71,9 +71,11 @@ bool IsTime(std::string_view text) {
     return hour && minute && second && *hour < 24 && *minute < 60 && *second < 60;
 }
 
-// Sign-on trims the typed name, keeps 30 characters and makes a to z capitals.
+// Sign-on trims the typed name, keeps its first 30 characters (the 30th may
+// be a blank then) and makes a to z capitals.
 bool IsPupilName(std::string_view name) {
-    if (name.empty() || name.size() > kMaxNameLength || name.front() == ' ' || name.back() == ' ') return false;
+    if (name.empty() || name.size() > kMaxNameLength || name.front() == ' ') return false;
+    if (name.back() == ' ' && name.size() < kMaxNameLength) return false;
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F || (c >= 'a' && c <= 'z')) return false;

@@ -26,7 +26,8 @@ constexpr std::size_t kMaxAnswersBody = 4096;
 // - DATE YYYY-MM-DD, a day of the PC's calendar (1980 to 2099);
 // - TIME HH:MM:SS of a day;
 // - NAME a pupil's name as sign-on makes it: 1 to 30 characters, code page
-//   437, no control codes, no small letters a to z, no blank at either end;
+//   437, no control codes, no small letters a to z, no blank first, nor
+//   last but as the 30th (sign-on keeps the first 30 of a trimmed name);
 // - DRILL 1 to 7, and PROBLEM its operands and sign ("7x8", "-3+5"): 16-bit
 //   numbers, a sign the drill asks ('+' for 1, '+' or '-' for 5, ...);
 // - ANSWER the problem's answer in the drill's 16-bit arithmetic;

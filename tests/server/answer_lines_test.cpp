@@ -63,6 +63,7 @@ TEST(AnswerLines, LinesTheDrillWritesAreTaken) {
         With(1, "23:59:59"),
         With(2, "\x8ENNE MARIE"),  // code page 437's capital A with diaeresis, a blank inside
         With(2, std::string(30, 'Z')),
+        With(2, std::string(29, 'Z') + " "),  // the first 30 of a longer name
         With(2, "O'BRIEN-2"),
         With(8, "0"),
         With(8, "999999999"),
@@ -104,6 +105,7 @@ TEST(AnswerLines, LinesNoDrillWritesAreRefused) {
         With(2, "AnNA"),
         With(2, " ANNA"),
         With(2, "ANNA "),
+        With(2, std::string(28, 'Z') + " "),
         With(2, std::string(31, 'Z')),
         With(2, "AN\x01NA"),
         With(2, "AN\x7FNA"),
