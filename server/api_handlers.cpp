@@ -56,17 +56,26 @@ struct AppendedLog {
     void (*note)(Classroom& room, std::string_view lines);
 };
 
-constexpr AppendedLog kProgressLog = {kProgressFileName,  CheckProgressBody,   "not whole lines of the log",
-                                      kMaxProgressBody,   &Classroom::appends, &SchoolLimits::appends,
-                                      &Classroom::writer, NoteProgress};
-constexpr AppendedLog kAnswersLog = {kAnswersFileName,
-                                     CheckAnswersBody,
-                                     "not whole lines of Answers",
-                                     kMaxAnswersBody,
-                                     &Classroom::answerAppends,
-                                     &SchoolLimits::answerAppends,
-                                     &Classroom::answersWriter,
-                                     NoteAnswers};
+constexpr AppendedLog kProgressLog = {
+    .file = kProgressFileName,
+    .check = CheckProgressBody,
+    .malformed = "not whole lines of the log",
+    .maxBody = kMaxProgressBody,
+    .classBudget = &Classroom::appends,
+    .schoolBudget = &SchoolLimits::appends,
+    .writer = &Classroom::writer,
+    .note = NoteProgress,
+};
+constexpr AppendedLog kAnswersLog = {
+    .file = kAnswersLogName,
+    .check = CheckAnswersBody,
+    .malformed = "not whole lines of Answers",
+    .maxBody = kMaxAnswersBody,
+    .classBudget = &Classroom::answerAppends,
+    .schoolBudget = &SchoolLimits::answerAppends,
+    .writer = &Classroom::answersWriter,
+    .note = NoteAnswers,
+};
 
 Response AppendAnswer(AppendOutcome outcome, const AppendedLog& log) {
     switch (outcome) {

@@ -63,7 +63,7 @@ void StartWriting(ClassDirectory& classes, const boost::asio::any_io_executor& w
     if (!classes.only) return;
     Classroom& room = *classes.only;
     room.writer = std::make_unique<ProgressWriter>(room.folder, writing, room.shown);
-    room.answersWriter = std::make_unique<ProgressWriter>(room.folder, writing, room.shown, kAnswersFileName);
+    room.answersWriter = std::make_unique<ProgressWriter>(room.folder, writing, room.shown, kAnswersLogName);
 }
 
 void StopWriting(ClassDirectory& classes) {

@@ -230,7 +230,7 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
     if (!SetUpShared(o, app, classroom, -1)) return 1;
     if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help, o.dir);
     RepairProgress(classroom, o.dir);
-    RepairProgress(classroom, o.dir, kAnswersFileName);
+    RepairProgress(classroom, o.dir, kAnswersLogName);
     Say(FolderWarnings(classroom, "the classroom folder " + o.dir));
     const StoredPassword stored = ReadPasswordFile(passwordFile);
     if (stored.state == StoredPassword::State::kMissing) {

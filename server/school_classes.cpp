@@ -67,9 +67,9 @@ std::shared_ptr<Classroom> FindClass(SchoolClasses& school, std::string_view nam
     room.answerAppends.bytesPerMinute = school.answerBytesPerMinute;
     if (!school.helpFile.empty()) ProvideHelpFile(dir, school.helpFile, room.shown);
     RepairProgress(dir, room.shown);
-    RepairProgress(dir, room.shown, kAnswersFileName);
+    RepairProgress(dir, room.shown, kAnswersLogName);
     room.writer = std::make_unique<ProgressWriter>(dir, writing, room.shown);
-    room.answersWriter = std::make_unique<ProgressWriter>(dir, writing, room.shown, kAnswersFileName);
+    room.answersWriter = std::make_unique<ProgressWriter>(dir, writing, room.shown, kAnswersLogName);
     school.open.emplace(std::string(name), open);
     return std::shared_ptr<Classroom>(open, &open->room);
 }
