@@ -59,7 +59,7 @@ struct Settings {
     int classes = 0;
     int pupils = 0;
     double seconds = 0;
-    double rate = 0;  // lines a second, all pupils together; 0: closed loop
+    double rate = 0;       // lines a second, all pupils together; 0: closed loop
     bool answers = false;  // Answers lines, with a Progress line every tenth post
     Clock::time_point start, measureFrom, end;
 };
@@ -114,11 +114,12 @@ private:
         // An answer of drill 3: a x b, right at the first ask, in 1.7 s.
         const int a = drill_ % 10;
         const int b = drill_ / 10 % 10;
-        const int n =
-            answer ? std::snprintf(line, sizeof line, "2026-11-05\t10:%02d:%02d\t%s\t3\t%dx%d\t%d\t%d\tright\t1710\t1\r\n",
-                                   (drill_ / 60) % 60, drill_ % 60, pupil_.c_str(), a, b, a * b, a * b)
-                   : std::snprintf(line, sizeof line, "%s : Addition [0/9/0/9/10/0/5/2] at 9:%02d:%02d on 1992/01/15\r\n",
-                                   pupil_.c_str(), (drill_ / 60) % 60, drill_ % 60);
+        const int n = answer ? std::snprintf(line, sizeof line,
+                                             "2026-11-05\t10:%02d:%02d\t%s\t3\t%dx%d\t%d\t%d\tright\t1710\t1\r\n",
+                                             (drill_ / 60) % 60, drill_ % 60, pupil_.c_str(), a, b, a * b, a * b)
+                             : std::snprintf(line, sizeof line,
+                                             "%s : Addition [0/9/0/9/10/0/5/2] at 9:%02d:%02d on 1992/01/15\r\n",
+                                             pupil_.c_str(), (drill_ / 60) % 60, drill_ % 60);
         const std::string path = prefix_ + (answer ? "/api/answers" : "/api/progress");
         request_ = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: " +
                    std::to_string(n) + "\r\n\r\n" + std::string(line, static_cast<std::size_t>(n));
