@@ -126,6 +126,21 @@ TEST(AnswersRoute, EachClassOfASchoolAppendsToItsOwnFolder) {
     EXPECT_FALSE(std::filesystem::exists(site.school / "Answers"));
 }
 
+// A client's Answers budget is counted in each class, and in all the
+// classes together.
+TEST(AnswersRoute, EachClassHasItsOwnBudgetWithinTheSchools) {
+    SchoolSite site({"4a", "4b", "4c"}, {"--answer-budget", "4", "--school-answer-budget", "8"});
+    auto client = site.Client();
+    const std::string lines = ThreeKilobytes();
+    EXPECT_EQ(client.Post("/4a/api/answers", lines, "text/plain")->status, 204);
+    EXPECT_EQ(client.Post("/4a/api/answers", lines, "text/plain")->status, 429);  // 4a's share
+    EXPECT_EQ(client.Post("/4b/api/answers", lines, "text/plain")->status, 204);  // 4b's own
+    EXPECT_EQ(client.Post("/4c/api/answers", lines, "text/plain")->status, 429);  // the school's share
+    EXPECT_EQ(site.Read("4a", "Answers"), lines);
+    EXPECT_EQ(site.Read("4b", "Answers"), lines);
+    EXPECT_FALSE(std::filesystem::exists(site.Class("4c") / "Answers"));
+}
+
 // The class's listeners hear the lines appended, each kind its own, once
 // they are written, and before the page has its answer.
 class AnswerFeed : public InProcessServer {
