@@ -1,7 +1,7 @@
 // What one class has of its own while the server serves it: its folder, its
 // teacher's password file, the sessions of its teacher, the login limits
-// and append budgets of its clients, its editor's lock and its Progress
-// writer. A server of one folder has one of these; a school's server has
+// and append budgets of its clients, its editor's lock, its Progress and
+// Answers writers and the listeners of its new lines. A server of one folder has one of these; a school's server has
 // one a class (server/school_classes.h), so that nothing of one class ever
 // reaches another.
 #pragma once
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/answer_feed.h"
 #include "server/append_budget.h"
 #include "server/editor_lock.h"
 #include "server/login_limit.h"
@@ -40,9 +41,14 @@ struct Classroom {
     Sessions sessions;
     LoginLimits logins;
     AppendBudget appends;
+    // Answers lines have a budget of their own: a class answers far more
+    // often than it starts and ends drills.
+    AppendBudget answerAppends{kDefaultAnswerBudgetKb * 1024, {}};
     EditorLock lock;
-    // Set while the class is served.
+    // Set while the class is served: Progress's writer and Answers's.
     std::unique_ptr<ProgressWriter> writer;
+    std::unique_ptr<ProgressWriter> answersWriter;
+    LineFeed feed;
 };
 
 // The path the class's session cookie is limited to: "/" or "/4a/".
