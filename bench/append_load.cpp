@@ -2,8 +2,11 @@
 // each on a keep-alive connection of its own, posting one Progress line at a
 // time to /CLASS/api/progress of a numbo-server on this machine.
 //
-//   append_load PORT CLASSES PUPILS SECONDS RATE [THREADS]
+//   append_load PORT CLASSES PUPILS SECONDS RATE [THREADS [answers]]
 //
+// "answers": the pupils drill as the pages send a drill's lines, one Answers
+// line a post to /CLASS/api/answers for each verdict, and a Progress line
+// (a drill's start or finish) every tenth post.
 // RATE 0: every pupil posts again as soon as its answer came (a closed
 // loop: the most the server can take). RATE > 0: the pupils together post
 // RATE lines a second, each on a fixed schedule; a post's time is counted
@@ -56,7 +59,8 @@ struct Settings {
     int classes = 0;
     int pupils = 0;
     double seconds = 0;
-    double rate = 0;  // lines a second, all pupils together; 0: closed loop
+    double rate = 0;       // lines a second, all pupils together; 0: closed loop
+    bool answers = false;  // Answers lines, with a Progress line every tenth post
     Clock::time_point start, measureFrom, end;
 };
 
@@ -67,7 +71,7 @@ public:
         : socket_(io), timer_(io), settings_(settings), stats_(stats) {
         char name[32];
         std::snprintf(name, sizeof name, "c%03d", classIndex);
-        path_ = settings_.classes > 0 ? std::string("/") + name + "/api/progress" : std::string("/api/progress");
+        prefix_ = settings_.classes > 0 ? std::string("/") + name : std::string();
         std::snprintf(name, sizeof name, "C%03dP%02d", classIndex, pupilIndex);
         pupil_ = name;
         if (settings_.rate > 0) {
@@ -106,10 +110,18 @@ private:
     void Send() {
         ++drill_;
         char line[128];
-        const int n = std::snprintf(line, sizeof line,
-                                    "%s : Addition [0/9/0/9/10/0/5/2] at 9:%02d:%02d on 1992/01/15\r\n",
-                                    pupil_.c_str(), (drill_ / 60) % 60, drill_ % 60);
-        request_ = "POST " + path_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: " +
+        const bool answer = settings_.answers && drill_ % 10 != 0;
+        // An answer of drill 3: a x b, right at the first ask, in 1.7 s.
+        const int a = drill_ % 10;
+        const int b = drill_ / 10 % 10;
+        const int n = answer ? std::snprintf(line, sizeof line,
+                                             "2026-11-05\t10:%02d:%02d\t%s\t3\t%dx%d\t%d\t%d\tright\t1710\t1\r\n",
+                                             (drill_ / 60) % 60, drill_ % 60, pupil_.c_str(), a, b, a * b, a * b)
+                             : std::snprintf(line, sizeof line,
+                                             "%s : Addition [0/9/0/9/10/0/5/2] at 9:%02d:%02d on 1992/01/15\r\n",
+                                             pupil_.c_str(), (drill_ / 60) % 60, drill_ % 60);
+        const std::string path = prefix_ + (answer ? "/api/answers" : "/api/progress");
+        request_ = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: " +
                    std::to_string(n) + "\r\n\r\n" + std::string(line, static_cast<std::size_t>(n));
         auto self = shared_from_this();
         net::async_write(socket_, net::buffer(request_), [self](boost::system::error_code ec, std::size_t) {
@@ -172,7 +184,7 @@ private:
     net::steady_timer timer_;
     const Settings& settings_;
     Stats& stats_;
-    std::string path_;
+    std::string prefix_;  // the class's address, "/c000" (empty for --dir)
     std::string pupil_;
     std::string request_;
     std::string buffer_;
@@ -192,7 +204,7 @@ double Percentile(const std::vector<double>& sorted, double p) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: append_load PORT CLASSES PUPILS SECONDS RATE [THREADS]\n");
+        std::fprintf(stderr, "usage: append_load PORT CLASSES PUPILS SECONDS RATE [THREADS [answers]]\n");
         return 2;
     }
     Settings settings;
@@ -202,6 +214,7 @@ int main(int argc, char** argv) {
     settings.seconds = std::atof(argv[4]);
     settings.rate = std::atof(argv[5]);
     const int threads = argc > 6 ? std::max(1, std::atoi(argv[6])) : 4;
+    settings.answers = argc > 7 && std::string(argv[7]) == "answers";
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;

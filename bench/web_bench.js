@@ -128,14 +128,17 @@ async function main() {
       }
       if (!at) throw new Error(name + '.html showed no picture within 11.5 s');
       note(visit, name, 'picture', at);
-      const steps = await page.evaluate(() => {
+      // (Its files: those asked for before the picture was drawn; the drill
+      // fetches its help once it is on show.)
+      const steps = await page.evaluate((pictureAt) => {
         const navigation = performance.getEntriesByType('navigation')[0];
         const mark = (n) => (performance.getEntriesByName(n)[0] || { startTime: null }).startTime;
+        const before = mark('numbo-first-picture-drawn') ?? pictureAt;
         const own = performance.getEntriesByType('resource').filter((r) => new URL(r.name).origin === location.origin &&
-          !r.name.includes('/api/') && !r.name.endsWith('.png'));
+          !r.name.includes('/api/') && !r.name.endsWith('.png') && r.startTime <= before);
         return { files: Math.max(navigation.responseEnd, ...own.map((r) => r.responseEnd)),
           scripts: mark('numbo-page-made') ?? navigation.domContentLoadedEventEnd, main: mark('numbo-main'), drawn: mark('numbo-first-picture-drawn') };
-      });
+      }, at);
       for (const [step, value] of Object.entries(steps)) if (value !== null) note(visit, name, step, value);
     };
     for (let round = 0; round < 7; round++) {

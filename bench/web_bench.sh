@@ -15,8 +15,9 @@
 # link": the page's network throttled with CDP Network.emulateNetworkConditions
 # (1.6 Mbit/s down and up, 150 ms latency), the first picture of a first visit
 # (fresh context) and of a repeat visit (the service worker's copies), median
-# of 7 each, from a plain web server that compresses nothing, numbo-server,
-# and Debian's nginx with the README's gzip_static / brotli_static.
+# of 7 each, from a plain web server that compresses nothing, a plain static
+# server that sends the build's precompressed copies, numbo-server, and
+# Debian's nginx with the README's gzip_static / brotli_static.
 #
 # What is measured, and how (bench/web_bench.js):
 # - transfer size: each program's .js and .wasm, and the whole page (.html,
@@ -144,7 +145,8 @@ $steps
 How each figure is taken (details in the head of \`bench/web_bench.sh\`):
 - *transfer size*: the files as served, plain and gzip -9. The whole page
   counts the page's own script (one file, esbuild) and the service worker;
-  \`numbo.hlp\` (9 KB, 3 KB gzip) is fetched beside them.
+  \`numbo.hlp\` (9 KB, 3 KB gzip) is fetched beside them by the editor, and
+  after its first picture by the drill.
 - *first picture*: from the start of the navigation to the frame that shows
   the sign-on screen (drill.html) or the opening help (setup.html), by
   \`performance.now()\` in the page, each start in a fresh browser context
@@ -185,7 +187,8 @@ first visit within 1.5 times is possible for such a page, but these pages
 are more than 100 ms from it. What the pages add beyond that page, by the steps and
 profiles of the drill's visits: the page's script (33 KB) and the page
 made, 40-50 ms after its files are in; the program's module (94 KB of
-emscripten's runtime), its instantiation and the runtime's file system
+emscripten's runtime then, 45 KB since the Closure Compiler minifies it
+for slow links), its instantiation and the runtime's file system
 until main, 35-55 ms; the sign-on screen, 10-20 ms (its first drawing runs
 before the browser has optimised the code); the frame that shows it,
 10-15 ms. The editor reads its list before it shows anything, so its first
@@ -201,7 +204,8 @@ soon as it is in. Tried and left: the tool bar and loading line hidden
 until the first picture (a further 10 ms or so, but the picture would
 jump as the tool bar appears under it); \`visibility: hidden\` for them (no
 gain: the text is laid out all the same); the runtime module minified by
-esbuild (94 to 61 KB, no gain); V8's compile hint
+esbuild (94 to 61 KB, no gain here; the Closure Compiler's 45 KB are kept
+for slow links, see below); V8's compile hint
 (\`//# allFunctionsCalledOnLoad\`) on the page's script and the module (no
 gain); waiting until the code's download was handed to the compiler (no
 gain); a smaller runtime (the program reads and

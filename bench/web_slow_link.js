@@ -2,17 +2,19 @@
 // Benchmark of the browser pages over a slow school link (not a test), in
 // Debian's headless chromium: drill.html's first picture with the page's
 // network throttled (CDP Network.emulateNetworkConditions: 1.6 Mbit/s down
-// and up, 150 ms latency), from three servers of the same pages: a plain
-// web server that compresses nothing, numbo-server, and nginx with the
-// README's gzip_static / brotli_static configuration. Prints a JSON object
-// of the figures.
+// and up, 150 ms latency), from four servers of the same pages: a plain
+// web server that compresses nothing, a plain static server that sends the
+// build's precompressed copies (NAME.br, NAME.gz) to a browser that accepts
+// them, numbo-server, and nginx with the README's gzip_static /
+// brotli_static configuration. Prints a JSON object of the figures.
 //
 //   node bench/web_slow_link.js PAGES_DIR NUMBO_SERVER   (run by bench/web_bench.sh --slow-link)
 const fs = require('node:fs');
 const net = require('node:net');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
-const { startServer, launch, tempDir } = require('../tests/browser/support');
+const http = require('node:http');
+const { CSP, startServer, launch, tempDir } = require('../tests/browser/support');
 
 const [pagesDir, numboServer] = process.argv.slice(2);
 const ROUNDS = Number(process.env.NUMBO_BENCH_ROUNDS) || 7;
@@ -42,6 +44,46 @@ function freePort() {
     const server = net.createServer().listen(0, '127.0.0.1', () => {
       const { port } = server.address();
       server.close(() => resolve(port));
+    });
+  });
+}
+
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+
+// A plain static server that serves a folder's precompressed copies, as
+// common ones do when told to (http-server --brotli --gzip, Caddy's
+// file_server precompressed): NAME.br to a browser that accepts br, else
+// NAME.gz to one that accepts gzip, else NAME itself; no cache headers.
+function startPrecompressed(root) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(root, name);
+    const headers = { 'Content-Security-Policy': CSP, 'X-Content-Type-Options': 'nosniff' };
+    if (name.includes('..') || name.includes('/') || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404, headers);
+      res.end('not found');
+      return;
+    }
+    headers['Content-Type'] = TYPES[path.extname(file)] || 'application/octet-stream';
+    headers['Vary'] = 'Accept-Encoding';
+    const accepted = (req.headers['accept-encoding'] || '').split(',').map((e) => e.trim().split(';')[0]);
+    let body = file;
+    for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+      if (accepted.includes(encoding) && fs.existsSync(file + suffix)) {
+        headers['Content-Encoding'] = encoding;
+        body = file + suffix;
+        break;
+      }
+    }
+    headers['Content-Length'] = fs.statSync(body).size;
+    res.writeHead(200, headers);
+    fs.createReadStream(body).pipe(res);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r)) });
     });
   });
 }
@@ -122,6 +164,7 @@ async function main() {
   const work = tempDir('numbo-slow-link-');
   const servers = {
     plain: await startServer(pagesDir),
+    precompressed: await startPrecompressed(pagesDir),
     numbo: await startNumbo(work),
     nginx: await startNginx(work),
   };

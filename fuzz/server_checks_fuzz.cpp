@@ -2,12 +2,15 @@
 // must be accepted exactly when it is one or more whole lines (CR LF), each of
 // at most 255 bytes with no control bytes, and at most 4 KB in all; a roster
 // exactly when it is 1 to 200 records of 117 bytes; the whole-line part of a
-// log ends at its last LF.
+// log ends at its last LF. An Answers post that is taken is whole lines of
+// the log but for its TABs, each line ten fields, never more than 4 KB.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "server/answer_lines.h"
 #include "server/body_checks.h"
 
 namespace {
@@ -45,5 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole > 0 && body[whole - 1] != '\n') fuzz::Broken("whole lines that do not end in LF");
     if (body.find('\n', whole) != std::string_view::npos) fuzz::Broken("a line end after the whole lines");
     if (verdict == server::BodyCheck::kOk && whole != size) fuzz::Broken("an accepted body is not whole lines");
+
+    const server::BodyCheck answers = server::CheckAnswersBody(body);
+    if ((answers == server::BodyCheck::kTooLarge) != (size > server::kMaxAnswersBody))
+        fuzz::Broken("an Answers body's size was judged wrongly");
+    if (answers == server::BodyCheck::kOk) {
+        // Whole lines of the log but for the TABs between the fields.
+        std::string spaced(body);
+        for (char& c : spaced) c = c == '\t' ? ' ' : c;
+        if (server::CheckProgressBody(spaced) != server::BodyCheck::kOk)
+            fuzz::Broken("an Answers body that is no whole log lines was taken");
+        for (std::string_view rest = body; !rest.empty();) {
+            const std::size_t end = rest.find("\r\n");
+            const std::string_view line = rest.substr(0, end);
+            std::size_t tabs = 0;
+            for (const char c : line) tabs += c == '\t' ? 1 : 0;
+            if (tabs != 9 || !server::IsAnswerLine(line)) fuzz::Broken("an Answers line of other fields was taken");
+            rest.remove_prefix(end + 2);
+        }
+    }
     return 0;
 }

@@ -9,8 +9,8 @@
 # numbo-server and nginx (gzip_static, brotli_static) send to a browser that
 # accepts them instead of compressing per request.
 # Needs emscripten, esbuild and brotli (scripts/install-deps.sh emscripten
-# esbuild brotli);
-# the build itself is build/web (CMake under emcmake, Release).
+# esbuild brotli), and npm for the Closure Compiler (tools/closure, installed
+# here); the build itself is build/web (CMake under emcmake, Release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 (($# == 1)) || { echo "usage: $0 OUTDIR" >&2; exit 2; }
@@ -19,6 +19,16 @@ out=$1
 command -v emcmake >/dev/null || bash scripts/install-deps.sh emscripten
 command -v esbuild >/dev/null || bash scripts/install-deps.sh esbuild
 command -v brotli >/dev/null || bash scripts/install-deps.sh brotli
+command -v npm >/dev/null || bash scripts/install-deps.sh nodejs npm
+# The Closure Compiler that minifies the programs' modules (web/web.cmake),
+# from tools/closure's package-lock.json, installed again only when the lock
+# file changed; emscripten runs the one EM_CLOSURE_COMPILER names.
+stamp=tools/closure/node_modules/.installed-from-lock
+if ! cmp -s tools/closure/package-lock.json "$stamp" 2>/dev/null; then
+  (cd tools/closure && npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
+  cp tools/closure/package-lock.json "$stamp"
+fi
+export EM_CLOSURE_COMPILER=$PWD/tools/closure/node_modules/.bin/google-closure-compiler
 # emscripten's tools find their JavaScript helpers through NODE_PATH; its
 # frozen system-library cache must stay where the package put it.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -40,8 +50,9 @@ cp web/index.html web/live.html web/manifest.webmanifest "$out/"
 { cat web/numbo.css; printf ':root {\n  --numbo-build: "%s";\n}\n' "$build_id"; } >"$out/numbo.css"
 # drill.html and setup.html from one template, web/program.html: @program@ and
 # @Program@ are the program's name, @other@ and @other_label@ the tool bar's
-# link to the other page; a line that is only @panels@ or @tools@ becomes
-# web/PROGRAM_panels.html or web/PROGRAM_tools.html, or goes if there is none.
+# link to the other page; a line that is only @head@, @panels@ or @tools@
+# becomes web/PROGRAM_head.html, web/PROGRAM_panels.html or
+# web/PROGRAM_tools.html, or goes if there is none.
 page() { # PROGRAM Program OTHER OTHER_LABEL (and the build's name)
   node -e '
     const fs = require("fs");
@@ -52,6 +63,7 @@ page() { # PROGRAM Program OTHER OTHER_LABEL (and the build's name)
     };
     const names = { program, Program, other, other_label: otherLabel, build };
     const html = fs.readFileSync("web/program.html", "utf8")
+      .replace(/^@head@\n/m, () => part("head"))
       .replace(/^@panels@\n/m, () => part("panels"))
       .replace(/^@tools@\n/m, () => part("tools"))
       .replace(/@(\w+)@/g, (all, name) => {

@@ -1,6 +1,6 @@
 // The class's interface under /api/: the server's hello, the classroom
-// folder's two files, drill lines appended to Progress, the editor's lock
-// and the roster's save.
+// folder's two files, drill lines appended to Progress and answers to
+// Answers, the editor's lock and the roster's save.
 #include <boost/asio/post.hpp>
 
 #include <memory>
@@ -9,6 +9,8 @@
 
 #include "folder/names.h"
 #include "profile/roster_file.h"
+#include "server/answer_feed.h"
+#include "server/answer_lines.h"
 #include "server/answers.h"
 #include "server/body_checks.h"
 #include "server/classroom_files.h"
@@ -40,23 +42,113 @@ Response FolderFileAnswer(int folder, std::string_view name) {
     return r;
 }
 
-Response AppendAnswer(AppendOutcome outcome) {
+// A log the pages append lines to: Progress, or Answers beside it. Each has
+// its own check, budgets (the class's and the school's, for each client),
+// writer and listeners.
+struct AppendedLog {
+    const char* file;
+    BodyCheck (*check)(std::string_view body);
+    const char* malformed;  // why a body that fails the check is refused
+    std::size_t maxBody;
+    AppendBudget Classroom::*classBudget;
+    AppendBudget SchoolLimits::*schoolBudget;
+    std::unique_ptr<ProgressWriter> Classroom::*writer;
+    void (*note)(Classroom& room, std::string_view lines);
+};
+
+constexpr AppendedLog kProgressLog = {
+    .file = kProgressFileName,
+    .check = CheckProgressBody,
+    .malformed = "not whole lines of the log",
+    .maxBody = kMaxProgressBody,
+    .classBudget = &Classroom::appends,
+    .schoolBudget = &SchoolLimits::appends,
+    .writer = &Classroom::writer,
+    .note = NoteProgress,
+};
+constexpr AppendedLog kAnswersLog = {
+    .file = kAnswersLogName,
+    .check = CheckAnswersBody,
+    .malformed = "not whole lines of Answers",
+    .maxBody = kMaxAnswersBody,
+    .classBudget = &Classroom::answerAppends,
+    .schoolBudget = &SchoolLimits::answerAppends,
+    .writer = &Classroom::answersWriter,
+    .note = NoteAnswers,
+};
+
+Response AppendAnswer(AppendOutcome outcome, const AppendedLog& log) {
     switch (outcome) {
         case AppendOutcome::kWritten: return NoContent();
         case AppendOutcome::kBusy: {
-            Response r = StatusAnswer(503, "Progress is locked by another program; send the lines again");
+            Response r = StatusAnswer(503,
+                                      std::string(log.file) + " is locked by another program; send the lines again");
             r.Set("Retry-After", "2");
             return r;
         }
         case AppendOutcome::kFailed: break;
     }
-    return StatusAnswer(500, "Progress cannot be written");
+    return StatusAnswer(500, std::string(log.file) + " cannot be written");
 }
 
 Response OverBudget(const BudgetAnswer& budget) {
     Response r = StatusAnswer(429, "this client has appended its share for now; send the lines again later");
     r.Set("Retry-After", std::to_string(budget.retryAfterSeconds));
     return r;
+}
+
+std::optional<Response> AdmitLines(App& app, Classroom& room, const RequestHead& head, const AppendedLog& log) {
+    // A declared length beyond the limit is refused as too large.
+    if (!head.contentLength || *head.contentLength > log.maxBody) return std::nullopt;
+    const Clock::time_point now = Clock::now();
+    BudgetAnswer budget = CheckAppend(room.*log.classBudget, head.client, *head.contentLength, now);
+    if (budget.fits) {
+        const std::lock_guard<std::mutex> guard(app.limits.mutex);
+        budget = CheckAppend(app.limits.*log.schoolBudget, head.client, *head.contentLength, now);
+    }
+    if (!budget.fits) return OverBudget(budget);
+    return std::nullopt;
+}
+
+void AppendLines(Call& call, const AppendedLog& log) {
+    switch (log.check(call.body)) {
+        case BodyCheck::kTooLarge: return call.reply(StatusAnswer(413));
+        case BodyCheck::kMalformed: return call.reply(StatusAnswer(400, log.malformed));
+        case BodyCheck::kOk: break;
+    }
+    // The declared length was checked at admission; a chunked body, and other
+    // posts of the client meanwhile, are known only now.
+    Classroom& room = call.room;
+    const std::uint64_t size = call.body.size();
+    // Taken from the class's budget and the school's, or from neither.
+    SchoolLimits& school = call.app.limits;
+    BudgetAnswer budget;
+    {
+        const std::lock_guard<std::mutex> guard(room.mutex);
+        const Clock::time_point now = Clock::now();
+        budget = TakeAppend(room.*log.classBudget, call.head.client, size, now);
+        if (budget.fits) {
+            const std::lock_guard<std::mutex> schoolGuard(school.mutex);
+            budget = TakeAppend(school.*log.schoolBudget, call.head.client, size, now);
+            if (!budget.fits) RefundAppend(room.*log.classBudget, call.head.client, size, now);
+        }
+    }
+    if (!budget.fits) return call.reply(OverBudget(budget));
+    std::shared_ptr<Classroom> shared = call.served;
+    (room.*log.writer)
+        ->Submit(std::move(call.body), [shared, &school, &log, reply = call.reply, client = call.head.client,
+                                        size](AppendOutcome outcome, std::string_view lines) {
+            // Lines that were not written will be sent again: they do not count.
+            if (outcome != AppendOutcome::kWritten) {
+                const std::lock_guard<std::mutex> guard(shared->mutex);
+                RefundAppend((*shared).*log.classBudget, client, size, Clock::now());
+                const std::lock_guard<std::mutex> schoolGuard(school.mutex);
+                RefundAppend(school.*log.schoolBudget, client, size, Clock::now());
+            }
+            // The class's live view hears of the lines before the page does.
+            if (outcome == AppendOutcome::kWritten) log.note(*shared, lines);
+            reply(AppendAnswer(outcome, log));
+        });
 }
 
 // With room.mutex held: the lock's holder for the request's page of the
@@ -75,16 +167,11 @@ std::optional<Response> HolderOf(const Call& call, std::optional<LockHolder>& ho
 }  // namespace
 
 std::optional<Response> AdmitAppend(App& app, Classroom& room, const RequestHead& head, Admission&) {
-    // A declared length beyond the limit is refused as too large.
-    if (!head.contentLength || *head.contentLength > kMaxProgressBody) return std::nullopt;
-    const Clock::time_point now = Clock::now();
-    BudgetAnswer budget = CheckAppend(room.appends, head.client, *head.contentLength, now);
-    if (budget.fits) {
-        const std::lock_guard<std::mutex> guard(app.limits.mutex);
-        budget = CheckAppend(app.limits.appends, head.client, *head.contentLength, now);
-    }
-    if (!budget.fits) return OverBudget(budget);
-    return std::nullopt;
+    return AdmitLines(app, room, head, kProgressLog);
+}
+
+std::optional<Response> AdmitAnswers(App& app, Classroom& room, const RequestHead& head, Admission&) {
+    return AdmitLines(app, room, head, kAnswersLog);
 }
 
 void HandleHello(Call& call) {
@@ -107,43 +194,9 @@ void HandleFile(Call& call) {
     });
 }
 
-void HandleProgress(Call& call) {
-    switch (CheckProgressBody(call.body)) {
-        case BodyCheck::kTooLarge: return call.reply(StatusAnswer(413));
-        case BodyCheck::kMalformed: return call.reply(StatusAnswer(400, "not whole lines of the log"));
-        case BodyCheck::kOk: break;
-    }
-    // The declared length was checked at admission; a chunked body, and other
-    // posts of the client meanwhile, are known only now.
-    Classroom& room = call.room;
-    const std::uint64_t size = call.body.size();
-    // Taken from the class's budget and the school's, or from neither.
-    SchoolLimits& school = call.app.limits;
-    BudgetAnswer budget;
-    {
-        const std::lock_guard<std::mutex> guard(room.mutex);
-        const Clock::time_point now = Clock::now();
-        budget = TakeAppend(room.appends, call.head.client, size, now);
-        if (budget.fits) {
-            const std::lock_guard<std::mutex> schoolGuard(school.mutex);
-            budget = TakeAppend(school.appends, call.head.client, size, now);
-            if (!budget.fits) RefundAppend(room.appends, call.head.client, size, now);
-        }
-    }
-    if (!budget.fits) return call.reply(OverBudget(budget));
-    std::shared_ptr<Classroom> shared = call.served;
-    room.writer->Submit(std::move(call.body), [shared, &school, reply = call.reply, client = call.head.client,
-                                               size](AppendOutcome outcome) {
-        // Lines that were not written will be sent again: they do not count.
-        if (outcome != AppendOutcome::kWritten) {
-            const std::lock_guard<std::mutex> guard(shared->mutex);
-            RefundAppend(shared->appends, client, size, Clock::now());
-            const std::lock_guard<std::mutex> schoolGuard(school.mutex);
-            RefundAppend(school.appends, client, size, Clock::now());
-        }
-        reply(AppendAnswer(outcome));
-    });
-}
+void HandleProgress(Call& call) { AppendLines(call, kProgressLog); }
+
+void HandleAnswers(Call& call) { AppendLines(call, kAnswersLog); }
 
 void HandleLock(Call& call) {
     Classroom& room = call.room;

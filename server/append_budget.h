@@ -1,4 +1,4 @@
-// How much each client may append to Progress: a budget of bytes a minute,
+// How much each client may append to Progress (or to Answers): a budget of bytes a minute,
 // kept as a bucket that fills at that rate up to one minute's worth. A post
 // that does not fit is refused whole and told when it would fit, so a page
 // keeps its lines and sends them then; nothing of it is written. Without a
@@ -15,6 +15,11 @@
 namespace server {
 
 constexpr std::uint64_t kDefaultAppendBudgetKb = 64;
+// Answers: one line of at most some 80 bytes a verdict. A class of 30 pupils
+// behind one address (a school's NAT: the client is the address) answering
+// every 2 s appends 30 x 30 x 80 = 72,000 bytes a minute at most; the budget
+// leaves more than twice that, for quicker pupils and lines sent late.
+constexpr std::uint64_t kDefaultAnswerBudgetKb = 192;
 // Clients whose budget is not full are remembered, this many at most.
 constexpr std::size_t kMaxBudgetClients = 4096;
 

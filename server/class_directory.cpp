@@ -71,12 +71,17 @@ void PlaceRequest(ClassDirectory& classes, const RequestHead& head, const ClassJ
 }
 
 void StartWriting(ClassDirectory& classes, const boost::asio::any_io_executor& writing) {
-    if (classes.only)
-        classes.only->writer = std::make_unique<ProgressWriter>(classes.only->folder, writing, classes.only->shown);
+    if (!classes.only) return;
+    Classroom& room = *classes.only;
+    room.writer = std::make_unique<ProgressWriter>(room.folder, writing, room.shown);
+    room.answersWriter = std::make_unique<ProgressWriter>(room.folder, writing, room.shown, kAnswersLogName);
 }
 
 void StopWriting(ClassDirectory& classes) {
-    if (classes.only) classes.only->writer.reset();
+    if (classes.only) {
+        classes.only->writer.reset();
+        classes.only->answersWriter.reset();
+    }
     if (classes.school) StopWriting(*classes.school);
 }
 

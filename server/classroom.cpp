@@ -9,6 +9,7 @@ void TickClassroom(Classroom& room) {
     LapseLock(room.lock, now);
     ForgetLoginWindows(room.logins, now);
     ForgetFullBudgets(room.appends, now);
+    ForgetFullBudgets(room.answerAppends, now);
 }
 
 void CloseClassroom(Classroom& room) {

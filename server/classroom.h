@@ -1,7 +1,7 @@
 // What one class has of its own while the server serves it: its folder, its
 // teacher's password file, the sessions of its teacher, the login limits
-// and append budgets of its clients, its editor's lock and its Progress
-// writer. A server of one folder has one of these; a school's server has
+// and append budgets of its clients, its editor's lock, its Progress and
+// Answers writers and the listeners of its new lines. A server of one folder has one of these; a school's server has
 // one a class (server/school_classes.h), so that nothing of one class ever
 // reaches another.
 #pragma once
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/answer_feed.h"
 #include "server/append_budget.h"
 #include "server/editor_lock.h"
 #include "server/live_room.h"
@@ -22,7 +23,7 @@ namespace server {
 
 struct Classroom {
     // `folder`: the classroom folder, open while the class is served.
-    explicit Classroom(int folder) : folder(folder), lock(folder) {}
+    explicit Classroom(int folder) : folder(folder), lock(folder) { ListenLive(*this); }
     Classroom(const Classroom&) = delete;
     Classroom& operator=(const Classroom&) = delete;
 
@@ -41,10 +42,16 @@ struct Classroom {
     Sessions sessions;
     LoginLimits logins;
     AppendBudget appends;
+    // Answers lines have a budget of their own: a class answers far more
+    // often than it starts and ends drills.
+    AppendBudget answerAppends{kDefaultAnswerBudgetKb * 1024, {}};
     EditorLock lock;
-    // Set while the class is served.
+    // Set while the class is served: Progress's writer and Answers's.
     std::unique_ptr<ProgressWriter> writer;
-    // The pupils at work and the teachers' pages watching them.
+    std::unique_ptr<ProgressWriter> answersWriter;
+    LineFeed feed;
+    // The pupils at work and the teachers' pages watching them, told of
+    // every line appended through `feed`.
     LiveRoom live;
 };
 

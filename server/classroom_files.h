@@ -12,6 +12,8 @@
 namespace server {
 
 inline constexpr char kProgressFileName[] = "Progress";
+// The drill's line for every answer, appended beside Progress.
+inline constexpr char kAnswersLogName[] = "Answers";
 inline constexpr char kHelpFileName[] = "numbo.hlp";
 
 struct FolderFile {

@@ -15,15 +15,19 @@ namespace server {
 inline constexpr std::string_view kFilePrefix = "/api/file/";
 
 // At admission, with the class's mutex held: a login takes one of its
-// client's tries; a post to Progress with a declared length must fit the
-// client's append budget.
+// client's tries; a post to Progress (or Answers) with a declared length
+// must fit the client's append budget (or Answers budget).
 std::optional<Response> AdmitLogin(App& app, Classroom& room, const RequestHead& head, Admission& admission);
 std::optional<Response> AdmitAppend(App& app, Classroom& room, const RequestHead& head, Admission& admission);
+std::optional<Response> AdmitAnswers(App& app, Classroom& room, const RequestHead& head, Admission& admission);
 
 // The class's interface (server/api_handlers.cpp).
 void HandleHello(Call& call);
 void HandleFile(Call& call);
 void HandleProgress(Call& call);
+// Lines of Answers, each checked, appended as Progress lines are; then handed
+// to the class's listeners (server/answer_feed.h), as Progress lines are.
+void HandleAnswers(Call& call);
 void HandleLock(Call& call);
 void HandleRoster(Call& call);
 // The teacher's login and log-out (server/login_handlers.cpp).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "folder/names.h"
+#include "server/answer_feed.h"
 #include "folder/read.h"
 #include "profile/roster_file.h"
 #include "profile/student_record.h"
@@ -38,6 +39,13 @@ std::vector<std::shared_ptr<Classroom>> Rooms(ClassDirectory& classes,
 }
 
 }  // namespace
+
+void ListenLive(Classroom& room) {
+    // The class owns its feed: the listeners go with it.
+    Classroom* const at = &room;
+    AddAnswerListener(room, [at](std::string_view lines) { LiveNoteAnswers(*at, lines); });
+    AddProgressListener(room, [at](std::string_view lines) { LiveNoteProgress(*at, lines); });
+}
 
 void LiveNoteAnswers(Classroom& room, std::string_view lines) {
     room.live.NoteAnswers(lines, TotalsOf(room), live::Clock::now());

@@ -1,7 +1,7 @@
 // The live view's place in the server: the lines a class's pages append are
-// told to the class's live view; every second its time-made changes go out
-// and the streams of ended sessions end; at the server's end every stream
-// ends.
+// told to the class's live view (its listeners of the class's feed,
+// server/answer_feed.h); every second its time-made changes go out and the
+// streams of ended sessions end; at the server's end every stream ends.
 #pragma once
 
 #include <string_view>

@@ -49,6 +49,11 @@ struct LiveLimits {
 };
 
 class LiveWatcher;
+struct Classroom;
+
+// The class's live view hears the lines appended to its Answers and Progress
+// (server/answer_feed.h): made with the class.
+void ListenLive(Classroom& room);
 
 class LiveRoom {
 public:

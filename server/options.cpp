@@ -70,6 +70,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             "--append-budget",
             "--max-client-connections",
             "--school-append-budget",
+            "--answer-budget",
+            "--school-answer-budget",
             "--school-wrong-passwords",
             "--max-classes",
             "--school",
@@ -153,6 +155,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return fail("--school-append-budget needs 0 (no budget) or a number of KB from 4 up");
             }
             o.schoolAppendBudgetKb = number;
+        } else if (name == "--answer-budget" || name == "--school-answer-budget") {
+            // An Answers post holds up to 4 KB, as a Progress post.
+            if (!ParseNumber(value, kMaxAppendBudgetKb, &number) || (number > 0 && number < 4)) {
+                return fail(name + " needs 0 (no budget) or a number of KB from 4 up");
+            }
+            (name == "--answer-budget" ? o.answerBudgetKb : o.schoolAnswerBudgetKb) = number;
         } else if (name == "--school-wrong-passwords") {
             // Fewer than a class's own 5 would leave a teacher fewer tries
             // than the class's limit says.

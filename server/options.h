@@ -14,6 +14,7 @@ inline constexpr char kUsage[] =
     "                    [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                    [--append-budget KB] [--max-client-connections N]\n"
     "                    [--school-append-budget KB] [--school-wrong-passwords N]\n"
+    "                    [--answer-budget KB] [--school-answer-budget KB]\n"
     "                    [--max-classes N]\n"
     "       numbo-server --dir CLASSROOM --web WEBDIR --listen-unix PATH\n"
     "                    [--unix-mode MODE] [--unix-group GROUP] [--host NAME]... [...]\n"
@@ -41,6 +42,13 @@ inline constexpr char kUsage[] =
     "  --max-client-connections N  open connections of one client (default 256)\n"
     "  --school-append-budget KB  what one client may append a minute to all the\n"
     "                      classes together (default 1280; 0: no budget; else at least 4)\n"
+    "  --answer-budget KB  what one client may append to Answers (a line a pupil's\n"
+    "                      answer) a minute (default 192: a class of 30 behind one\n"
+    "                      address answering every 2 s uses 72 at most; 0: no\n"
+    "                      budget; else at least 4)\n"
+    "  --school-answer-budget KB  what one client may append to Answers a minute in\n"
+    "                      all the classes together (default 3840; 0: no budget;\n"
+    "                      else at least 4)\n"
     "  --school-wrong-passwords N  wrong passwords one client may try a minute at all\n"
     "                      the classes together (default 20; at least 5); 5 in each class\n"
     "  --max-classes N     the classes a school's server serves and lists, the first\n"
@@ -95,6 +103,9 @@ struct Options {
     // its share of each class: with 20 classes behind one address, no more
     // than they use.
     std::uint64_t schoolAppendBudgetKb = 1280;  // 0: no budget
+    // Answers's budgets, of their own: one line a pupil's answer.
+    std::uint64_t answerBudgetKb = 192;         // 0: no budget
+    std::uint64_t schoolAnswerBudgetKb = 3840;  // 0: no budget
     int schoolWrongPasswords = 20;
     std::size_t maxClasses = 1000;
     std::string listenUnix;  // a Unix socket instead of bind and port

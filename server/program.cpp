@@ -181,6 +181,7 @@ bool SetUpShared(const Options& o, App& app, int classroom, int school) {
     app.hosts.names = o.hosts;
     app.limits.logins.maxTries = o.schoolWrongPasswords;
     app.limits.appends.bytesPerMinute = o.schoolAppendBudgetKb * 1024;
+    app.limits.answerAppends.bytesPerMinute = o.schoolAnswerBudgetKb * 1024;
     for (const std::string& proxy : o.trustedProxies)
         app.proxies.addresses.push_back(boost::asio::ip::make_address(proxy));
     try {
@@ -225,9 +226,11 @@ int ServeFolder(const Options& o, int classroom, const PasswordPlace& passwordFi
     room.shown = o.dir;
     room.passwordFile = passwordFile;
     room.appends.bytesPerMinute = o.appendBudgetKb * 1024;
+    room.answerAppends.bytesPerMinute = o.answerBudgetKb * 1024;
     if (!SetUpShared(o, app, classroom, -1)) return 1;
     if (const std::string_view help = HelpFileOf(app); !help.empty()) ProvideHelpFile(classroom, help, o.dir);
     RepairProgress(classroom, o.dir);
+    RepairProgress(classroom, o.dir, kAnswersLogName);
     Say(FolderWarnings(classroom, "the classroom folder " + o.dir));
     const StoredPassword stored = ReadPasswordFile(passwordFile);
     if (stored.state == StoredPassword::State::kMissing) {
@@ -255,6 +258,7 @@ int ServeSchool(const Options& o) {
     served.shown = o.school;
     served.helpFile = std::string(HelpFileOf(app));
     served.appendBytesPerMinute = o.appendBudgetKb * 1024;
+    served.answerBytesPerMinute = o.answerBudgetKb * 1024;
     served.maxClasses = o.maxClasses;
     std::vector<std::string> classes = ListClasses(school.fd.get(), kMaxClassesLimit);
     std::fprintf(stderr, "%s%zu class%s in %s\n", kProgram, classes.size(), classes.size() == 1 ? "" : "es",

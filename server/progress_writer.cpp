@@ -25,9 +25,9 @@ std::string PathOf(const std::string& shown, const std::string& name) {
     return shown.empty() ? name : shown + "/" + name;
 }
 
-folder::Appended Append(int dir, std::string_view lines, folder::Missing missing, const std::string& shown,
-                        std::chrono::milliseconds wait = kLockWait) {
-    const std::string name = folder::FindName(dir, kProgressFileName);
+folder::Appended Append(int dir, const char* file, std::string_view lines, folder::Missing missing,
+                        const std::string& shown, std::chrono::milliseconds wait = kLockWait) {
+    const std::string name = folder::FindName(dir, file);
     const folder::Appended appended = folder::AppendLines(dir, name, lines, wait, missing);
     if (appended.cut > 0) {
         std::fprintf(stderr, "numbo-server: cut an unfinished last line of %llu bytes off %s\n",
@@ -36,39 +36,41 @@ folder::Appended Append(int dir, std::string_view lines, folder::Missing missing
     return appended;
 }
 
-AppendOutcome Outcome(const folder::Appended& appended, const std::string& shown) {
+AppendOutcome Outcome(const folder::Appended& appended, const char* file, const std::string& shown) {
     if (!appended.error) return AppendOutcome::kWritten;
     if (appended.error == folder::Error::kLockedElsewhere) return AppendOutcome::kBusy;
     // Nothing of a failed append stays: the page sends it again.
-    std::fprintf(stderr, "numbo-server: cannot append to %s: %s\n", PathOf(shown, kProgressFileName).c_str(),
+    std::fprintf(stderr, "numbo-server: cannot append to %s: %s\n", PathOf(shown, file).c_str(),
                  appended.error.message().c_str());
     return AppendOutcome::kFailed;
 }
 
 }  // namespace
 
-AppendOutcome AppendToProgress(int dir, std::string_view lines, const std::string& shown) {
-    return Outcome(Append(dir, lines, folder::Missing::kCreate, shown), shown);
+AppendOutcome AppendToProgress(int dir, std::string_view lines, const std::string& shown, const char* file) {
+    return Outcome(Append(dir, file, lines, folder::Missing::kCreate, shown), file, shown);
 }
 
-AppendOutcome AppendToProgressIfFree(int dir, std::string_view lines, const std::string& shown) {
-    return Outcome(Append(dir, lines, folder::Missing::kCreate, shown, std::chrono::milliseconds(0)), shown);
+AppendOutcome AppendToProgressIfFree(int dir, std::string_view lines, const std::string& shown, const char* file) {
+    return Outcome(Append(dir, file, lines, folder::Missing::kCreate, shown, std::chrono::milliseconds(0)), file,
+                   shown);
 }
 
-AppendOutcome RepairProgress(int dir, const std::string& shown) {
-    if (!folder::Exists(dir, folder::FindName(dir, kProgressFileName))) return AppendOutcome::kWritten;
-    const folder::Appended repaired = Append(dir, {}, folder::Missing::kFail, shown, std::chrono::milliseconds(0));
+AppendOutcome RepairProgress(int dir, const std::string& shown, const char* file) {
+    if (!folder::Exists(dir, folder::FindName(dir, file))) return AppendOutcome::kWritten;
+    const folder::Appended repaired = Append(dir, file, {}, folder::Missing::kFail, shown,
+                                             std::chrono::milliseconds(0));
     if (repaired.error == folder::Error::kLockedElsewhere) return AppendOutcome::kBusy;
     if (repaired.error) {
         std::fprintf(stderr, "numbo-server: cannot look for an unfinished last line of %s: %s\n",
-                     PathOf(shown, kProgressFileName).c_str(), repaired.error.message().c_str());
+                     PathOf(shown, file).c_str(), repaired.error.message().c_str());
         return AppendOutcome::kFailed;
     }
     return AppendOutcome::kWritten;
 }
 
-ProgressWriter::ProgressWriter(int folder, boost::asio::any_io_executor executor, std::string shown)
-    : folder_(folder), executor_(std::move(executor)), retry_(executor_), shown_(std::move(shown)) {}
+ProgressWriter::ProgressWriter(int folder, boost::asio::any_io_executor executor, std::string shown, const char* file)
+    : folder_(folder), file_(file), executor_(std::move(executor)), retry_(executor_), shown_(std::move(shown)) {}
 
 void ProgressWriter::Submit(std::string lines, Done done) {
     bool start = false;
@@ -90,7 +92,7 @@ void ProgressWriter::WriteWaiting() {
     }
     std::string batch;
     for (const Job& job : jobs) batch += job.lines;
-    const AppendOutcome outcome = AppendToProgressIfFree(folder_, batch, shown_);
+    const AppendOutcome outcome = AppendToProgressIfFree(folder_, batch, shown_, file_);
     const auto now = std::chrono::steady_clock::now();
     if (outcome == AppendOutcome::kBusy && lockedSince_ == std::chrono::steady_clock::time_point{})
         lockedSince_ = now;
@@ -102,7 +104,7 @@ void ProgressWriter::WriteWaiting() {
         return;
     }
     lockedSince_ = {};
-    for (Job& job : jobs) job.done(outcome);
+    for (Job& job : jobs) job.done(outcome, job.lines);
     bool more = false;
     {
         const std::lock_guard<std::mutex> lock(mutex_);

@@ -1,4 +1,4 @@
-// Appends to "Progress" with group commit: one job takes every body that is
+// Appends to "Progress" (or "Answers", beside it) with group commit: one job takes every body that is
 // waiting, writes them with one write under the appenders' lock (the one the
 // desktop drill takes too), flushes the file to the disk once, and only then
 // answers them all. Many pupils' posts cost one disk flush together. While
@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/classroom_files.h"
+
 namespace server {
 
 enum class AppendOutcome { kWritten, kFailed, kBusy };
@@ -28,25 +30,30 @@ enum class AppendOutcome { kWritten, kFailed, kBusy };
 // line that a writer left unfinished when it died, flushed to the disk. On
 // failure the file is left as it was. kBusy when another program held the
 // lock too long.
-// `shown` is the folder's path for messages ("S/4a/Progress").
-AppendOutcome AppendToProgress(int folder, std::string_view lines, const std::string& shown = {});
+// `shown` is the folder's path for messages ("S/4a/Progress"); `file` the
+// log's name ("Answers" is appended in the same way).
+AppendOutcome AppendToProgress(int folder, std::string_view lines, const std::string& shown = {},
+                               const char* file = kProgressFileName);
 // The same, taking the lock only if it is free now (kBusy when it is not).
-AppendOutcome AppendToProgressIfFree(int folder, std::string_view lines, const std::string& shown = {});
+AppendOutcome AppendToProgressIfFree(int folder, std::string_view lines, const std::string& shown = {},
+                                     const char* file = kProgressFileName);
 
 // Cuts an unfinished last line off "Progress" (under the lock), when a class
 // is first served. It takes the lock only if it is free: when another
 // program holds it, nothing is waited for (the class's first append cuts
 // the line anyway) and kBusy says so.
-AppendOutcome RepairProgress(int folder, const std::string& shown = {});
+AppendOutcome RepairProgress(int folder, const std::string& shown = {}, const char* file = kProgressFileName);
 
 class ProgressWriter {
 public:
-    using Done = std::function<void(AppendOutcome)>;
+    // The outcome, and the lines that were (or were not) appended.
+    using Done = std::function<void(AppendOutcome, std::string_view lines)>;
 
-    // Appends to "Progress" of the classroom folder `folder` (its path
-    // `shown`, for messages); the writing runs as jobs of `executor`, one at
-    // a time.
-    ProgressWriter(int folder, boost::asio::any_io_executor executor, std::string shown = {});
+    // Appends to the log `file` ("Progress", "Answers") of the classroom
+    // folder `folder` (its path `shown`, for messages); the writing runs as
+    // jobs of `executor`, one at a time.
+    ProgressWriter(int folder, boost::asio::any_io_executor executor, std::string shown = {},
+                   const char* file = kProgressFileName);
     ProgressWriter(const ProgressWriter&) = delete;
     ProgressWriter& operator=(const ProgressWriter&) = delete;
 
@@ -66,6 +73,7 @@ private:
     void WriteWaiting();
 
     int folder_;
+    const char* file_;
     boost::asio::any_io_executor executor_;
     boost::asio::steady_timer retry_;
     std::string shown_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/answer_lines.h"
 #include "server/answers.h"
 #include "server/body_checks.h"
 #include "server/handlers.h"
@@ -20,6 +21,7 @@ constexpr http::verb kGets[] = {http::verb::get};
 constexpr http::verb kTakeOrGiveUp[] = {http::verb::post, http::verb::delete_};
 
 constexpr std::size_t ProgressLimit() { return kMaxProgressBody; }
+constexpr std::size_t AnswersLimit() { return kMaxAnswersBody; }
 constexpr std::size_t PasswordLimit() { return kMaxPasswordBytes; }
 std::size_t RosterLimit() { return MaxRosterBody(); }
 
@@ -28,6 +30,7 @@ constexpr Route kRoutes[] = {
     {"/api/hello", false, kReads, Who::kAnyone, nullptr, 413, nullptr, HandleHello},
     {kFilePrefix, true, kReads, Who::kAnyoneAsTeacher, nullptr, 413, nullptr, HandleFile},
     {"/api/progress", false, kPosts, Who::kAnyone, ProgressLimit, 413, AdmitAppend, HandleProgress},
+    {"/api/answers", false, kPosts, Who::kAnyone, AnswersLimit, 413, AdmitAnswers, HandleAnswers},
     {"/api/login", false, kPosts, Who::kAnyone, PasswordLimit, 413, AdmitLogin, HandleLogin},
     {"/api/logout", false, kPosts, Who::kAnyoneAsTeacher, nullptr, 413, nullptr, HandleLogout},
     {"/api/lock", false, kTakeOrGiveUp, Who::kTeacher, nullptr, 413, nullptr, HandleLock},

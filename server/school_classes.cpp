@@ -73,9 +73,12 @@ std::shared_ptr<SchoolClasses::Open> MakeClass(SchoolClasses& school, const std:
     room.passwordFile = {dir, kPasswordFileName, school.shown + "/" + room.name + "/" + kPasswordFileName,
                          ClassOwner(name)};
     room.appends.bytesPerMinute = school.appendBytesPerMinute;
+    room.answerAppends.bytesPerMinute = school.answerBytesPerMinute;
     if (!school.helpFile.empty()) ProvideHelpFile(dir, school.helpFile, room.shown);
     RepairProgress(dir, room.shown);
+    RepairProgress(dir, room.shown, kAnswersLogName);
     room.writer = std::make_unique<ProgressWriter>(dir, writing, room.shown);
+    room.answersWriter = std::make_unique<ProgressWriter>(dir, writing, room.shown, kAnswersLogName);
     return open;
 }
 
@@ -180,9 +183,15 @@ void TickSchool(SchoolClasses& school, const boost::asio::any_io_executor& looki
 
 void StopWriting(SchoolClasses& school) {
     const std::lock_guard<std::mutex> guard(school.mutex);
-    for (auto& [name, open] : school.open) open->room.writer.reset();
+    for (auto& [name, open] : school.open) {
+        open->room.writer.reset();
+        open->room.answersWriter.reset();
+    }
     for (const auto& gone : school.retired) {
-        if (const auto open = gone.lock()) open->room.writer.reset();
+        if (const auto open = gone.lock()) {
+            open->room.writer.reset();
+            open->room.answersWriter.reset();
+        }
     }
 }
 

@@ -59,6 +59,7 @@ struct SchoolClasses {
     std::string shown;                       // its path as the administrator gave it, for messages
     std::string helpFile;                    // put into a class's folder that has none
     std::uint64_t appendBytesPerMinute = 0;  // each class's append budget per client
+    std::uint64_t answerBytesPerMinute = 0;  // ... and its Answers budget
     // The classes served: the first this many class folders by name, the
     // ones the list of classes shows.
     std::size_t maxClasses = kMaxClasses;

@@ -7,6 +7,7 @@ void TickSchoolLimits(SchoolLimits& limits) {
     const std::lock_guard<std::mutex> guard(limits.mutex);
     ForgetLoginWindows(limits.logins, now);
     ForgetFullBudgets(limits.appends, now);
+    ForgetFullBudgets(limits.answerAppends, now);
 }
 
 }  // namespace server

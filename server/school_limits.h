@@ -14,12 +14,15 @@ namespace server {
 
 constexpr int kDefaultSchoolWrongPasswords = 20;
 constexpr std::uint64_t kDefaultSchoolAppendBudgetKb = 1280;
+// Twenty classes' Answers at once behind one address.
+constexpr std::uint64_t kDefaultSchoolAnswerBudgetKb = 20 * kDefaultAnswerBudgetKb;
 
 struct SchoolLimits {
     // Taken after a class's mutex where both are held.
     std::mutex mutex;
     LoginLimits logins{kDefaultSchoolWrongPasswords, {}};
     AppendBudget appends{kDefaultSchoolAppendBudgetKb * 1024, {}};
+    AppendBudget answerAppends{kDefaultSchoolAnswerBudgetKb * 1024, {}};
 };
 
 // Every few seconds: windows that are over and budgets that are full again go.

@@ -15,8 +15,10 @@ export function isFolderName(name) {
 
 // `env`: the page's window (console, performance); `storage`: storage.js's;
 // `helpFile`: a Promise of the page's numbo.hlp (an ArrayBuffer, or null);
-// `wake()`: tells a waiting program that changes came.
-export function createFolderBridge(env, { storage, helpFile, wake }) {
+// `wake()`: tells a waiting program that changes came; `onFolderWanted()`:
+// the program looks into its folder (the page fetches what the folder
+// needs from the network then, if not before).
+export function createFolderBridge(env, { storage, helpFile, wake, onFolderWanted = () => {} }) {
   const changesFromElsewhere = []; // taken when the program looks
   let folderFilled = false;
 
@@ -60,6 +62,7 @@ export function createFolderBridge(env, { storage, helpFile, wake }) {
     // go in, then whatever other pages changed since they were read.
     // Answers 0, or 1 when storage failed.
     async fillFolder(FS, dir) {
+      onFolderWanted();
       try {
         const stored = await storedFolder;
         for (const [name, bytes] of stored) {

@@ -19,19 +19,20 @@ export { isFolderName } from './folder_bridge.js';
 // storage.js's; `helpFile`: a Promise of the page's numbo.hlp (an
 // ArrayBuffer, or null); `onFatal(message)`: a run-time error ended the
 // program; `onEnded(code)`: the program ended. Optional: `onFirstPicture()`:
-// the program's first picture is on the canvas; `onScreenChanged()`: a new
+// the program's first picture is on the canvas; `onFolderWanted()`: the
+// program looks into its folder (fillFolder); `onScreenChanged()`: a new
 // picture is on show (readScreen() tells what it says); `onAnnounce(words)`:
 // the program's words for a screen reader.
 export function createHost(env, {
   canvas, storage, helpFile, onFatal, onEnded,
-  onFirstPicture = () => {}, onScreenChanged = () => {}, onAnnounce = () => {},
+  onFirstPicture = () => {}, onFolderWanted = () => {}, onScreenChanged = () => {}, onAnnounce = () => {},
 }) {
   const run = { program: null, stage: 'loading' }; // stage: then 'running', then 'ended'
   const screen = createCanvasScreen(env, canvas, onFirstPicture);
   const wake = createWake(env);
   const speaker = createSpeaker(env);
   const keys = createProgramKeys(run, { wake: wake.wake, onActivity: speaker.start });
-  const folder = createFolderBridge(env, { storage, helpFile, wake: wake.wake });
+  const folder = createFolderBridge(env, { storage, helpFile, wake: wake.wake, onFolderWanted });
   const running = () => run.stage === 'running';
 
   return {

@@ -1,8 +1,8 @@
-// Progress lines on their way to numbo-server. Every line the drill writes
-// is first kept in the browser (IndexedDB, so it survives a reload, a closed
-// tab or a crash of the browser), then sent with POST api/progress, oldest
-// first, and forgotten once the server has answered 204 (written to its
-// disk). While the server cannot be reached (stopped, network gone, busy)
+// Progress and Answers lines on their way to numbo-server. Every line the
+// drill writes is first kept in the browser (IndexedDB, so it survives a
+// reload, a closed tab or a crash of the browser), then sent with POST
+// api/progress (or api/answers), oldest first, and forgotten once the server
+// has answered 204 (written to its disk). While the server cannot be reached (stopped, network gone, busy)
 // the lines wait and are sent again later, with growing pauses, at once when
 // the browser comes back online, and at the next start of a page of this
 // site; the pupil goes on meanwhile.
@@ -18,9 +18,10 @@
 //
 // The outbox belongs to the site (every page of one origin shares it, and
 // one page sends for all), but a kept line belongs to the class whose page
-// made it: each record carries its class's progress address and goes there
-// only, whichever page sends it. A class that does not take its lines now
-// (its server down behind a proxy) holds back only its own. Records kept by
+// made it: each record carries its class's progress (or answers) address and
+// goes there only, whichever page sends it. An address that does not take
+// its lines now (its server down behind a proxy, or the client over its
+// Answers budget) holds back only its own. Records kept by
 // an older version carry no class: they go to a classroom served at the
 // site's root (one class for the whole site, so they can only be its own);
 // in a school they stay kept, never guessed into a class, and the console
@@ -60,13 +61,18 @@ export function splitAtLineEnds(bytes, max = MAX_POST) {
 }
 
 // Where the lines of the page at `href` go: { target }, its class's
-// progress address, and `unclassed`, where records without a class go (the
-// same address when the page's class is the site's root; null in a school).
+// progress address, { answers }, its answers address, and `unclassed`, where
+// records without a class go (the same as `target` when the page's class is
+// the site's root; null in a school).
 export function classTargets(href) {
   const target = new URL('api/progress', href).href;
+  const answers = new URL('api/answers', href).href;
   const atRoot = new URL('.', href).pathname === '/';
-  return { target, unclassed: atRoot ? target : null };
+  return { target, answers, unclassed: atRoot ? target : null };
 }
+
+// The log an address appends to, for messages.
+const logOf = (to) => (/api\/answers$/.test(to) ? 'Answers' : 'Progress');
 
 // A stored record as [target, bytes]; records of older versions are bare
 // bytes, of no class.
@@ -78,10 +84,11 @@ function recordOf(value, unclassed) {
 
 // The outbox of this page. `env`: the page's window (indexedDB, fetch,
 // navigator.locks, timers, console) or a test's stand-in; `target`: the
-// progress address of the page's class, given to every line it adds;
+// progress address of the page's class, given to every Progress line it
+// adds; `answers`: its answers address, given to every Answers line;
 // `unclassed`: where lines kept without a class go (classTargets). Nothing
 // is sent before start().
-export function createOutbox(env, { target = 'api/progress', unclassed = null } = {}) {
+export function createOutbox(env, { target = 'api/progress', answers = 'api/answers', unclassed = null } = {}) {
   const memory = []; // [key, bytes, target] when IndexedDB is missing or full; keys negative
   let nextMemoryKey = 1;
   let memoryOnly = false;
@@ -166,7 +173,7 @@ export function createOutbox(env, { target = 'api/progress', unclassed = null } 
   }
 
   async function drop(entry) {
-    env.console.error('numbo-server refused Progress lines; they are dropped:', entry[1]);
+    env.console.error(`numbo-server refused ${logOf(entry[2])} lines; they are dropped:`, entry[1]);
     await forget([entry[0]]);
   }
 
@@ -264,29 +271,36 @@ export function createOutbox(env, { target = 'api/progress', unclassed = null } 
     if (retry === null) send();
   }
 
-  return {
-    // Keeps the lines (bytes of whole lines ending in CR LF) for the page's
-    // class and starts sending them; resolves once they are kept.
-    async add(bytes) {
-      const database = await databaseReady;
-      const parts = splitAtLineEnds(bytes);
-      if (database && !memoryOnly) {
-        try {
-          await inTransaction(database, STORE, 'readwrite', (store) => {
-            for (const part of parts) store.add({ to: target, bytes: part });
-          });
-          sendUnlessWaiting();
-          return;
-        } catch (e) {
-          // Storage refused (full): these lines and all later ones go from
-          // memory, after those stored, so the order holds.
-          env.console.warn('Progress lines are kept in memory only from now on:', e);
-          memoryOnly = true;
-        }
+  // Keeps the lines (bytes of whole lines ending in CR LF) for the address
+  // `to` and starts sending them; resolves once they are kept.
+  async function keep(bytes, to) {
+    const database = await databaseReady;
+    const parts = splitAtLineEnds(bytes);
+    if (database && !memoryOnly) {
+      try {
+        await inTransaction(database, STORE, 'readwrite', (store) => {
+          for (const part of parts) store.add({ to, bytes: part });
+        });
+        sendUnlessWaiting();
+        return;
+      } catch (e) {
+        // Storage refused (full): these lines and all later ones go from
+        // memory, after those stored, so the order holds.
+        env.console.warn('Drill lines are kept in memory only from now on:', e);
+        memoryOnly = true;
       }
-      for (const part of parts) memory.push([-nextMemoryKey++, part, target]);
-      sendUnlessWaiting();
-    },
+    }
+    for (const part of parts) memory.push([-nextMemoryKey++, part, to]);
+    sendUnlessWaiting();
+  }
+
+  return {
+    // Keeps Progress lines for the page's class and starts sending them;
+    // resolves once they are kept.
+    add: (bytes) => keep(bytes, target),
+
+    // The same for Answers lines, to the class's answers address.
+    addAnswers: (bytes) => keep(bytes, answers),
 
     // Sends what earlier pages of the site kept, each line to its own class,
     // and from now on whatever is added.

@@ -53,10 +53,18 @@ function makePage(program, programFiles, loading) {
   const $ = (id) => document.getElementById(id);
   let ended = false;
 
+  // The folder's files from the network (the page's help, numbo-server's
+  // class files) are fetched once the program wants its folder: the editor
+  // at once, the drill when a pupil signs on - after its first picture, so
+  // that over a slow link they do not share it with the program's own files.
+  let wantFolder;
+  const folderWanted = new Promise((resolve) => (wantFolder = resolve));
+  if (program !== 'drill') wantFolder();
   const outbox = createOutbox(window, classTargets(location.href));
   const storage = chooseStorage(askHello(window, HELLO_TRIES), createBrowserStorage(window), () =>
-    createServerStorage(window, { program, outbox, isVisible: () => document.visibilityState === 'visible' }));
-  const helpFile = fetch('numbo.hlp')
+    createServerStorage(window, { program, outbox, isVisible: () => document.visibilityState === 'visible' }),
+  folderWanted);
+  const helpFile = folderWanted.then(() => fetch('numbo.hlp'))
     .then((response) => (response.ok ? response.arrayBuffer() : null))
     .catch(() => null);
 
@@ -99,6 +107,7 @@ function makePage(program, programFiles, loading) {
   function firstPicture() {
     loaded();
     focusPicture();
+    wantFolder();
   }
 
   function showEnded(code) {
@@ -126,7 +135,7 @@ function makePage(program, programFiles, loading) {
   });
   const host = createHost(window, {
     canvas: $('screen'), storage, helpFile, onFatal: showError, onEnded: showEnded, onFirstPicture: firstPicture,
-    onScreenChanged: announcer.screenChanged, onAnnounce: announcer.say,
+    onFolderWanted: wantFolder, onScreenChanged: announcer.screenChanged, onAnnounce: announcer.say,
   });
   const panels = createPanels(document, storage, { listOnShow: () => host.listOnShow() });
 

@@ -8,6 +8,9 @@
 //   - lines the drill adds to Progress go, as whole lines
 //     (progress_lines.js), to POST api/progress through the outbox
 //     (outbox.js), which keeps them while the server cannot be reached;
+//     its Answers lines (one a verdict) go the same way to POST api/answers,
+//     without the drill waiting for them to be kept: nothing of Answers
+//     ever holds up or changes the drill;
 //   - the editor's save (numbo.cfg.new written, then moved over numbo.cfg) is
 //     one PUT api/roster, on the condition that the server's list is still
 //     the one this page read or saved last (roster_save.js); the server
@@ -24,7 +27,7 @@ import { fetchWithin } from './net.js';
 import { handOverPageId, takePageId } from './page_id.js';
 import { LockAnswer, StoreKind, StoreNeed } from './protocol.js';
 import { createLockKeeper } from './lock_keeper.js';
-import { createProgressLines } from './progress_lines.js';
+import { createAnswerLines, createProgressLines } from './progress_lines.js';
 import { createRosterPoll } from './roster_poll.js';
 import { createRosterSave } from './roster_save.js';
 import { createServerFiles } from './server_files.js';
@@ -38,6 +41,7 @@ export { FIRST_RETRY_MS, LONGEST_RETRY_MS } from './server_files.js';
 const isRoster = (name) => name.toLowerCase() === 'numbo.cfg';
 const isBackup = (name) => name.toLowerCase() === 'numbo.cfx';
 const isProgress = (name) => name.toLowerCase() === 'progress';
+const isAnswers = (name) => name.toLowerCase() === 'answers';
 
 // `env`: the page's window (fetch, timers) or a test's stand-in; `program`:
 // 'drill' or 'setup'; `outbox`: outbox.js's; `isVisible()`: whether the page
@@ -55,6 +59,9 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
   const lock = createLockKeeper(ctx, { lockUrl: 'api/lock?page=' + pageId, logIn: login.logIn });
   const roster = createRosterSave(ctx, { rosterUrl: 'api/roster?page=' + pageId, lock, files });
   const lines = createProgressLines(outbox);
+  const answers = createAnswerLines(outbox);
+  // Answers are handed over and not waited for; a failure is only logged.
+  const keepAnswers = (kept) => kept.catch((e) => env.console.error('Answers lines are not kept:', e));
   const poll = createRosterPoll(env, {
     files, isVisible,
     onList: (bytes) => {
@@ -132,23 +139,25 @@ export function createServerStorage(env, { program, outbox, isVisible = () => tr
       return bytes;
     },
 
-    // Only Progress's lines and the list the save puts in place go to the
-    // server; the program's other files (numbo.cfg.new, its own numbo.cfx
-    // copy) stay in its memory, their bytes never handed over.
+    // Only Progress's and Answers's lines and the list the save puts in
+    // place go to the server; the program's other files (numbo.cfg.new, its
+    // own numbo.cfx copy) stay in its memory, their bytes never handed over.
     needs(kind, name) {
-      const used = kind === StoreKind.Append ? isProgress(name)
-        : kind === StoreKind.Put ? isProgress(name) || isRoster(name)
+      const used = kind === StoreKind.Append ? isProgress(name) || isAnswers(name)
+        : kind === StoreKind.Put ? isProgress(name) || isAnswers(name) || isRoster(name)
         : kind === StoreKind.Move ? isRoster(name) : false;
       return used ? StoreNeed.Bytes : StoreNeed.Nothing;
     },
 
     async put(name, bytes) {
       if (isProgress(name)) await lines.restart(bytes); // a new file
+      else if (isAnswers(name)) keepAnswers(answers.restart(bytes));
       else if (isRoster(name)) await roster.save(bytes);
     },
 
     async append(name, added) {
       if (isProgress(name)) await lines.add(added);
+      else if (isAnswers(name)) keepAnswers(answers.add(added));
     },
 
     async remove() {},

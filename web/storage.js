@@ -32,14 +32,16 @@ export const CALLS = ['loadAll', 'onChange', 'watchState', 'read', 'put', 'appen
 // `onServer`: a Promise of whether the pages come from numbo-server
 // (net.js's askHello); `browserStorage`: the browser's own, made at once so
 // that it reads the folder meanwhile; `makeServerStorage()`: numbo-server's,
-// made when chosen.
-export function chooseStorage(onServer, browserStorage, makeServerStorage) {
+// made when chosen; `folderWanted`: a Promise that the page wants the
+// server's folder, whose files come over the network.
+export function chooseStorage(onServer, browserStorage, makeServerStorage, folderWanted = Promise.resolve()) {
   const chosen = onServer.then((server) => {
     if (!server) return browserStorage;
-    // The server's folder starts at once (the teacher's password form, the
-    // files), while the program itself still loads.
+    // The server's folder starts as soon as it is wanted (the editor's at
+    // once: the teacher's password form, the files), while the program
+    // itself may still load.
     const storage = makeServerStorage();
-    storage.loadAll();
+    folderWanted.then(() => storage.loadAll());
     return storage;
   });
   let current = null;
@@ -54,5 +56,12 @@ export function chooseStorage(onServer, browserStorage, makeServerStorage) {
     needs: (...args) => (current ? current.needs(...args) : StoreNeed.Bytes),
   };
   for (const call of CALLS) storage[call] = async (...args) => (await chosen)[call](...args);
+  // The server's folder is read once it is wanted (the browser's own is
+  // read from the start).
+  storage.loadAll = async () => {
+    const one = await chosen;
+    if (one !== browserStorage) await folderWanted;
+    return one.loadAll();
+  };
   return storage;
 }

@@ -89,7 +89,7 @@ const MODES = [
       return {
         url: server.url,
         stop: () => server.stop(),
-        answers: [...EXPECTED_ANSWERS, { path: '/api/progress', status: 'none' }],
+        answers: [...EXPECTED_ANSWERS, { path: '/api/progress', status: 'none' }, { path: '/api/answers', status: 'none' }],
         async prepare() {},
         async drilled(page, context, expected) {
           await eventually(async () => (await page.evaluate(() => numbo.outbox.waiting())) > 0, 'the lines kept');

@@ -46,7 +46,7 @@ const SERVER_ANSWERS = [
   { path: '/api/login', status: 503 },
   { path: '/api/file/numbo.cfg', status: 404 },
 ];
-const DOWN = ['/api/progress', '/api/lock', '/api/roster', '/api/file/numbo.cfg', '/api/login'].map((p) => ({
+const DOWN = ['/api/progress', '/api/answers', '/api/lock', '/api/roster', '/api/file/numbo.cfg', '/api/login'].map((p) => ({
   path: p,
   status: 'none',
 }));

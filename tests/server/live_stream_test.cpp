@@ -1,6 +1,7 @@
 // GET api/live in this process: the stream a teacher's page gets, taken
 // piece by piece as a connection takes it, so that each step shows: the
-// class first, each answer's event as it comes, a piece that waits for news
+// class first, each answer's event as the class's feed of new lines brings
+// it, a piece that waits for news
 // made by whoever brings it (no thread waits), a page too slow cut off, the
 // limits, and the end of the stream when the session ends.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "server/answer_feed.h"
 #include "server/live_feed.h"
 #include "tests/server/in_process.h"
 
@@ -92,7 +94,7 @@ TEST_F(LiveStream, WithoutTheTeachersSessionIs401AndTheRightHeadersWithIt) {
 }
 
 TEST_F(LiveStream, GivesTheClassFirstThenEachAnswerAsItComesWithoutAThreadWaiting) {
-    server::LiveNoteProgress(Room(), Start("ANNA"));
+    server::NoteProgress(Room(), Start("ANNA"));
     auto page = Watch();
     EXPECT_NE(page->got.find("retry: 2000\n"), std::string::npos);
     EXPECT_NE(page->got.find("event: class\ndata: {\"pupils\":[{\"id\":1,\"name\":\"ANNA\",\"drill\":3,\"done\":0,"
@@ -103,7 +105,7 @@ TEST_F(LiveStream, GivesTheClassFirstThenEachAnswerAsItComesWithoutAThreadWaitin
     EXPECT_TRUE(page->Waiting());
     page->got.clear();
 
-    server::LiveNoteAnswers(Room(), Answer("ANNA", "7x8", "wrong"));
+    server::NoteAnswers(Room(), Answer("ANNA", "7x8", "wrong"));
     EXPECT_NE(page->got.find("event: pupil\ndata: {\"id\":1,\"name\":\"ANNA\",\"drill\":3,\"done\":0,\"total\":20,"
                              "\"errors\":1,\"missed\":\"7x8\""),
               std::string::npos)
@@ -112,7 +114,7 @@ TEST_F(LiveStream, GivesTheClassFirstThenEachAnswerAsItComesWithoutAThreadWaitin
     page->got.clear();
 
     // Lines that change nothing send nothing.
-    server::LiveNoteAnswers(Room(), "not an answer\r\n");
+    server::NoteAnswers(Room(), "not an answer\r\n");
     EXPECT_EQ(page->got, "");
 }
 
@@ -121,8 +123,8 @@ TEST_F(LiveStream, EveryPageOfTheClassGetsTheSameEvents) {
     auto second = Watch(NewSession());
     first->got.clear();
     second->got.clear();
-    server::LiveNoteProgress(Room(), Start("BEN"));
-    server::LiveNoteAnswers(Room(), Answer("BEN", "2x3", "right"));
+    server::NoteProgress(Room(), Start("BEN"));
+    server::NoteAnswers(Room(), Answer("BEN", "2x3", "right"));
     EXPECT_NE(first->got.find("\"done\":1"), std::string::npos);
     EXPECT_EQ(first->got, second->got);
 }
@@ -133,7 +135,7 @@ TEST_F(LiveStream, APageThatTakesNothingIsCutOffNotBufferedWithoutBound) {
     // The page never asks for a piece: its events pile up to the bound.
     std::string lines;
     for (int i = 0; i < 200; ++i) lines += Start("P" + std::to_string(i % server::live::kMaxPupils));
-    for (int round = 0; round < 20; ++round) server::LiveNoteProgress(Room(), lines);
+    for (int round = 0; round < 20; ++round) server::NoteProgress(Room(), lines);
     Watching late;
     late.stream = r.stream;
     late.Ask();

@@ -112,3 +112,17 @@ test('each change of the program is one call of storage; a failure answers 0 and
   assert.equal(await bridge.store(StoreKind.Put, 'numbo.cfg', '', toBytes('X'), 0), 0);
   assert.equal(logged.length, 1);
 });
+
+test('a program that looks into its folder before the page wanted it gets it: the page is told, and the help comes', async () => {
+  // The drill's page fetches its help only once the folder is wanted (after
+  // its first picture); a program that asks first must not wait for that.
+  const storage = createStorage(new Map());
+  const env = { performance: { mark() {} }, console: { error() {} } };
+  let wanted;
+  const folderWanted = new Promise((resolve) => (wanted = resolve));
+  const helpFile = folderWanted.then(() => toBytes('HELP').buffer);
+  const bridge = createFolderBridge(env, { storage, helpFile, wake() {}, onFolderWanted: () => wanted() });
+  const fs = createFS();
+  assert.equal(await bridge.fillFolder(fs, '/room'), 0);
+  assert.equal(toText(fs.files.get('/room/numbo.hlp')), 'HELP');
+});

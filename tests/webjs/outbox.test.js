@@ -210,14 +210,16 @@ test('storage full: lines go from memory, after those stored, in order', async (
   assert.equal(await outbox.waiting(), 0);
 });
 
-test('each page knows its class\'s progress address, and whether lines of no class are its own', () => {
+test('each page knows its class\'s progress and answers addresses, and whether lines of no class are its own', () => {
   const cases = [
-    ['http://school:8080/4a/drill.html', 'http://school:8080/4a/api/progress', null],
-    ['http://school:8080/year-5/setup.html?x=1', 'http://school:8080/year-5/api/progress', null],
-    ['http://room:8080/drill.html', 'http://room:8080/api/progress', 'http://room:8080/api/progress'],
-    ['http://room:8080/', 'http://room:8080/api/progress', 'http://room:8080/api/progress'],
+    ['http://school:8080/4a/drill.html', 'http://school:8080/4a/api/', null],
+    ['http://school:8080/year-5/setup.html?x=1', 'http://school:8080/year-5/api/', null],
+    ['http://room:8080/drill.html', 'http://room:8080/api/', 'http://room:8080/api/progress'],
+    ['http://room:8080/', 'http://room:8080/api/', 'http://room:8080/api/progress'],
   ];
-  for (const [href, target, unclassed] of cases) assert.deepEqual(classTargets(href), { target, unclassed }, href);
+  for (const [href, api, unclassed] of cases) {
+    assert.deepEqual(classTargets(href), { target: api + 'progress', answers: api + 'answers', unclassed }, href);
+  }
 });
 
 const CLASS_A = classTargets('http://school/4a/drill.html');
@@ -287,4 +289,37 @@ test('lines kept by an older version (no class) go to a classroom at the site\'s
       assert.equal(logged.warn.length, 1, 'the kept old line is not told once');
     }
   }
+});
+
+test('Answers lines go to the class\'s answers address as Progress lines go to its own; a budget hit holds back only them', async () => {
+  let answersBusy = true;
+  const taken = [];
+  const { outbox, clock, logged } = setUp((r) => {
+    if (r.path === CLASS_A.answers && answersBusy) return { status: 429, headers: { 'Retry-After': '20' } };
+    if (toText(r.body).includes('BAD')) return { status: 400 };
+    taken.push(r);
+    return { status: 204 };
+  }, { at: CLASS_A });
+  const server = { requests: taken };
+  outbox.start();
+  await outbox.addAnswers(toBytes(lines(1)));
+  await outbox.add(toBytes('ANNA : Addition\r\n'));
+  await clock.advance(0);
+  assert.equal(sentTo(server, CLASS_A.target), 'ANNA : Addition\r\n', 'Progress waited behind Answers');
+  assert.equal(sentTo(server, CLASS_A.answers), '');
+  assert.equal(await outbox.waiting(), 1);
+  // Kept while the budget is spent, sent in order once the server said.
+  await outbox.addAnswers(toBytes(lines(1, 40, 1)));
+  answersBusy = false;
+  await clock.advance(19000);
+  assert.equal(sentTo(server, CLASS_A.answers), '', 'sent again before Retry-After');
+  await clock.advance(1000);
+  assert.equal(sentTo(server, CLASS_A.answers), lines(2));
+  // Lines the server refuses are dropped, and the console says which file's.
+  await outbox.addAnswers(toBytes('BAD\r\n'));
+  await clock.advance(0);
+  assert.equal(logged.error.length, 1);
+  assert.match(logged.error[0][0], /Answers/);
+  assert.equal(await outbox.waiting(), 0);
+  assert.ok(taken.every((r) => r.method === 'POST'));
 });

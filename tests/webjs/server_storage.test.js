@@ -7,7 +7,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createServerStorage, RENEW_MS } from '../../web/server_storage.js';
 import { HANDOVER_MS, handOverPageId, takePageId } from '../../web/page_id.js';
-import { LockAnswer } from '../../web/protocol.js';
+import { LockAnswer, StoreKind, StoreNeed } from '../../web/protocol.js';
 import { loginTexts, saveWaitingTexts, statusText } from '../../web/texts.js';
 import { createClock, createEnv, createServer, createSessionStorage, networkDown, settle, toBytes, toText }
   from './fakes.js';
@@ -87,7 +87,9 @@ function setUp(program, { session = false, lock = null, visible = true, roster =
   room.session = session;
   room.lock = lock;
   room.roster = roster;
-  const outbox = { lines: [], started: false, add: async (b) => outbox.lines.push(toText(b)), start: () => (outbox.started = true) };
+  const outbox = { lines: [], answers: [], started: false, add: async (b) => outbox.lines.push(toText(b)),
+    addAnswers: (b) => outbox.answers.push(toText(b)) && outbox.keptAnswers, keptAnswers: Promise.resolve(),
+    start: () => (outbox.started = true) };
   const { env } = createEnv({ clock, fetch: server.fetch });
   const page = { visible };
   const storage = createServerStorage(env, { program, outbox, isVisible: () => page.visible });
@@ -375,6 +377,26 @@ test('the drill: Progress goes to the outbox in whole lines; a new list reaches 
   assert.deepEqual(changes, [{ name: 'numbo.cfg', bytes: room.roster }]);
   await clock.advance(60000);
   assert.equal(changes.length, 1, 'the same list given again');
+});
+
+test('the drill: Answers goes to the outbox in whole lines, and the drill never waits for it', async () => {
+  const { storage, clock, outbox } = setUp('drill');
+  await Promise.all([storage.loadAll(), clock.advance(0)]);
+  assert.equal(storage.needs(StoreKind.Append, 'Answers'), StoreNeed.Bytes);
+  assert.equal(storage.needs(StoreKind.Put, 'ANSWERS'), StoreNeed.Bytes);
+  assert.equal(storage.needs(StoreKind.Append, 'Answers.bak'), StoreNeed.Nothing);
+  // The outbox does not keep the lines (storage stuck, or refusing them):
+  // the program's appends are done all the same.
+  let refuse;
+  outbox.keptAnswers = new Promise((resolve, reject) => (refuse = reject));
+  const line = '2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350\t1\r\n';
+  assert.ok(await settled(storage.append('Answers', toBytes(line), 0)), 'the drill waited for Answers');
+  assert.ok(await settled(storage.append('Answers', toBytes(line.slice(0, 20)), line.length)));
+  assert.ok(await settled(storage.append('Answers', toBytes(line.slice(20)), line.length + 20)));
+  refuse(new Error('storage refused'));
+  await settle();
+  assert.deepEqual(outbox.answers, [line, line]);
+  assert.deepEqual(outbox.lines, [], 'Answers went to Progress');
 });
 
 test('an editor that ends while its renewal waits for the password does not keep the lock', async () => {
