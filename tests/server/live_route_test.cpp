@@ -1,7 +1,8 @@
 // GET api/live on a running school server, over real sockets: only the
-// class's own teacher gets the stream; the stream ends, with its last chunk,
-// when the session ends and when the server stops; and it passes through
-// nginx as the README configures it, each event as it comes.
+// class's own teacher gets the stream, and only the class's own answers; the
+// stream ends, with its last chunk, when the session ends and when the
+// server stops; and it passes through nginx as the README configures it,
+// each event as it comes.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,6 +63,16 @@ private:
     std::string got_;
 };
 
+constexpr char kStart[] = "ANNA : Multiplication [0/9/0/9/20/0/5/2] at 10:37:00 on 2026/11/05\r\n";
+constexpr char kMiss[] = "2026-11-05\t10:37:12\tANNA\t3\t7x8\t56\t54\twrong\t2350\t1\r\n";
+
+// A pupil's page posting to the class `prefix` ("/4a"): 204 or the status.
+int Post(int port, const std::string& path, const std::string& body) {
+    httplib::Client client("127.0.0.1", port);
+    auto r = client.Post(path, body, "text/plain");
+    return r ? r->status : 0;
+}
+
 class LiveRoute : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,6 +103,21 @@ TEST_F(LiveRoute, OnlyTheClasssOwnTeacherGetsTheStream) {
     EXPECT_EQ(HeaderOf(own.got(), "X-Accel-Buffering"), "no");
 }
 
+TEST_F(LiveRoute, EachAnswerReachesTheClasssOwnTeacherOnly) {
+    Stream watching(site_.port(), "/4a/api/live", cookieA_);
+    ASSERT_TRUE(watching.WaitFor("event: class"));
+    // BEN of 4b answers first: 4a's teacher never hears of him.
+    ASSERT_EQ(Post(site_.port(), "/4b/api/progress",
+                   "BEN : Addition [0/9/0/9/10/0/5/2] at 10:37:00 on 2026/11/05\r\n"),
+              204);
+    ASSERT_EQ(Post(site_.port(), "/4a/api/progress", kStart), 204);
+    ASSERT_TRUE(watching.WaitFor("\"name\":\"ANNA\",\"drill\":3,\"done\":0,\"total\":20,\"errors\":0"))
+        << watching.got();
+    ASSERT_EQ(Post(site_.port(), "/4a/api/answers", kMiss), 204);
+    ASSERT_TRUE(watching.WaitFor("\"errors\":1,\"missed\":\"7x8\"")) << watching.got();
+    EXPECT_EQ(watching.got().find("BEN"), std::string::npos);
+}
+
 TEST_F(LiveRoute, ALogOutEndsTheStream) {
     Stream watching(site_.port(), "/4a/api/live", cookieA_);
     ASSERT_TRUE(watching.WaitFor("event: class"));
@@ -118,6 +144,9 @@ TEST_F(LiveRoute, PassesThroughNginxAsTheReadmeSetsItUp) {
     ASSERT_TRUE(nginx.listening()) << nginx.Log();
     Stream watching(nginx.port(), "/4a/api/live", cookieA_);
     ASSERT_TRUE(watching.WaitFor("event: class\ndata: {\"pupils\":[]}\n\n")) << watching.got() << nginx.Log();
+    // An answer's event comes through as it is made, not once a buffer fills.
+    ASSERT_EQ(Post(nginx.port(), "/4a/api/answers", kMiss), 204);
+    EXPECT_TRUE(watching.WaitFor("\"missed\":\"7x8\"")) << watching.got();
 }
 
 }  // namespace
