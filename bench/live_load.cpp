@@ -8,8 +8,9 @@
 //   live_load PORT CLASSES PUPILS SECONDS PERIOD COOKIES [THREADS]
 //
 // COOKIES: a file of one "numbo_session=..." line a class, in class order
-// (c000, c001, ...). Pupil P of class C answers as "CxxxPyy", every answer
-// right, so that the count of problems done names the answer. The first
+// (c000, c001, ...). Pupil P of class C answers as "LxxxPyy" (apart from
+// append_load's "CxxxPyy", whose drills start beside), every answer right,
+// so that the count of problems done names the answer. The first
 // second is a warm-up and not counted.
 //
 // Prints one line: "events p50_ms p99_ms max_ms non_204 errors missing": the
@@ -78,8 +79,9 @@ public:
           Clock::duration offset)
         : socket_(io), timer_(io), settings_(settings), sent_(sent) {
         path_ = "/" + ClassName(classIndex) + "/api/answers";
+        startPath_ = "/" + ClassName(classIndex) + "/api/progress";
         char name[32];
-        std::snprintf(name, sizeof name, "C%03dP%02d", classIndex, pupilIndex);
+        std::snprintf(name, sizeof name, "L%03dP%02d", classIndex, pupilIndex);
         pupil_ = name;
         index_ = static_cast<std::size_t>(classIndex * settings.pupils + pupilIndex);
         due_ = settings_.start + offset;
@@ -95,11 +97,28 @@ public:
                                       return;
                                   }
                                   self->socket_.set_option(tcp::no_delay(true));
-                                  self->Wait();
+                                  self->StartDrill();
                               });
     }
 
 private:
+    // The drill's start line first (an earlier run's pupils start afresh),
+    // before the schedule begins.
+    void StartDrill() {
+        const std::string line = pupil_ + " : Addition [0/9/0/9/100/0/5/2] at 10:37:00 on 2026/11/05\r\n";
+        request_ = "POST " + startPath_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n" +
+                   "Content-Length: " + std::to_string(line.size()) + "\r\n\r\n" + line;
+        starting_ = true;
+        auto self = shared_from_this();
+        net::async_write(socket_, net::buffer(request_), [self](boost::system::error_code ec, std::size_t) {
+            if (ec) {
+                ++self->sent_.errors;
+                return;
+            }
+            self->ReadHead();
+        });
+    }
+
     void Wait() {
         if (due_ >= settings_.end || done_ + 1 >= kMaxAnswers) return;
         auto self = shared_from_this();
@@ -151,6 +170,25 @@ private:
             }
         }
         buffer_.erase(0, headSize);
+        if (starting_) {
+            starting_ = false;
+            if (status != 204) ++sent_.non204;
+            auto self = shared_from_this();
+            auto next = [self, length] {
+                self->buffer_.erase(0, length);
+                self->Wait();
+            };
+            if (buffer_.size() >= length) return next();
+            net::async_read(socket_, net::dynamic_buffer(buffer_), net::transfer_exactly(length - buffer_.size()),
+                            [self, next](boost::system::error_code ec, std::size_t) {
+                                if (ec) {
+                                    ++self->sent_.errors;
+                                    return;
+                                }
+                                next();
+                            });
+            return;
+        }
         if (status == 204) {
             ++sent_.written;
         } else {
@@ -179,8 +217,10 @@ private:
     const Settings& settings_;
     Sent& sent_;
     std::string path_;
+    std::string startPath_;
     std::string pupil_;
     std::size_t index_ = 0;
+    bool starting_ = false;
     std::string request_;
     std::string buffer_;
     Clock::time_point due_;
@@ -265,7 +305,7 @@ private:
     void Events(const std::string& piece, Clock::time_point now) {
         for (std::size_t at = piece.find("event: pupil\ndata: "); at != std::string::npos;
              at = piece.find("event: pupil\ndata: ", at + 1)) {
-            const auto name = piece.find("\"name\":\"C", at);
+            const auto name = piece.find("\"name\":\"L", at);
             const auto done = piece.find("\"done\":", at);
             if (name == std::string::npos || done == std::string::npos) continue;
             const int c = std::atoi(piece.c_str() + name + 9);
