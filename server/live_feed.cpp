@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "folder/names.h"
-#include "server/answer_feed.h"
 #include "folder/read.h"
 #include "profile/roster_file.h"
 #include "profile/student_record.h"
+#include "server/answer_feed.h"
 
 namespace server {
 
