@@ -85,7 +85,7 @@ step "Acceptance in real windows (and the package, with the pages)"
 bash tests/acceptance/run.sh --web-pages build/web-pages build/test
 
 step "Acceptance in the browser"
-bash tests/browser/run.sh build/test
+bash tests/browser/run.sh --pages build/web-pages build/test
 
 step "Debian package checks"
 bash tests/package/lintian.sh

@@ -4,13 +4,23 @@
 # own browser download is never used), and runs the tests of this folder with
 # node's test runner against numbo-headless and numbo-server of BUILD_DIR.
 #
-#   tests/browser/run.sh BUILD_DIR
+#   tests/browser/run.sh [--pages DIR] BUILD_DIR
+#
+# --pages DIR takes pages scripts/build-web.sh has already built into DIR
+# instead of building them again.
 #
 # NUMBO_SCREENS=DIR also writes screenshots of both pages there.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-(($# == 1)) || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+usage() { echo "usage: $0 [--pages DIR] BUILD_DIR" >&2; exit 2; }
+built_pages=
+if [[ ${1:-} == --pages ]]; then
+  (($# >= 2)) || usage
+  built_pages=$(realpath "$2")
+  shift 2
+fi
+(($# == 1)) || usage
 build_dir=$(realpath "$1")
 for program in numbo-headless numbo-server; do
   [[ -x $build_dir/$program ]] || { echo "browser: $build_dir/$program is missing" >&2; exit 2; }
@@ -23,9 +33,14 @@ command -v esbuild >/dev/null || missing+=(esbuild)
 command -v npm >/dev/null || missing+=(nodejs npm)
 ((${#missing[@]} == 0)) || bash "$source_dir/scripts/install-deps.sh" "${missing[@]}"
 
-pages=$source_dir/build/web-pages
-rm -rf "$pages"
-bash "$source_dir/scripts/build-web.sh" "$pages"
+if [[ -n $built_pages ]]; then
+  pages=$built_pages
+  [[ -f $pages/numbo-web.list ]] || { echo "browser: $pages holds no pages built by scripts/build-web.sh" >&2; exit 2; }
+else
+  pages=$source_dir/build/web-pages
+  rm -rf "$pages"
+  bash "$source_dir/scripts/build-web.sh" "$pages"
+fi
 
 cd "$here"
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1

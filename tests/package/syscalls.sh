@@ -147,8 +147,19 @@ lets() {
 
 work=$(mktemp -d /tmp/numbo-syscalls.XXXXXX)
 echo "syscalls.sh: $tests --gtest_filter='$filter' under strace (traces in $work)"
-strace -f -ff -qq -o "$work/trace" "$tests" --gtest_filter="$filter" >"$work/tests.log" 2>&1
-tests_status=$?
+# The tests spend most of their time waiting on sockets and timers, so they
+# run in a few shards at once (as ctest runs them side by side); every
+# process's trace has a file of its own, named by its id.
+shards=4
+pids=()
+for ((shard = 0; shard < shards; shard++)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+    strace -f -ff -qq -o "$work/trace" "$tests" --gtest_filter="$filter" >"$work/tests.$shard.log" 2>&1 &
+  pids+=($!)
+done
+tests_status=0
+for pid in "${pids[@]}"; do wait "$pid" || tests_status=1; done
+cat "$work"/tests.*.log >"$work/tests.log"
 grep -E '^\[  (PASSED|FAILED)  \]' "$work/tests.log" | sed 's/^/  /'
 
 # The serving processes: an execve of numbo-server with --web that succeeded;
