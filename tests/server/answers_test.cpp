@@ -150,6 +150,9 @@ protected:
         server::StartWriting(app_->classes, pools_.appends.get_executor());
     }
     void TearDown() override {
+        // The writers go only once their pool has finished: a writer's job
+        // still runs for a moment after the page has had its answer.
+        pools_.FinishFiles();
         server::StopWriting(app_->classes);
         InProcessServer::TearDown();
     }
