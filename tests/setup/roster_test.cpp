@@ -272,7 +272,9 @@ TEST_F(RosterTest, ALinkSwappedInDuringSavesNeverPutsItsTargetIntoTheBackup) {
     });
     int saved = 0, refused = 0, leaked = 0;
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 300 && leaked == 0; ++i) {
+    // The link is in place for most of each swap, so on a busy machine many
+    // saves in a row may be refused: go on past 300 until one has been saved.
+    for (int i = 0; (i < 300 || saved == 0) && i < 20000 && leaked == 0; ++i) {
         try {
             setup::SaveRoster();
             ++saved;
