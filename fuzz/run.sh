@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs each one for SECONDS (default 60), all at
-# the same time, each from its committed seeds in fuzz/corpus/<name>/ plus the
-# inputs it found before (build/fuzz/corpus/<name>/). Fails when any target
-# finds a crash, a sanitizer report, a broken property, a timeout or a leak;
-# the input is kept as build/fuzz/artifacts/<name>-crash-..., the output in
+# Builds the fuzz targets (fuzz/build.sh, in NUMBO_FUZZ_BUILD, default
+# build/fuzz) and runs each one for SECONDS (default 60), all at the same
+# time, each from its committed seeds in fuzz/corpus/<name>/ plus the inputs
+# it found before (build/fuzz/corpus/<name>/). Fails when any target finds a
+# crash, a sanitizer report, a broken property, a timeout or a leak; the
+# input is kept as build/fuzz/artifacts/<name>-crash-..., the output in
 # build/fuzz/logs/<name>.log.
 #
 #   bash fuzz/run.sh [SECONDS] [NAME...]     e.g. bash fuzz/run.sh 600 roster
@@ -17,6 +18,7 @@ seconds="${1:-60}"
 (( $# > 0 )) && shift
 bash "$root/fuzz/build.sh" "$@" || exit 1
 
+build="${NUMBO_FUZZ_BUILD:-$root/build/fuzz}"
 out="$root/build/fuzz"
 mkdir -p "$out/logs" "$out/artifacts"
 # The targets write their files in a scratch folder; memory is the fastest disk.
@@ -37,7 +39,7 @@ for name in "${names[@]}"; do
   [[ -d "$root/fuzz/corpus/$name" ]] && seeds=("$root/fuzz/corpus/$name")
   flags=(-max_len=32768)
   if [[ -f "$root/fuzz/${name}_fuzz.flags" ]]; then read -r -a flags < "$root/fuzz/${name}_fuzz.flags"; fi
-  "$out/${name}_fuzz" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$build/${name}_fuzz" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/$name-" "${flags[@]}" "$corpus" "${seeds[@]}" \
     > "$out/logs/$name.log" 2>&1 &
   pids[$name]=$!

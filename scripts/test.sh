@@ -5,14 +5,19 @@
 #      pages' script, and clang-tidy on the libraries (scripts/tidy.sh, on
 #      the configured build before it is built);
 #   1. the build (optimised, Release, where some compiler warnings only
-#      show) and its unit and scripted tests (ctest); the acceptance run in
-#      real windows under Xvfb; the browser pages (emscripten) and their
-#      acceptance run in chromium; Debian's package checker on the package
-#      the acceptance run built;
-#   2. every fuzz target for NUMBO_FUZZ_SECONDS (default 60) seconds;
-#   3. the server's system calls under strace against its systemd unit's
+#      show) and its unit and scripted tests (ctest); the Debian package made
+#      from that build, with the browser pages (emscripten); the acceptance
+#      run in real windows under Xvfb and of the pages in chromium; Debian's
+#      package checker on the package;
+#   2. the server's system calls under strace against its systemd unit's
 #      filter;
-#   4. the whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+#   3. every fuzz target for NUMBO_FUZZ_SECONDS (default 60) seconds;
+#   4. the whole test suite again with AddressSanitizer and
+#      UndefinedBehaviorSanitizer.
+# The fuzz targets and the sanitizer tests come from one clang build, which
+# is made at idle priority while the steps of 1 and 2 run: those mostly wait
+# for the programs, the windows and the browser, and leave the processors
+# free.
 #
 #   bash scripts/test.sh           everything (what CI runs)
 #   bash scripts/test.sh --quick   step 0, the normal build and its tests
@@ -74,6 +79,25 @@ bash scripts/tidy.sh build/test
 step "Build"
 cmake --build build/test -j "$jobs"
 
+# The sanitizers' build: clang, because its sanitizers also make the fuzz
+# targets; unoptimised, which builds quicker, but for the libraries the
+# fuzzers run (see numbo_library).
+sanitize_log=build/sanitize-build.log
+if ! $quick; then
+  step "The sanitizers' build, at idle priority from now on (log: $sanitize_log)"
+  if command -v clang++-14 >/dev/null; then clang=clang++-14; else clang=clang++; fi
+  # A folder configured before by another compiler is made afresh.
+  grep -qs '^NUMBO_FUZZ:BOOL=ON' build/sanitize/CMakeCache.txt || rm -rf build/sanitize
+  CXX=$clang configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMBO_SANITIZE=ON -DNUMBO_FUZZ=ON
+  idle=(nice -n 19)
+  if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0 "${idle[@]}"); fi
+  if ionice -c 3 true 2>/dev/null; then idle+=(ionice -c 3); fi
+  # A session of its own, so that a step failing below ends the whole build.
+  setsid -w "${idle[@]}" cmake --build build/sanitize -j "$jobs" >"$sanitize_log" 2>&1 &
+  sanitize_build=$!
+  trap 'kill -- -"$sanitize_build" 2>/dev/null || true' EXIT
+fi
+
 step "Tests"
 run_ctest build/test
 if $quick; then exit 0; fi
@@ -81,23 +105,41 @@ if $quick; then exit 0; fi
 step "Browser pages"
 bash scripts/build-web.sh build/web-pages
 
-step "Acceptance in real windows (and the package, with the pages)"
-bash tests/acceptance/run.sh --web-pages build/web-pages build/test
+step "The Debian package, from the build, with the pages"
+# The packager's own configuration (no warnings as errors, no tests) must
+# still configure; its programs are the ones just built and tested.
+cmake -S . -B build/pkg -DCMAKE_BUILD_TYPE=Release -DNUMBO_TESTS=OFF -DNUMBO_WEB_PAGES="$PWD/build/web-pages" >/dev/null
+configure build/test -DNUMBO_WEB_PAGES="$PWD/build/web-pages"
+rm -f build/test/numbo_*.deb
+(cd build/test && cpack -G DEB >/dev/null)
+deb=$(ls build/test/numbo_*.deb)
+echo "$deb"
+
+step "Acceptance in real windows (and the package)"
+bash tests/acceptance/run.sh --deb "$deb" --web-pages build/web-pages build/test
 
 step "Acceptance in the browser"
 bash tests/browser/run.sh --pages build/web-pages build/test
 
 step "Debian package checks"
-bash tests/package/lintian.sh
-
-step "Fuzzing"
-bash fuzz/run.sh "${NUMBO_FUZZ_SECONDS:-60}"
+bash tests/package/lintian.sh "$deb"
 
 step "The server's system calls against its unit's sandbox"
 bash tests/package/syscalls.sh build/test
 
+step "The sanitizers' build, finished"
+if ! wait "$sanitize_build"; then
+  tail -n 40 "$sanitize_log"
+  echo "test: the sanitizers' build failed (all of it in $sanitize_log)" >&2
+  exit 1
+fi
+trap - EXIT
+tail -n 1 "$sanitize_log"
+
+step "Fuzzing"
+NUMBO_FUZZ_BUILD=build/sanitize bash fuzz/run.sh "${NUMBO_FUZZ_SECONDS:-60}"
+
 step "Tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMBO_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/sanitize
 
 step "All passed"

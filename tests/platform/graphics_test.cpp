@@ -148,7 +148,7 @@ TEST_F(Graphics, TextAtScaleIsTransparentBlocks) {
     SetTextScale(2);
     EXPECT_EQ(TextWidth("Use Esc"), 112);
     OutTextXY(10, 20, "A");
-    const auto& glyph = pc::fonts::kVga8x8['A'];
+    const auto& glyph = pc::fonts::kVga8x8[static_cast<unsigned char>('A')];
     for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 8; ++col) {
             const int expected = (glyph[row] & (0x80 >> col)) ? 15 : 1;  // background shows through

@@ -94,7 +94,7 @@ TEST_F(Picture, CursorIsABlinkingUnderlineInTheCellOfTheWindowPosition) {
     const int y0 = 6 * 16;
     for (int line = 0; line < 14; ++line) {
         for (int x = 0; x < 8; ++x) {
-            const bool set = pc::fonts::kVga8x16['a'][line] & (0x80 >> x);
+            const bool set = pc::fonts::kVga8x16[static_cast<unsigned char>('a')][line] & (0x80 >> x);
             ASSERT_EQ(At(x0 + x, y0 + line), set ? 12 : 1);
         }
     }
