@@ -13,7 +13,10 @@
 //     files in the version's one cache, by URL: a worker removes only the
 //     files of its own folder from other versions' caches, and a cache
 //     goes once no worker's files are left in it, so that an update in one
-//     class never takes another class's offline copy.
+//     class never takes another class's offline copy. A page that carries
+//     its program's code (drill.html) is kept without it: the worker keeps
+//     the code's own file, which the page then fetches, and which the
+//     browser compiles once and keeps compiled (web/program_loading.js).
 //   - numbo-server's answers the pupils' pages need to start: api/hello (is
 //     this numbo-server), the class list and the help file (api/file/...).
 //     They always go to the server; the last good answer is kept, and given
@@ -45,6 +48,12 @@ export function routeOf(url, scope, files) {
   if (files.includes(name)) return { kind: 'file', name };
   if (COPIED.includes(name) && url.search === '') return { kind: 'copy', name };
   return { kind: 'pass' };
+}
+
+// A page's text without the program's code it carries (the data block
+// scripts/build-web.sh writes, whose text has no '<'), or the text itself.
+export function withoutCarriedCode(html) {
+  return html.replace(/<script type="application\/x-numbo-code" id="program-code">[^<]*<\/script>\n?/, '');
 }
 
 // Whether `url` is a file of the worker's own folder `scope` (the pages'
@@ -127,6 +136,17 @@ export function createOffline({ caches, fetch, version, files, scope }) {
     async install() {
       const cache = await caches.open(pagesCache);
       await cache.addAll(files.map((name) => new Request(urlOf(name), { cache: 'reload' })));
+      for (const name of files.filter((file) => file.endsWith('.html'))) {
+        const kept = await cache.match(urlOf(name));
+        const html = kept && (await kept.clone().text());
+        if (!kept || withoutCarriedCode(html) === html) continue;
+        // (Its body now is the text, no longer as it came over the wire.)
+        const headers = new Headers(kept.headers);
+        headers.delete('Content-Length');
+        headers.delete('Content-Encoding');
+        await cache.put(urlOf(name), new Response(withoutCarriedCode(html),
+          { status: kept.status, statusText: kept.statusText, headers }));
+      }
       try {
         const hello = await fetch(urlOf(HELLO), { cache: 'no-store' });
         await keepCopy(HELLO, hello.clone());

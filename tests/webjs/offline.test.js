@@ -136,6 +136,20 @@ test('installed, the pages open without the network; a new version replaces them
   await assert.rejects(broken.install());
 });
 
+test('a page that carries its program\'s code is kept without it; the code\'s own file is kept whole', async () => {
+  const carried = '<script type="application/x-numbo-code" id="program-code">\x01asm\u0100\u013c/ \u00ff</script>\n';
+  const page = (code) => '<!doctype html>\n<body>\n<nav id="tools"></nav>\n' + code + '</body>\n</html>\n';
+  const { web, offline } = setUp({ ...pageFiles(), 'drill.html': page(carried), 'index.html': page('') });
+  await offline.install();
+  web.down = true;
+  const kept = await offline.respond(get('drill.html'));
+  assert.equal(await kept.text(), page(''));
+  assert.equal(kept.status, 200);
+  assert.equal(kept.headers.get('Content-Type'), 'text/plain');
+  assert.equal(await text(await offline.respond(get('index.html'))), page(''));
+  assert.equal(await text(await offline.respond(get('numbo-drill.wasm'))), 'v1 of numbo-drill.wasm');
+});
+
 test('the server\'s answers always come from the server; a copy only when it cannot be reached', async () => {
   const { web, offline } = setUp({ ...pageFiles(), 'api/hello': '{"server":"numbo-server"}', 'api/file/numbo.cfg': 'OLD' });
   await offline.install();
