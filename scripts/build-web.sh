@@ -74,13 +74,15 @@ done
 # becomes web/PROGRAM_head.html, web/PROGRAM_panels.html or
 # web/PROGRAM_tools.html, or goes if there is none; a line that is only
 # @code@ becomes the program's code (CODE, its .wasm as written above) in a
-# data block the page's script reads (web/loader.js's codeFromText), or goes.
+# data block the page's script reads (web/loader.js's codeFromText) and that
+# names the file, which the offline worker keeps from it, or goes.
 # drill.html carries its code: over a slow link the code then comes with the
 # page, in the time the browser would otherwise spend waiting for the answer
 # to a second request (docs/benchmarks.md, the slow link).
 page() { # PROGRAM Program OTHER OTHER_LABEL CODE (and the build's name)
   node --input-type=module -e '
     import fs from "node:fs";
+    import path from "node:path";
     import { codeAsText } from "./web/loader.js";
     const [program, Program, other, otherLabel, code, build, out] = process.argv.slice(1);
     const part = (name) => {
@@ -88,7 +90,8 @@ page() { # PROGRAM Program OTHER OTHER_LABEL CODE (and the build's name)
       return fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
     };
     const names = { program, Program, other, other_label: otherLabel, build };
-    const carried = () => (code ? `<script type="application/x-numbo-code" id="program-code">${codeAsText(fs.readFileSync(code))}</script>\n` : "");
+    const carried = () => (code ? `<script type="application/x-numbo-code" id="program-code" data-file="${path.basename(code)}">` +
+      `${codeAsText(fs.readFileSync(code))}</script>\n` : "");
     const html = fs.readFileSync("web/program.html", "utf8")
       .replace(/^@head@\n/m, () => part("head"))
       .replace(/^@panels@\n/m, () => part("panels"))
