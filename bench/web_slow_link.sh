@@ -112,10 +112,11 @@ Brotli (72.1 KB for page and code, against 0.8 and 68.1 KB), 5.7 KB more in
 gzip, and 51 KB more sent as it is. Under the pages'
 Content-Security-Policy, which allows no inline script, a page can carry no
 script this way, but WebAssembly compiles from any bytes. The offline worker keeps drill.html
-without the code and the code's own file beside it: a repeat visit
-compiles numbo-drill.wasm as streamed, which the browser keeps compiled,
-rather than bytes it would compile at every visit (that took 73 to 77 ms
-against 61 to 71, median of 3). The editor still fetches its code.
+without the code, and the code as numbo-drill.wasm, made from the page
+rather than fetched a second time: a repeat visit compiles that file as
+streamed, which the browser keeps compiled, rather than bytes it would
+compile at every visit (that took 73 to 77 ms against 61 to 71, median of
+3). The editor still fetches its code.
 Measured one after the other on the pages before and after (2027-01-03,
 median of 3 first visits): numbo-server 876 to 733 ms, nginx 865 to 728 ms,
 the plain server with the precompressed copies 871 to 735 ms, the plain

@@ -1,10 +1,9 @@
 // Loading and starting the program: its module (numbo-drill.js or
 // numbo-setup.js, built by emscripten) and its code (.wasm, or the copy the
 // page carries) are fetched and compiled side by side as soon as the page's
-// script runs (loader.js), and
-// the program starts on the page's host once both are in; a file that
-// cannot be loaded, or an abort of the running program, is told in plain
-// words.
+// script runs (loader.js), and the program starts on the page's host once
+// both are in; a file that cannot be loaded, or an abort of the running
+// program, is told in plain words.
 import { compileCarried, compileProgram, importProblem, instantiateProgram, problemWords, stoppedWords } from './loader.js';
 
 // The id of the data block in which a page carries its program's code
