@@ -121,7 +121,12 @@ Measured one after the other on the pages before and after (2027-01-03,
 median of 3 first visits): numbo-server 876 to 733 ms, nginx 865 to 728 ms,
 the plain server with the precompressed copies 871 to 735 ms, the plain
 server with nothing compressed 2125 to 2211 ms (its 51 KB more); repeat
-visits 61 to 71 ms before, 61 to 64 ms after.
+visits 61 to 71 ms before, 61 to 64 ms after. On a fast link
+(\`bench/web_bench.js\` on the pages before and after, one run after the
+other, 2027-01-03, medians of 7) the drill's first visit takes 65 and 70 ms
+(floor page 27 ms both): drill.html's 298 KB are in 5 ms later, and the code
+is compiled once the page is whole rather than while it streams; its repeat
+visit 66 and 64 ms; the editor, which is as it was, 90 and 91 ms.
 
 Earlier changes, each measured on numbo-drill (Brotli):
 - link-time optimisation of the libraries (\`-flto\`): numbo-drill.wasm
