@@ -65,10 +65,14 @@ async function main() {
   // page's entry and the start page's script.
   const pageScripts = (program) => fs.readdirSync(pagesDir).filter((f) => f.endsWith('.js') && !f.startsWith('numbo-') &&
     f !== 'start.js' && f !== (program === 'drill' ? 'setup' : 'drill') + '_page.js');
+  const carriesCode = (program) =>
+    fs.readFileSync(path.join(pagesDir, `${program}.html`), 'utf8').includes('id="program-code"');
   for (const program of ['drill', 'setup']) {
     result[program] = {
       code: sizes([`numbo-${program}.js`, `numbo-${program}.wasm`]),
-      page: sizes([`${program}.html`, 'numbo.css', `numbo-${program}.js`, `numbo-${program}.wasm`, ...pageScripts(program)]),
+      // (A page that carries its code, drill.html, does not fetch the .wasm.)
+      page: sizes([`${program}.html`, 'numbo.css', `numbo-${program}.js`, ...pageScripts(program),
+        ...(carriesCode(program) ? [] : [`numbo-${program}.wasm`])]),
     };
   }
 

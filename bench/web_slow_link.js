@@ -180,6 +180,9 @@ async function main() {
         const context = await browser.newContext();
         const encodings = new Set();
         context.on('response', async (response) => {
+          // (What the server sent: the worker's own copies, such as the code
+          // it keeps from drill.html, were never sent as they are.)
+          if (response.fromServiceWorker()) return;
           const encoding = (await response.allHeaders())['content-encoding'];
           if (/\.(js|wasm|html|css)$/.test(new URL(response.url()).pathname)) encodings.add(encoding || 'none');
         });

@@ -24,7 +24,7 @@ if [[ $(figure 'r.nginxBrotli') == true ]]; then nginx_label='nginx, gzip_static
 table=$(
   echo "| server | first visit: goal | first visit (median of 7; runs) | repeat visit: goal | repeat visit (median of 7; runs) | sent before the first picture | Content-Encoding |"
   echo "|---|---|---|---|---|---|---|"
-  row plain 'plain web server, nothing compressed' '(none; 2.4 s before)'
+  row plain 'plain web server, nothing compressed' '(none; 2.1 s before)'
   row precompressed 'plain static server with the precompressed copies' '<= 800 ms'
   row numbo 'numbo-server' '<= 800 ms'
   row nginx "$nginx_label" '<= 800 ms'
@@ -33,16 +33,21 @@ timeline=$(figure "r.numbo.requests.join('; ')")
 nginx_timeline=$(figure "r.nginx.requests.join('; ')")
 # The files drill.html fetches before its first picture, as the build wrote
 # them: plain, gzip -9 and Brotli -q 11.
-# (Before: the build of 2027-01-03 before link-time optimisation, emmalloc
-# and the Closure Compiler, KB plain / gzip / Brotli.)
-declare -A before=([drill.html]='3.2 / 1.1 / 0.8' [numbo.css]='5.8 / 2.0 / 1.7' [drill_page.js]='39.2 / 15.0 / 13.6'
-  [numbo-drill.js]='94.7 / 23.2 / 20.6' [numbo-drill.wasm]='278.2 / 91.8 / 74.1' [numbo.hlp]='8.9 / 3.1 / 2.6'
-  [numbo-setup.js]='95.3 / 23.4 / 20.8' [numbo-setup.wasm]='285.4 / 94.5 / 76.7')
+# (Before: the build of 2027-01-03 before drill.html carried its code, KB
+# plain / gzip / Brotli.)
+declare -A before=([drill.html]='3.2 / 1.1 / 0.8' [numbo.css]='7.1 / 2.3 / 1.9' [drill_page.js]='40.6 / 15.5 / 14.1'
+  [numbo-drill.js]='44.5 / 14.9 / 13.3' [numbo-drill.wasm]='246.9 / 83.7 / 68.1' [numbo.hlp]='8.9 / 3.1 / 2.6'
+  [numbo-setup.js]='44.9 / 15.0 / 13.5' [numbo-setup.wasm]='259.7 / 86.8 / 70.4')
 sizes=$(
   echo "| file | before: plain / gzip / Brotli | now: plain / gzip / Brotli | before the drill's first picture |"
   echo "|---|---|---|---|"
   for f in drill.html numbo.css drill_page.js numbo-drill.js numbo-drill.wasm numbo.hlp numbo-setup.js numbo-setup.wasm; do
-    case $f in numbo.hlp) when='before: yes; now: no' ;; numbo-setup.*) when='no (the editor)' ;; *) when=yes ;; esac
+    case $f in
+      numbo.hlp) when='no' ;;
+      numbo-drill.wasm) when='before: yes; now: no (drill.html carries it; the offline copy)' ;;
+      numbo-setup.*) when='no (the editor)' ;;
+      *) when=yes ;;
+    esac
     printf '| %s | %s | %s / %s / %s | %s |\n' "$f" "${before[$f]} KB" "$(kb "$(stat -c%s "$pages/$f")" | cut -d' ' -f1)" \
       "$(kb "$(stat -c%s "$pages/$f.gz")" | cut -d' ' -f1)" "$(kb "$(stat -c%s "$pages/$f.br")")" "$when"
   done
@@ -88,13 +93,42 @@ bodies and headers). numbo-server's first visit, request by request
 (start-end, ms): $timeline. nginx's: $nginx_timeline.
 
 The files of the drill's first picture, and the editor's program, as built
-now and before this page's last changes (the build of 2027-01-03 before
-them; KB of 1024 bytes; gzip -9 and Brotli -q 11 as scripts/build-web.sh
+now and before drill.html carried its code (the build of 2027-01-03 before
+it; KB of 1024 bytes; gzip -9 and Brotli -q 11 as scripts/build-web.sh
 writes them):
 
 $sizes
 
-What made them smaller, each measured on numbo-drill (Brotli):
+drill.html carries the drill's code (\`scripts/build-web.sh\` writes
+numbo-drill.wasm into it as the text of a data block, one character a
+byte; \`web/loader.js\`), since the link, not the bytes, was what kept the
+first visit over 800 ms: drill.html took about 160 ms (the latency and its
+1.1 KB), then every file was asked for at once, and the link stood idle for
+another 150 ms of latency before their 97.7 KB came, at some 180 KB a
+second, in some 530 ms. Now the code comes in drill.html's own answer, from
+the first round trip on, while the page's script, the runtime module and
+the style are asked for; the text costs 3.1 KB more than the code file in
+Brotli (72.1 KB for page and code, against 0.8 and 68.1 KB), 5.7 KB more in
+gzip, and 51 KB more sent as it is. Under the pages'
+Content-Security-Policy, which allows no inline script, a page can carry no
+script this way, but WebAssembly compiles from any bytes. The offline worker keeps drill.html
+without the code, and the code as numbo-drill.wasm, made from the page
+rather than fetched a second time: a repeat visit compiles that file as
+streamed, which the browser keeps compiled, rather than bytes it would
+compile at every visit (that took 73 to 77 ms against 61 to 71, median of
+3). The editor still fetches its code.
+Measured one after the other on the pages before and after (2027-01-03,
+median of 3 first visits): numbo-server 876 to 733 ms, nginx 865 to 728 ms,
+the plain server with the precompressed copies 871 to 735 ms, the plain
+server with nothing compressed 2125 to 2211 ms (its 51 KB more); repeat
+visits 61 to 71 ms before, 61 to 64 ms after. On a fast link
+(\`bench/web_bench.js\` on the pages before and after, one run after the
+other, 2027-01-03, medians of 7) the drill's first visit takes 65 and 70 ms
+(floor page 27 ms both): drill.html's 298 KB are in 5 ms later, and the code
+is compiled once the page is whole rather than while it streams; its repeat
+visit 66 and 64 ms; the editor, which is as it was, 90 and 91 ms.
+
+Earlier changes, each measured on numbo-drill (Brotli):
 - link-time optimisation of the libraries (\`-flto\`): numbo-drill.wasm
   278.2 to 251.8 KB (74.2 to 69.5 KB);
 - emscripten's small allocator (\`-sMALLOC=emmalloc\`): 5.5 KB (1.5 KB) less;
@@ -111,22 +145,7 @@ What made them smaller, each measured on numbo-drill (Brotli):
 
 Before them the first visit took 1008 ms from numbo-server, 969 ms from
 nginx and 2582 ms from the plain server (median of 7, the same benchmark,
-2027-01-03), and sent 115.7 KB before the first picture; the repeat visit
-took 67 to 69 ms, as it does now (the service worker's copies, no network).
-On a fast link they start no slower: \`bench/web_bench.js\` on the pages
-before and after, one run after the other (2027-01-03, medians of 7): the
-drill's first visit 80 and 65 ms (floor page 32 and 27 ms), the editor's
-98 and 89 ms, repeat visits 72 and 61 ms, 85 and 76 ms.
-
-The goal of 800 ms is missed by some 70 ms (the table), and for a reason
-of the link: drill.html takes about 160 ms (the 150 ms latency and its
-1.1 KB); then every file is asked for at once (its \`preload\` and
-\`modulepreload\` links name the program's .wasm and .js, so no file waits
-for another), and they take the latency again and their bytes at what the
-throttled link gives, some 180 KB a second: 97.7 KB (program code 67.8,
-runtime module 13.4, the page's script 13.6, the style 1.7) in some 550 ms;
-the program's start once its code is in, about 20 ms. 800 ms would need
-about 15 KB (Brotli) less before the first picture. Tried and left, on
+2027-01-03), and sent 115.7 KB before the first picture. Tried and left, on
 numbo-drill: \`ASYNCIFY_ONLY\` naming only the functions that can reach a
 wait (an indirect call matched by its type: 189 of 455 functions), 0.3 KB
 less, since the waiting functions are the large ones; \`-Oz\` at the link
@@ -136,13 +155,7 @@ less for code that starts slower (the head of \`web/web.cmake\`); \`-sWASM_BIGIN
 Not done: loading the parts of the page's script that the first picture
 does not need after it (numbo-server's storage, Import and Export, as
 modules of their own that esbuild splits off: tried on a copy, the page's
-script 13.6 to 10.2 KB Brotli, with 0.7 KB of pieces shared with them that
-would need preload links of their own), worth some 15 ms. The one part large enough is
-the instrumentation of the asynchronous waits (ASYNCIFY, about 16 KB
-Brotli): it goes only with waits that need none, JavaScript Promise
-Integration, which emscripten 3.1.6 does not have and not every school's
-browser runs, or the programs' loops rewritten to return to the page at
-every wait.
+script 13.6 to 10.2 KB Brotli), worth some 15 ms more.
 EOF
 )
 write_section '## Browser pages over a slow link' "$section"

@@ -48,33 +48,6 @@ build_id=$(cat "$build"/numbo-drill.js "$build"/numbo-drill.wasm "$build"/numbo-
   web/*.js web/*.html web/numbo.css | sha256sum | cut -c1-20)
 cp web/index.html web/live.html web/manifest.webmanifest "$out/"
 { cat web/numbo.css; printf ':root {\n  --numbo-build: "%s";\n}\n' "$build_id"; } >"$out/numbo.css"
-# drill.html and setup.html from one template, web/program.html: @program@ and
-# @Program@ are the program's name, @other@ and @other_label@ the tool bar's
-# link to the other page; a line that is only @head@, @panels@ or @tools@
-# becomes web/PROGRAM_head.html, web/PROGRAM_panels.html or
-# web/PROGRAM_tools.html, or goes if there is none.
-page() { # PROGRAM Program OTHER OTHER_LABEL (and the build's name)
-  node -e '
-    const fs = require("fs");
-    const [program, Program, other, otherLabel, build, out] = process.argv.slice(1);
-    const part = (name) => {
-      const file = `web/${program}_${name}.html`;
-      return fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
-    };
-    const names = { program, Program, other, other_label: otherLabel, build };
-    const html = fs.readFileSync("web/program.html", "utf8")
-      .replace(/^@head@\n/m, () => part("head"))
-      .replace(/^@panels@\n/m, () => part("panels"))
-      .replace(/^@tools@\n/m, () => part("tools"))
-      .replace(/@(\w+)@/g, (all, name) => {
-        if (!(name in names)) throw new Error(`web/program.html: unknown ${all}`);
-        return names[name];
-      });
-    fs.writeFileSync(out, html);
-  ' "$@" "$build_id" "$out/$1.html"
-}
-page drill Drill setup Teacher
-page setup Setup drill Pupil
 # Each page's script: its entry module with the modules it imports in one
 # file (a page that fetched them one by one, a level of imports at a time,
 # would start later), importing the program's own module as it is.
@@ -95,6 +68,45 @@ for program in numbo-drill numbo-setup; do
     fs.writeFileSync(to, Buffer.concat([fs.readFileSync(from), Buffer.from([0, ...leb(body.length)]), body]));
   ' "$build/$program.wasm" "$out/$program.wasm" "$build_id"
 done
+# drill.html and setup.html from one template, web/program.html: @program@ and
+# @Program@ are the program's name, @other@ and @other_label@ the tool bar's
+# link to the other page; a line that is only @head@, @panels@ or @tools@
+# becomes web/PROGRAM_head.html, web/PROGRAM_panels.html or
+# web/PROGRAM_tools.html, or goes if there is none; a line that is only
+# @code@ becomes the program's code (CODE, its .wasm as written above) in a
+# data block the page's script reads (web/loader.js's codeFromText) and that
+# names the file, which the offline worker keeps from it, or goes.
+# drill.html carries its code: over a slow link the code then comes with the
+# page, in the time the browser would otherwise spend waiting for the answer
+# to a second request (docs/benchmarks.md, the slow link).
+page() { # PROGRAM Program OTHER OTHER_LABEL CODE (and the build's name)
+  node --input-type=module -e '
+    import fs from "node:fs";
+    import path from "node:path";
+    import { codeAsText } from "./web/loader.js";
+    const [program, Program, other, otherLabel, code, build, out] = process.argv.slice(1);
+    const part = (name) => {
+      const file = `web/${program}_${name}.html`;
+      return fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
+    };
+    const names = { program, Program, other, other_label: otherLabel, build };
+    const carried = () => (code ? `<script type="application/x-numbo-code" id="program-code" data-file="${path.basename(code)}">` +
+      `${codeAsText(fs.readFileSync(code))}</script>\n` : "");
+    const html = fs.readFileSync("web/program.html", "utf8")
+      .replace(/^@head@\n/m, () => part("head"))
+      .replace(/^@panels@\n/m, () => part("panels"))
+      .replace(/^@tools@\n/m, () => part("tools"))
+      .replace(/@(\w+)@/g, (all, name) => {
+        if (name === "code") return all;
+        if (!(name in names)) throw new Error(`web/program.html: unknown ${all}`);
+        return names[name];
+      })
+      .replace(/^@code@\n/m, carried); // last: nothing in the code is replaced
+    fs.writeFileSync(out, html);
+  ' "$@" "$build_id" "$out/$1.html"
+}
+page drill Drill setup Teacher "$out/numbo-drill.wasm"
+page setup Setup drill Pupil ""
 # The icons for an installed app are data/numbo.png scaled up pixel for pixel
 # (convert data/numbo.png -filter point -resize 192x192 -strip data/numbo-192.png); the maskable one has
 # the picture in its middle half, inside the circle a launcher may cut out (convert data/numbo.png -filter

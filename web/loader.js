@@ -1,8 +1,9 @@
 // Loading the page's program: its module (numbo-drill.js, made by
-// emscripten) and its code (numbo-drill.wasm), fetched and compiled here
-// rather than by emscripten's own loader, so that a file that is missing,
-// cut short or from another version is told in plain words: which file,
-// what is wrong with it, and that reloading or the school's IT may help.
+// emscripten) and its code (numbo-drill.wasm, or the copy drill.html
+// carries), fetched and compiled here rather than by emscripten's own
+// loader, so that a file that is missing, cut short or from another version
+// is told in plain words: which file, what is wrong with it, and that
+// reloading or the school's IT may help.
 
 // What went wrong with one of the program's files.
 export class LoadProblem extends Error {
@@ -87,6 +88,45 @@ export async function compileProgram(env, file) {
   } catch (e) {
     if (e instanceof wasm.CompileError) throw new LoadProblem(file, 'damaged');
     throw new LoadProblem(file, 'unreachable'); // the download broke off
+  }
+}
+
+// The program's code as a page carries it (scripts/build-web.sh): the text
+// of a <script type="application/x-numbo-code"> data block, one character a
+// byte. A byte is its own character, except those the HTML parser would
+// change or end the block on (NUL, CR, and '<' of "</script"), which are
+// U+0100 plus the byte. The bytes, or null when a character is neither (not
+// such a text, or one whose UTF-8 arrived broken).
+export function codeFromText(text) {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 0x200) return null;
+    bytes[i] = c & 0xff;
+  }
+  return bytes;
+}
+
+const ESCAPED = new Set([0x00, 0x0d, 0x3c]);
+
+// The text that carries `bytes` in a page, as codeFromText reads it.
+export function codeAsText(bytes) {
+  const chars = Array.from(bytes, (b) => (ESCAPED.has(b) ? b + 0x100 : b));
+  let text = '';
+  for (let i = 0; i < chars.length; i += 8192) text += String.fromCharCode(...chars.slice(i, i + 8192));
+  return text;
+}
+
+// Compiles the program's code that the page carries as `text` (see
+// codeFromText); `file` names the page in a LoadProblem: a page cut short
+// on its way brings only part of the code.
+export async function compileCarried(env, file, text) {
+  const bytes = codeFromText(text);
+  if (!bytes) throw new LoadProblem(file, 'damaged');
+  try {
+    return await env.WebAssembly.compile(bytes);
+  } catch (e) {
+    throw new LoadProblem(file, 'damaged');
   }
 }
 

@@ -13,7 +13,11 @@
 //     files in the version's one cache, by URL: a worker removes only the
 //     files of its own folder from other versions' caches, and a cache
 //     goes once no worker's files are left in it, so that an update in one
-//     class never takes another class's offline copy.
+//     class never takes another class's offline copy. A page that carries
+//     its program's code (drill.html) is kept without it, and the code as
+//     the file it names (numbo-drill.wasm), not fetched again: the page
+//     then fetches that file, which the browser compiles once and keeps
+//     compiled (web/program_loading.js).
 //   - numbo-server's answers the pupils' pages need to start: api/hello (is
 //     this numbo-server), the class list and the help file (api/file/...).
 //     They always go to the server; the last good answer is kept, and given
@@ -26,6 +30,8 @@
 // version's cache, without starting the worker; starting it and asking it
 // cost a repeat visit some 100 ms. The worker's own handler answers the rest,
 // and every request where the browser cannot.
+
+import { codeFromText } from './loader.js';
 
 export const PAGES_PREFIX = 'numbo-pages-';
 export const COPIES = 'numbo-copies';
@@ -45,6 +51,17 @@ export function routeOf(url, scope, files) {
   if (files.includes(name)) return { kind: 'file', name };
   if (COPIED.includes(name) && url.search === '') return { kind: 'copy', name };
   return { kind: 'pass' };
+}
+
+// The program's code a page carries (the data block scripts/build-web.sh
+// writes, naming the code's file; its text has no '<'): { file, code, page }
+// with the code's bytes and the page's text without the block, or null.
+export function carriedCodeOf(html) {
+  const block = /<script type="application\/x-numbo-code" id="program-code" data-file="([\w.-]+)">([^<]*)<\/script>\n?/.exec(html);
+  if (!block) return null;
+  const code = codeFromText(block[2]);
+  if (!code) return null;
+  return { file: block[1], code, page: html.slice(0, block.index) + html.slice(block.index + block[0].length) };
 }
 
 // Whether `url` is a file of the worker's own folder `scope` (the pages'
@@ -126,7 +143,29 @@ export function createOffline({ caches, fetch, version, files, scope }) {
     // file of the pages cannot be fetched.
     async install() {
       const cache = await caches.open(pagesCache);
-      await cache.addAll(files.map((name) => new Request(urlOf(name), { cache: 'reload' })));
+      const reload = (name) => new Request(urlOf(name), { cache: 'reload' });
+      // The pages first: the code a page carries is kept as its own file,
+      // not fetched a second time, and the page without it.
+      const kept = [];
+      for (const name of files.filter((file) => file.endsWith('.html'))) {
+        const answer = await fetch(reload(name));
+        if (!answer.ok) throw new TypeError('install: ' + name + ' answered ' + answer.status);
+        const html = await answer.clone().text();
+        const carried = carriedCodeOf(html);
+        if (!carried || !files.includes(carried.file) || carried.file.endsWith('.html')) {
+          kept.push([name, answer]);
+          continue;
+        }
+        // (Its body now is the text, no longer as it came over the wire.)
+        const headers = new Headers(answer.headers);
+        headers.delete('Content-Length');
+        headers.delete('Content-Encoding');
+        kept.push([name, new Response(carried.page, { status: answer.status, statusText: answer.statusText, headers })]);
+        kept.push([carried.file, new Response(carried.code, { status: 200, headers: { 'Content-Type': 'application/wasm' } })]);
+      }
+      const fetched = new Set(kept.map(([name]) => name));
+      await cache.addAll(files.filter((name) => !fetched.has(name)).map(reload));
+      for (const [name, answer] of kept) await cache.put(urlOf(name), answer);
       try {
         const hello = await fetch(urlOf(HELLO), { cache: 'no-store' });
         await keepCopy(HELLO, hello.clone());

@@ -21,7 +21,7 @@ import { askHello } from './net.js';
 import { buildsOf, takeOneBuild } from './one_build.js';
 import { classTargets, createOutbox } from './outbox.js';
 import { createPanels } from './panels.js';
-import { beginLoading, runProgram } from './program_loading.js';
+import { CARRIED_CODE, beginLoading, runProgram } from './program_loading.js';
 import { registerWorker } from './register_worker.js';
 import { createServerStorage } from './server_storage.js';
 import { chooseStorage } from './storage.js';
@@ -39,7 +39,7 @@ const SCRIPT_BUILD = typeof NUMBO_BUILD === 'string' ? NUMBO_BUILD : null;
 // the page: the program's module and code start loading at once, and the
 // rest waits for the document.
 export function startPage(program, importProgram) {
-  const programFiles = { js: 'numbo-' + program + '.js', wasm: 'numbo-' + program + '.wasm' };
+  const programFiles = { page: program + '.html', js: 'numbo-' + program + '.js', wasm: 'numbo-' + program + '.wasm' };
   const loading = beginLoading(window, importProgram, programFiles);
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', () => makePage(program, programFiles, loading), { once: true });
@@ -270,7 +270,8 @@ function makePage(program, programFiles, loading) {
     sameBuild: async (module, code) => {
       const builds = buildsOf(window, document, { script: SCRIPT_BUILD, module, code });
       window.numbo.builds = builds;
-      const files = [location.href, programFiles.js, programFiles.wasm, program + '_page.js', 'numbo.css'];
+      const files = [location.href, programFiles.js, program + '_page.js', 'numbo.css'];
+      if (!document.getElementById(CARRIED_CODE)) files.push(programFiles.wasm);
       return !(await takeOneBuild(window, builds, files));
     },
   });

@@ -13,8 +13,9 @@ import { setPassword, startNumboServer } from './server_support.js';
 
 const WEB = process.env.NUMBO_WEB_DIR;
 const HEADLESS = process.env.NUMBO_HEADLESS;
-// drill.html and what it asks for before its first picture.
-const PAGE_FILES = ['drill.html', 'drill_page.js', 'numbo.css', 'numbo-drill.js', 'numbo-drill.wasm'];
+// drill.html and what it asks for before its first picture (the program's
+// code comes in drill.html; the offline worker keeps numbo-drill.wasm).
+const PAGE_FILES = ['drill.html', 'drill_page.js', 'numbo.css', 'numbo-drill.js'];
 const SERVER_ANSWERS = [...EXPECTED_ANSWERS, { path: '/api/file/numbo.cfg', status: 404 }];
 
 // Chromium offers "gzip, deflate, br" on its own; a page that refuses

@@ -26,8 +26,9 @@ async function cutShort(route) {
 const BROKEN = [
   // page, file, answer, what the page must say, modes
   ['drill.html', 'numbo-drill.js', missing, /The file numbo-drill\.js is missing on the web server \(it answered 404/],
-  ['drill.html', 'numbo-drill.wasm', missing, /The file numbo-drill\.wasm is missing on the web server \(it answered 404/],
-  ['drill.html', 'numbo-drill.wasm', cutShort, /The file numbo-drill\.wasm arrived damaged or incomplete/],
+  // (drill.html carries the program's code: cut short, it brings only part.)
+  ['drill.html', 'drill.html', cutShort, /The file drill\.html arrived damaged or incomplete/],
+  ['setup.html', 'numbo-setup.wasm', missing, /The file numbo-setup\.wasm is missing on the web server \(it answered 404/, ['web']],
   ['setup.html', 'numbo-setup.wasm', cutShort, /The file numbo-setup\.wasm arrived damaged or incomplete/, ['web']],
 ];
 
@@ -85,10 +86,11 @@ for (const mode of ['web', 'server']) {
     await page.goto(site.url + 'drill.html');
     await site.setUp(page);
 
-    // A slow network: the program's code comes only after the name is typed.
+    // A slow network: the program's module (and its code, where the page
+    // fetches it) comes only after the name is typed.
     let release;
     const released = new Promise((resolve) => (release = resolve));
-    await page.route('**/numbo-drill.wasm', async (route) => {
+    await page.route(/\/numbo-drill\.(js|wasm)$/, async (route) => {
       await released;
       await route.continue();
     });

@@ -2,7 +2,10 @@
 // told in plain words, naming the file; a good file starts.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { LoadProblem, compileProgram, importProblem, instantiateProgram, problemWords, stoppedWords } from '../../web/loader.js';
+import {
+  LoadProblem, codeAsText, codeFromText, compileCarried, compileProgram, importProblem, instantiateProgram, problemWords,
+  stoppedWords,
+} from '../../web/loader.js';
 
 const HEADER = [0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00];
 const EMPTY_MODULE = Uint8Array.from(HEADER);
@@ -66,6 +69,37 @@ test('a missing, cut, foreign or unreachable code file is a LoadProblem of its k
       assert.equal(e.kind, kind, what);
       assert.equal(e.status, status, what);
       assert.equal(e.file, 'numbo-drill.wasm', what);
+      return true;
+    });
+  }
+});
+
+test('code carried in a page: every byte comes back, and nothing in its text is one HTML would change', async () => {
+  const every = Uint8Array.from({ length: 512 }, (_, i) => i % 256);
+  const text = codeAsText(every);
+  assert.deepEqual(codeFromText(text), every);
+  // NUL and CR are changed by the HTML parser, and '<' could end the block
+  // ("</script"); none of them, and nothing beyond one byte a character.
+  assert.doesNotMatch(text, /[\0\r<]/);
+  assert.equal(text.length, every.length);
+  // A long code (more than one piece of the text's making).
+  const long = Uint8Array.from({ length: 100000 }, (_, i) => (i * 7919) % 251);
+  assert.deepEqual(codeFromText(codeAsText(long)), long);
+
+  const env = { WebAssembly };
+  const module = await compileCarried(env, 'drill.html', codeAsText(NEEDS_F));
+  assert.ok(module instanceof WebAssembly.Module);
+  const cases = [
+    ['cut short', codeAsText(NEEDS_F).slice(0, 15)],
+    // A byte whose UTF-8 broke on the way reads as U+FFFD.
+    ['a character broken on the way', codeAsText(NEEDS_F).replace('a', '\ufffd')],
+    ['a page in its place', '<!doctype html>'],
+  ];
+  for (const [what, carried] of cases) {
+    await assert.rejects(compileCarried(env, 'drill.html', carried), (e) => {
+      assert.ok(e instanceof LoadProblem, what + ': ' + e);
+      assert.equal(e.kind, 'damaged', what);
+      assert.equal(e.file, 'drill.html', what);
       return true;
     });
   }

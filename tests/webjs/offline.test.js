@@ -3,6 +3,7 @@
 // for a pupil's start kept as copies, and nothing of the teacher's kept.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { codeAsText } from '../../web/loader.js';
 import { COPY_HEADER, createOffline, routeOf } from '../../web/offline.js';
 
 const SCOPE = 'https://school.example/numbo/';
@@ -134,6 +135,27 @@ test('installed, the pages open without the network; a new version replaces them
   delete web.files['numbo-drill.wasm'];
   const broken = createOffline({ caches, fetch: web.fetch, version: 'v3', files: FILES, scope: SCOPE });
   await assert.rejects(broken.install());
+});
+
+test('a page that carries its program\'s code is kept without it, and the code as the file it names', async () => {
+  const code = Uint8Array.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x0d, 0x3c, 0xff]);
+  const block = (file) => `<script type="application/x-numbo-code" id="program-code" data-file="${file}">` +
+    codeAsText(code) + '</script>\n';
+  const page = (carried) => '<!doctype html>\n<body>\n<nav id="tools"></nav>\n' + carried + '</body>\n</html>\n';
+  const { web, offline } = setUp({ ...pageFiles(), 'drill.html': page(block('numbo-drill.wasm')),
+    // A block naming a file the pages do not have is no file of theirs.
+    'index.html': page(block('numbo.cfg')) });
+  await offline.install();
+  assert.ok(!web.requests.some((r) => r.url === SCOPE + 'numbo-drill.wasm'), 'the code was fetched again');
+  web.down = true;
+  const kept = await offline.respond(get('drill.html'));
+  assert.equal(await kept.text(), page(''));
+  assert.equal(kept.status, 200);
+  const wasm = await offline.respond(get('numbo-drill.wasm'));
+  assert.equal(wasm.headers.get('Content-Type'), 'application/wasm');
+  assert.deepEqual(new Uint8Array(await wasm.arrayBuffer()), code);
+  assert.equal(await text(await offline.respond(get('index.html'))), page(block('numbo.cfg')));
+  assert.equal(offline.respond(get('numbo.cfg')), null);
 });
 
 test('the server\'s answers always come from the server; a copy only when it cannot be reached', async () => {
