@@ -15,9 +15,10 @@
 #   4. the whole test suite again with AddressSanitizer and
 #      UndefinedBehaviorSanitizer.
 # The fuzz targets and the sanitizer tests come from one clang build, which
-# is made at idle priority while the steps of 1 and 2 run: those mostly wait
-# for the programs, the windows and the browser, and leave the processors
-# free.
+# is made at idle priority from the end of the first tests on: the steps
+# after them mostly wait for the programs, the windows and the browser, and
+# leave the processors free. (The first tests run alone: some time saves
+# that wait for the disk, which a build's writing slows.)
 #
 #   bash scripts/test.sh           everything (what CI runs)
 #   bash scripts/test.sh --quick   step 0, the normal build and its tests
@@ -79,28 +80,26 @@ bash scripts/tidy.sh build/test
 step "Build"
 cmake --build build/test -j "$jobs"
 
+step "Tests"
+run_ctest build/test
+if $quick; then exit 0; fi
+
 # The sanitizers' build: clang, because its sanitizers also make the fuzz
 # targets; unoptimised, which builds quicker, but for the libraries the
 # fuzzers run (see numbo_library).
 sanitize_log=build/sanitize-build.log
-if ! $quick; then
-  step "The sanitizers' build, at idle priority from now on (log: $sanitize_log)"
-  if command -v clang++-14 >/dev/null; then clang=clang++-14; else clang=clang++; fi
-  # A folder configured before by another compiler is made afresh.
-  grep -qs '^NUMBO_FUZZ:BOOL=ON' build/sanitize/CMakeCache.txt || rm -rf build/sanitize
-  CXX=$clang configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMBO_SANITIZE=ON -DNUMBO_FUZZ=ON
-  idle=(nice -n 19)
-  if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0 "${idle[@]}"); fi
-  if ionice -c 3 true 2>/dev/null; then idle+=(ionice -c 3); fi
-  # A session of its own, so that a step failing below ends the whole build.
-  setsid -w "${idle[@]}" cmake --build build/sanitize -j "$jobs" >"$sanitize_log" 2>&1 &
-  sanitize_build=$!
-  trap 'kill -- -"$sanitize_build" 2>/dev/null || true' EXIT
-fi
-
-step "Tests"
-run_ctest build/test
-if $quick; then exit 0; fi
+step "The sanitizers' build, at idle priority from now on (log: $sanitize_log)"
+if command -v clang++-14 >/dev/null; then clang=clang++-14; else clang=clang++; fi
+# A folder configured before by another compiler is made afresh.
+grep -qs '^NUMBO_FUZZ:BOOL=ON' build/sanitize/CMakeCache.txt || rm -rf build/sanitize
+CXX=$clang configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DNUMBO_SANITIZE=ON -DNUMBO_FUZZ=ON
+idle=(nice -n 19)
+if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0 "${idle[@]}"); fi
+if ionice -c 3 true 2>/dev/null; then idle+=(ionice -c 3); fi
+# A session of its own, so that a step failing below ends the whole build.
+setsid -w "${idle[@]}" cmake --build build/sanitize -j "$jobs" >"$sanitize_log" 2>&1 &
+sanitize_build=$!
+trap 'kill -- -"$sanitize_build" 2>/dev/null || true' EXIT
 
 step "Browser pages"
 bash scripts/build-web.sh build/web-pages
