@@ -97,7 +97,10 @@ idle=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then idle=(chrt --idle 0 "${idle[@]}"); fi
 if ionice -c 3 true 2>/dev/null; then idle+=(ionice -c 3); fi
 # A session of its own, so that a step failing below ends the whole build.
-setsid -w "${idle[@]}" cmake --build build/sanitize -j "$jobs" >"$sanitize_log" 2>&1 &
+# Where the kernel shares the processors between sessions first (autogroup),
+# the new session's share is made the least too, or it would get half.
+setsid -w bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true; exec "$@"' idle-build \
+  "${idle[@]}" cmake --build build/sanitize -j "$jobs" >"$sanitize_log" 2>&1 &
 sanitize_build=$!
 trap 'kill -- -"$sanitize_build" 2>/dev/null || true' EXIT
 
