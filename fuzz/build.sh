@@ -2,10 +2,9 @@
 # Builds the libFuzzer programs of fuzz/*_fuzz.cpp, with the libraries they
 # use, in a clang build with AddressSanitizer and UndefinedBehaviorSanitizer:
 # NUMBO_FUZZ_BUILD (default build/fuzz), configured here when it is not yet
-# (without the tests). A
-# build configured beforehand with -DNUMBO_FUZZ=ON, as the test command's
-# sanitizer build is, is used as it is. Builds running at the same time wait
-# for each other.
+# (without the tests). A build configured beforehand with -DNUMBO_FUZZ=ON, as
+# the test command's sanitizer build is, is used as it is. Builds running at
+# the same time wait for each other.
 #
 #   bash fuzz/build.sh            # all targets
 #   bash fuzz/build.sh help_file  # only fuzz/help_file_fuzz.cpp's program
